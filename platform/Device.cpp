@@ -1,0 +1,57 @@
+#include "platform/Device.h"
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <optional>
+
+#include "platform/Digest.h"
+
+namespace platform {
+namespace {
+
+std::optional<std::string>& overrideId() {
+  static std::optional<std::string> id;
+  return id;
+}
+
+std::string readMachineId() {
+  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    std::ifstream in(path);
+    std::string id;
+    if (in >> id && !id.empty()) return id;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string Device::deriveId(const std::string& machineId) {
+  // Keyed by the machine id, the app's own constant as message: the id is stable for this machine
+  // and this game, and tells nothing about the machine id itself.
+  return hmacSha256Hex(machineId, "orbit-hop device id").substr(0, 32);
+}
+
+std::string Device::uniqueId() {
+  if (overrideId()) return *overrideId();
+  static const std::string derived = [] {
+    std::string machine = readMachineId();
+    if (machine.empty()) machine = "no-machine-id";
+    return deriveId(machine);
+  }();
+  return derived;
+}
+
+void Device::setUniqueId(std::string id) { overrideId() = std::move(id); }
+
+std::int64_t Device::localTimeMillis() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::int64_t utcMs = duration_cast<milliseconds>(now.time_since_epoch()).count();
+  const std::time_t secs = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&secs, &local);
+  return utcMs + static_cast<std::int64_t>(local.tm_gmtoff) * 1000;
+}
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+#pragma once
+// The engine: owns the scene and every per-tick facility, and runs one tick in a fixed order:
+// input; start-ups due; per-frame steps; HTTP and ad events pumped; routines whose wait ended;
+// tweens; trigger contacts that began; draw; start-ups due again; end-of-frame routines.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Assets.h"
+#include "platform/Input.h"
+#include "platform/Physics.h"
+#include "platform/Pool.h"
+#include "platform/Renderer.h"
+#include "platform/Routines.h"
+#include "platform/Scene.h"
+#include "platform/Sound.h"
+#include "platform/Tween.h"
+
+namespace platform {
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine of this process (the last one made and still alive).
+  static Engine& current();
+  static bool exists();
+
+  Scene& scene() { return *m_scene; }
+  Routines& routines() { return m_routines; }
+  Physics& physics() { return m_physics; }
+  Input& input() { return m_input; }
+  Tweens& tweens() { return m_tweens; }
+  Assets& assets() { return m_assets; }
+  ObjectPool& pool() { return *m_pool; }
+  DebugDraw& debug() { return m_debug; }
+  SoundOutput& sound() { return *m_sound; }
+  void setSound(std::unique_ptr<SoundOutput> s) { m_sound = std::move(s); }
+  void setRenderer(Renderer* r) { m_renderer = r; }
+  Renderer* renderer() const { return m_renderer; }
+
+  // Called once per tick in the pump step (HTTP transfers, the ad stand-in). Returns an id.
+  int addPump(std::function<void()> pump);
+  void removePump(int id);
+  // Called after the draw step with the tick number (screenshots, scripts).
+  int addAfterDraw(std::function<void(std::uint64_t)> hook);
+
+  void tick();
+
+  // Time.
+  std::uint64_t tickCount() const { return m_tick; }
+  double time() const { return m_time; }
+  double timeSinceLoad() const { return m_time - m_loadTime; }
+  void markSceneLoaded() { m_loadTime = m_time; }
+  float deltaTime() const { return 1.0f / static_cast<float>(m_targetFrameRate); }
+  int targetFrameRate() const { return m_targetFrameRate; }
+  void setTargetFrameRate(int fps) { m_targetFrameRate = fps > 0 ? fps : 60; }
+
+  void quit() { m_quit = true; }
+  bool quitRequested() const { return m_quit; }
+  // Run when the game quits in order (prefs flushed and so on).
+  int addQuitHook(std::function<void()> hook);
+  void runQuitHooks();
+
+ private:
+  std::unique_ptr<Scene> m_scene;
+  Routines m_routines;
+  Physics m_physics;
+  Input m_input;
+  Tweens m_tweens;
+  Assets m_assets;
+  std::unique_ptr<ObjectPool> m_pool;
+  DebugDraw m_debug;
+  std::unique_ptr<SoundOutput> m_sound;
+  Renderer* m_renderer = nullptr;
+  std::vector<std::pair<int, std::function<void()>>> m_pumps;
+  std::vector<std::pair<int, std::function<void(std::uint64_t)>>> m_afterDraw;
+  std::vector<std::function<void()>> m_quitHooks;
+  int m_nextId = 1;
+  std::uint64_t m_tick = 0;
+  double m_time = 0;
+  double m_loadTime = 0;
+  int m_targetFrameRate = 60;
+  bool m_quit = false;
+  bool m_quitHooksRan = false;
+  Engine* m_previous = nullptr;
+};
+
+}  // namespace platform

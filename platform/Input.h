@@ -1,0 +1,55 @@
+#pragma once
+// Input: "the primary pointer went down this tick", after visible controls had their chance to
+// take the press. A press on a visible control goes to that control and is not a tap.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/Scene.h"
+
+namespace platform {
+
+// A pressable widget. Its rectangle is in canvas units (see Canvas in Ui.h), centred on the object.
+class Control : public Component {
+ public:
+  Control(std::string controlName, Vec2 size, std::function<void()> onPress);
+  const std::string& controlName() const { return m_name; }
+  Vec2 size;
+  bool visible() const;
+  void press();
+  // Whether a press at this canvas point lands on the control.
+  bool hit(Vec2 canvasPoint) const;
+  // Ticks left of the pressed look, for drawing.
+  int pressedTicks = 0;
+
+ private:
+  std::string m_name;
+  std::function<void()> m_onPress;
+};
+
+class Input {
+ public:
+  // Backends and scripts queue what happened; the engine reads it at the start of the tick.
+  void queuePointerDown(Vec2 canvasPoint);  // a mouse button or touch at a point
+  void queueTap();                          // a tap that no control can take (space bar, script)
+  void queuePress(std::string controlName); // a scripted press of a named control
+
+  // Runs at the start of a tick: hands presses to controls, the rest becomes the tap.
+  void process(Scene& scene);
+  bool pointerWentDown() const { return m_down; }
+
+  // The visible control of that name, if any.
+  static Control* findVisible(Scene& scene, const std::string& name);
+
+ private:
+  struct Pending {
+    enum Kind { Point, Tap, Press } kind;
+    Vec2 point;
+    std::string name;
+  };
+  std::vector<Pending> m_pending;
+  bool m_down = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#include "platform/Log.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  std::ofstream file;
+  bool quiet = false;
+  int nextId = 1;
+  std::vector<std::pair<int, Log::Listener>> listeners;
+};
+
+LogState& state() {
+  static LogState s;
+  return s;
+}
+
+std::string timestamp() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t secs = system_clock::to_time_t(now);
+  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&secs, &local);
+  char buf[40];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+  char out[48];
+  std::snprintf(out, sizeof out, "%s.%03d", buf, static_cast<int>(ms));
+  return out;
+}
+
+}  // namespace
+
+void Log::info(std::string_view text) { write(LogLevel::Info, text); }
+void Log::warning(std::string_view text) { write(LogLevel::Warning, text); }
+
+void Log::write(LogLevel level, std::string_view text) {
+  auto& s = state();
+  std::vector<Listener> listeners;
+  {
+    std::lock_guard lock(s.mutex);
+    std::string line = timestamp();
+    line += level == LogLevel::Info ? " INFO  " : " WARN  ";
+    line.append(text);
+    line += '\n';
+    if (!s.quiet) std::fwrite(line.data(), 1, line.size(), stderr);
+    if (s.file.is_open()) {
+      s.file << line;
+      s.file.flush();
+    }
+    for (const auto& [id, l] : s.listeners) listeners.push_back(l);
+  }
+  // Listeners run outside the lock so that they may log themselves.
+  for (const auto& l : listeners) l(level, text);
+}
+
+bool Log::openFile(const std::string& path) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.file.close();
+  s.file.open(path, std::ios::app);
+  return s.file.is_open();
+}
+
+void Log::setQuiet(bool quiet) {
+  std::lock_guard lock(state().mutex);
+  state().quiet = quiet;
+}
+
+int Log::addListener(Listener listener) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  const int id = s.nextId++;
+  s.listeners.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void Log::removeListener(int id) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  std::erase_if(s.listeners, [id](const auto& e) { return e.first == id; });
+}
+
+}  // namespace platform

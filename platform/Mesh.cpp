@@ -1,0 +1,21 @@
+#include "platform/Mesh.h"
+
+namespace platform {
+
+std::shared_ptr<Mesh> makeGridMesh(float width, float height, int cols, int rows) {
+  auto mesh = std::make_shared<Mesh>();
+  for (int r = 0; r <= rows; ++r)
+    for (int c = 0; c <= cols; ++c)
+      mesh->vertices.push_back({-width * 0.5f + width * static_cast<float>(c) / static_cast<float>(cols),
+                                -height * 0.5f + height * static_cast<float>(r) / static_cast<float>(rows), 0});
+  const auto at = [cols](int r, int c) { return static_cast<std::uint16_t>(r * (cols + 1) + c); };
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      mesh->triangles.insert(mesh->triangles.end(), {at(r, c), at(r, c + 1), at(r + 1, c + 1)});
+      mesh->triangles.insert(mesh->triangles.end(), {at(r, c), at(r + 1, c + 1), at(r + 1, c)});
+    }
+  mesh->colors.assign(mesh->vertices.size(), Color{});
+  return mesh;
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+// Meshes with vertex colours, drawn as triangles in the playfield (the cycling background).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/Scene.h"
+
+namespace platform {
+
+struct Mesh {
+  std::vector<Vec3> vertices;       // in the mesh's own coordinates
+  std::vector<std::uint16_t> triangles;  // three indices each
+  std::vector<Color> colors;        // one per vertex
+
+  // Replaces every vertex colour in one call; the sizes must agree.
+  void setColors(const std::vector<Color>& c) { colors.assign(c.begin(), c.end()); }
+};
+
+// Holds the mesh an object shows. Several objects may share one mesh; a component that writes to
+// it takes its own copy first.
+class MeshFilter : public Component {
+ public:
+  explicit MeshFilter(std::shared_ptr<Mesh> m) : mesh(std::move(m)) {}
+  std::shared_ptr<Mesh> mesh;
+  // Gives this object a mesh of its own and returns it.
+  Mesh& ownMesh() {
+    if (mesh.use_count() != 1) mesh = std::make_shared<Mesh>(*mesh);
+    return *mesh;
+  }
+};
+
+// A rectangular grid mesh of cols x rows quads, centred on the origin.
+std::shared_ptr<Mesh> makeGridMesh(float width, float height, int cols, int rows);
+
+}  // namespace platform

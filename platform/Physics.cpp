@@ -1,0 +1,92 @@
+#include "platform/Physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Engine.h"
+
+namespace platform {
+
+namespace {
+std::uint64_t g_nextSerial = 1;
+bool bySerial(const std::pair<CircleCollider*, CircleCollider*>& x, const std::pair<CircleCollider*, CircleCollider*>& y) {
+  if (x.first->serial != y.first->serial) return x.first->serial < y.first->serial;
+  return x.second->serial < y.second->serial;
+}
+}  // namespace
+
+CircleCollider::CircleCollider(float r) : radius(r), serial(g_nextSerial++) { Engine::current().physics().add(*this); }
+
+CircleCollider::~CircleCollider() {
+  if (Engine::exists()) Engine::current().physics().remove(*this);
+}
+
+float CircleCollider::worldRadius() const {
+  const Vec3 s = gameObject().worldScale();
+  return radius * std::max(std::fabs(s.x), std::fabs(s.y));
+}
+
+void CircleCollider::onEnabledChanged() {}
+
+Physics::Physics() {
+  m_colliders.reserve(64);
+  m_touching.reserve(256);
+  m_now.reserve(256);
+  m_began.reserve(64);
+}
+
+void Physics::add(CircleCollider& c) { m_colliders.push_back(&c); }
+
+void Physics::remove(CircleCollider& c) {
+  std::erase(m_colliders, &c);
+  forget(c);
+}
+
+void Physics::forget(const CircleCollider& c) {
+  std::erase_if(m_touching, [&c](const Pair& p) { return p.first == &c || p.second == &c; });
+}
+
+void Physics::reportContacts() {
+  // Every pair that overlaps now, both colliders on and their objects active. A pair that was
+  // not overlapping (or not eligible) in the last step begins now.
+  m_now.clear();
+  m_began.clear();
+  const std::size_t n = m_colliders.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    CircleCollider* a = m_colliders[i];
+    if (!a->enabled() || !a->gameObject().activeInHierarchy()) continue;
+    const Vec3 pa = a->gameObject().worldPosition();
+    const float ra = a->worldRadius();
+    for (std::size_t k = i + 1; k < n; ++k) {
+      CircleCollider* b = m_colliders[k];
+      if (!b->enabled() || !b->gameObject().activeInHierarchy()) continue;
+      const Vec3 pb = b->gameObject().worldPosition();
+      const float dx = pa.x - pb.x, dy = pa.y - pb.y, r = ra + b->worldRadius();
+      if (dx * dx + dy * dy < r * r) m_now.push_back(a->serial < b->serial ? Pair{a, b} : Pair{b, a});
+    }
+  }
+  std::sort(m_now.begin(), m_now.end(), bySerial);
+  for (const Pair& p : m_now)
+    if (!std::binary_search(m_touching.begin(), m_touching.end(), p, bySerial)) m_began.push_back(p);
+  m_touching.swap(m_now);
+
+  for (std::size_t i = 0; i < m_began.size(); ++i) {
+    const Pair p = m_began[i];
+    // A handler may switch a collider off or destroy an object; report only what still holds.
+    auto report = [this](CircleCollider* self, CircleCollider* other) {
+      if (std::find(m_colliders.begin(), m_colliders.end(), self) == m_colliders.end()) return;
+      if (std::find(m_colliders.begin(), m_colliders.end(), other) == m_colliders.end()) return;
+      if (!self->enabled() || !other->enabled()) return;
+      GameObject& o = self->gameObject();
+      if (!o.activeInHierarchy() || !other->gameObject().activeInHierarchy()) return;
+      for (std::size_t k = 0; k < o.components().size(); ++k) {
+        Component* c = o.components()[k].get();
+        if (c->enabled()) c->onTriggerBegan(*other);
+      }
+    };
+    report(p.first, p.second);
+    report(p.second, p.first);
+  }
+}
+
+}  // namespace platform

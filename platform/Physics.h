@@ -1,0 +1,43 @@
+#pragma once
+// Circle colliders as triggers. A pair reports "began" in the tick in which it starts overlapping
+// while both colliders are on and their objects active; a collider switched off and on again inside
+// another reports a new beginning.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/Scene.h"
+
+namespace platform {
+
+class CircleCollider : public Component {
+ public:
+  explicit CircleCollider(float r = 0.5f);
+  ~CircleCollider() override;
+
+  float radius;  // in the object's local units; the world radius follows the object's scale
+
+  float worldRadius() const;
+  // Order of creation; contacts are reported in this order so that runs repeat exactly.
+  const std::uint64_t serial;
+  void onEnabledChanged() override;
+};
+
+class Physics {
+ public:
+  Physics();
+  void add(CircleCollider& c);
+  void remove(CircleCollider& c);
+  // Finds the pairs that began touching since the last step and reports them to both objects.
+  void reportContacts();
+
+ private:
+  using Pair = std::pair<CircleCollider*, CircleCollider*>;
+  void forget(const CircleCollider& c);
+  std::vector<CircleCollider*> m_colliders;
+  std::vector<Pair> m_touching;  // sorted, from the last step
+  std::vector<Pair> m_now;
+  std::vector<Pair> m_began;
+};
+
+}  // namespace platform

@@ -1,0 +1,189 @@
+#include "platform/Scene.h"
+
+#include <algorithm>
+
+#include "platform/Engine.h"
+#include "platform/Routine.h"
+
+namespace platform {
+
+Component::~Component() {
+  if (Engine::exists()) Engine::current().routines().killOwnedBy(*this);
+}
+
+void Component::setEnabled(bool on) {
+  if (m_enabled == on) return;
+  m_enabled = on;
+  onEnabledChanged();
+}
+
+void Component::startRoutine(Routine routine) {
+  Engine::current().routines().start(*this, std::move(routine));
+}
+
+GameObject::GameObject(Scene& scene, std::string name)
+    : m_scene(&scene), m_name(std::move(name)), m_life(std::make_shared<ObjectLife>()) {
+  m_life->object = this;
+}
+
+GameObject::~GameObject() { m_life->object = nullptr; }
+
+void GameObject::setParent(GameObject* parent) {
+  if (parent == m_parent || parent == this) return;
+  if (m_parent) std::erase(m_parent->m_children, this);
+  m_parent = parent;
+  if (m_parent) m_parent->m_children.push_back(this);
+  if (activeInHierarchy()) wakeComponents();
+}
+
+GameObject* GameObject::find(std::string_view path) const {
+  const GameObject* at = this;
+  while (!path.empty() && at) {
+    const auto slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    const GameObject* next = nullptr;
+    for (const GameObject* child : at->m_children)
+      if (!child->m_destroyed && child->m_name == part) {
+        next = child;
+        break;
+      }
+    at = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<GameObject*>(at);
+}
+
+bool GameObject::activeInHierarchy() const {
+  for (const GameObject* o = this; o; o = o->m_parent)
+    if (!o->m_active || o->m_destroyed) return false;
+  return true;
+}
+
+void GameObject::setActive(bool active) {
+  if (m_active == active) return;
+  m_active = active;
+  if (active && activeInHierarchy()) wakeComponents();
+}
+
+void GameObject::wakeComponents() {
+  // Wakes every component that has not woken yet, here and below; a component may add others.
+  for (std::size_t i = 0; i < m_components.size(); ++i) {
+    Component* c = m_components[i].get();
+    if (!c->m_awoken) {
+      c->m_awoken = true;
+      c->awake();
+    }
+  }
+  for (std::size_t i = 0; i < m_children.size(); ++i)
+    if (m_children[i]->m_active) m_children[i]->wakeComponents();
+}
+
+Vec3 GameObject::worldPosition() const {
+  if (!m_parent) return localPosition;
+  const Vec3 pp = m_parent->worldPosition();
+  const Vec3 ps = m_parent->worldScale();
+  return {pp.x + ps.x * localPosition.x, pp.y + ps.y * localPosition.y, pp.z + ps.z * localPosition.z};
+}
+
+void GameObject::setWorldPosition(Vec3 world) {
+  if (!m_parent) {
+    localPosition = world;
+    return;
+  }
+  const Vec3 pp = m_parent->worldPosition();
+  const Vec3 ps = m_parent->worldScale();
+  localPosition = {(world.x - pp.x) / ps.x, (world.y - pp.y) / ps.y, (world.z - pp.z) / ps.z};
+}
+
+Vec3 GameObject::worldScale() const {
+  if (!m_parent) return localScale;
+  const Vec3 ps = m_parent->worldScale();
+  return {ps.x * localScale.x, ps.y * localScale.y, ps.z * localScale.z};
+}
+
+void GameObject::attach(std::unique_ptr<Component> component) {
+  component->m_object = this;
+  Component* c = component.get();
+  m_components.push_back(std::move(component));
+  if (activeInHierarchy()) {
+    c->m_awoken = true;
+    c->awake();
+  }
+}
+
+Scene::Scene() { m_objects.reserve(256); }
+
+Scene::~Scene() {
+  // Components may look at other objects while they go; release children before parents are
+  // unlinked by destroying in reverse creation order.
+  while (!m_objects.empty()) m_objects.pop_back();
+}
+
+GameObject& Scene::create(std::string name, GameObject* parent) {
+  m_objects.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+  GameObject& o = *m_objects.back();
+  if (parent) {
+    o.m_parent = parent;
+    parent->m_children.push_back(&o);
+  }
+  return o;
+}
+
+void Scene::destroy(GameObject& object) {
+  if (object.m_destroyed) return;
+  object.m_destroyed = true;
+  object.m_life->object = nullptr;
+  m_hasDestroyed = true;
+  for (const auto& c : object.m_components) Engine::current().routines().killOwnedBy(*c);
+  for (GameObject* child : object.m_children) destroy(*child);
+}
+
+GameObject* Scene::find(std::string_view name) const {
+  for (const auto& o : m_objects)
+    if (o->m_name == name && o->activeInHierarchy()) return o.get();
+  return nullptr;
+}
+
+void Scene::runStartUps() {
+  // Objects made by a start-up are visited too: the count is read on every round.
+  for (std::size_t i = 0; i < m_objects.size(); ++i) {
+    GameObject* o = m_objects[i].get();
+    if (!o->activeInHierarchy()) continue;
+    for (std::size_t k = 0; k < o->m_components.size(); ++k) {
+      Component* c = o->m_components[k].get();
+      if (!c->m_started && c->m_enabled && c->m_awoken) {
+        c->m_started = true;
+        c->start();
+        if (!o->activeInHierarchy()) break;
+      }
+    }
+  }
+}
+
+void Scene::runUpdates() {
+  const std::size_t count = m_objects.size();  // objects made during the step wait for their start
+  for (std::size_t i = 0; i < count && i < m_objects.size(); ++i) {
+    GameObject* o = m_objects[i].get();
+    if (!o->activeInHierarchy()) continue;
+    for (std::size_t k = 0; k < o->m_components.size(); ++k) {
+      Component* c = o->m_components[k].get();
+      if (c->m_started && c->m_enabled) c->update();
+      if (!o->activeInHierarchy()) break;
+    }
+  }
+}
+
+void Scene::releaseDestroyed() {
+  if (!m_hasDestroyed) return;
+  m_hasDestroyed = false;
+  // Unlink destroyed objects from surviving parents, then free them.
+  for (const auto& o : m_objects)
+    if (o->m_destroyed && o->m_parent && !o->m_parent->m_destroyed) std::erase(o->m_parent->m_children, o.get());
+  std::vector<std::unique_ptr<GameObject>> gone;
+  auto keep = std::stable_partition(m_objects.begin(), m_objects.end(), [](const auto& o) { return !o->m_destroyed; });
+  std::move(keep, m_objects.end(), std::back_inserter(gone));
+  m_objects.erase(keep, m_objects.end());
+  while (!gone.empty()) gone.pop_back();
+}
+
+}  // namespace platform

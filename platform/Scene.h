@@ -1,0 +1,192 @@
+#pragma once
+// The scene graph: objects with a name, parent, children, active flag, layer, local position and
+// scale, and the components attached to them. The scene owns every object and every object owns
+// its components; everything else holds non-owning handles (ObjectRef) that can tell when their
+// object is gone.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace platform {
+
+class Scene;
+class GameObject;
+class CircleCollider;
+class Routine;
+struct ObjectTemplate;
+
+// Shared by an object and the handles to it; cleared when the object is destroyed.
+struct ObjectLife {
+  GameObject* object = nullptr;
+};
+
+// A non-owning handle to an object that knows whether the object still exists.
+class ObjectRef {
+ public:
+  ObjectRef() = default;
+  explicit ObjectRef(const std::shared_ptr<ObjectLife>& life) : m_life(life) {}
+  GameObject* get() const {
+    const auto life = m_life.lock();
+    return life ? life->object : nullptr;
+  }
+  bool exists() const { return get() != nullptr; }
+  explicit operator bool() const { return exists(); }
+  GameObject* operator->() const { return get(); }
+  bool operator==(const ObjectRef& o) const { return get() == o.get(); }
+  void reset() { m_life.reset(); }
+
+ private:
+  std::weak_ptr<ObjectLife> m_life;
+};
+
+// Base of every component. The engine calls the hooks; the game overrides those it needs.
+class Component {
+ public:
+  virtual ~Component();
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  GameObject& gameObject() const { return *m_object; }
+  template <class T>
+  T* getComponent() const;
+
+  bool enabled() const { return m_enabled; }
+  void setEnabled(bool on);
+
+  // Starts a routine on this component; its first step runs inside this call. The routine dies
+  // with the component.
+  void startRoutine(Routine routine);
+
+  // Hooks.
+  virtual void awake() {}
+  virtual void start() {}
+  virtual void update() {}
+  virtual void onTriggerBegan(CircleCollider& /*other*/) {}
+  // Called when enabled changes; colliders use it to forget their contacts.
+  virtual void onEnabledChanged() {}
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  GameObject* m_object = nullptr;
+  bool m_enabled = true;
+  bool m_awoken = false;
+  bool m_started = false;
+};
+
+class GameObject {
+ public:
+  GameObject(Scene& scene, std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  Scene& scene() const { return *m_scene; }
+  const std::string& name() const { return m_name; }
+  void setName(std::string name) { m_name = std::move(name); }
+
+  // Hierarchy. setParent keeps the local position and scale (they are then read in the new frame).
+  GameObject* parent() const { return m_parent; }
+  void setParent(GameObject* parent);
+  const std::vector<GameObject*>& children() const { return m_children; }
+  // The child, or descendant through a path such as "content/grid".
+  GameObject* find(std::string_view path) const;
+
+  bool activeSelf() const { return m_active; }
+  bool activeInHierarchy() const;
+  void setActive(bool active);
+
+  int layer = 0;
+  Vec3 localPosition{};
+  Vec3 localScale{1, 1, 1};
+
+  Vec3 worldPosition() const;
+  void setWorldPosition(Vec3 world);
+  Vec3 worldScale() const;
+  // The world axes; objects are never rotated, so these are the world's own.
+  static constexpr Vec3 right() { return {1, 0, 0}; }
+  static constexpr Vec3 up() { return {0, 1, 0}; }
+  static constexpr Vec3 forward() { return {0, 0, 1}; }
+
+  // Components, in the order they were attached.
+  template <class T, class... Args>
+  T& addComponent(Args&&... args) {
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *owned;
+    attach(std::move(owned));
+    return ref;
+  }
+  template <class T>
+  T* getComponent() const {
+    for (const auto& c : m_components)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
+
+  ObjectRef ref() const { return ObjectRef(m_life); }
+  bool destroyed() const { return m_destroyed; }
+
+  void markSurviveSceneChange() { m_survives = true; }
+  bool survivesSceneChange() const { return m_survives; }
+
+  // The template this object was made from, if any (the pool groups objects by it).
+  const ObjectTemplate* sourceTemplate = nullptr;
+
+ private:
+  friend class Scene;
+  void attach(std::unique_ptr<Component> component);
+  void wakeComponents();
+
+  Scene* m_scene;
+  std::string m_name;
+  GameObject* m_parent = nullptr;
+  std::vector<GameObject*> m_children;
+  std::vector<std::unique_ptr<Component>> m_components;
+  std::shared_ptr<ObjectLife> m_life;
+  bool m_active = true;
+  bool m_destroyed = false;
+  bool m_survives = false;
+};
+
+template <class T>
+T* Component::getComponent() const {
+  return m_object->getComponent<T>();
+}
+
+// Owns all objects. Objects are kept in creation order, which is also the order in which their
+// per-frame steps run.
+class Scene {
+ public:
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  GameObject& create(std::string name, GameObject* parent = nullptr);
+  // Marks the object and its descendants as gone at once (handles report it missing); the memory
+  // is released at the end of the tick.
+  void destroy(GameObject& object);
+
+  // The first active object with this name.
+  GameObject* find(std::string_view name) const;
+  const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
+
+  // Engine steps.
+  void runStartUps();
+  void runUpdates();
+  void releaseDestroyed();
+
+ private:
+  friend class GameObject;
+  std::vector<std::unique_ptr<GameObject>> m_objects;
+  bool m_hasDestroyed = false;
+};
+
+}  // namespace platform

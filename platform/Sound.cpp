@@ -1,0 +1,13 @@
+#include "platform/Sound.h"
+
+#include "platform/Engine.h"
+
+namespace platform {
+
+void AudioSource::playOneShot(const AudioClip& clip) {
+  ++plays;
+  lastClip = clip.name;
+  Engine::current().sound().play(clip);
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+// Tweens: move an object's local x or y to a value over a duration with linear easing, with a
+// callback on completion; stop every tween of an object without completing it.
+#include <functional>
+#include <vector>
+
+#include "platform/Scene.h"
+
+namespace platform {
+
+enum class TweenAxis { X, Y };
+
+class Tweens {
+ public:
+  Tweens() { m_tweens.reserve(64); }
+  // Starts at once from the object's current value.
+  void moveLocal(GameObject& object, TweenAxis axis, float to, float seconds, std::function<void()> onComplete = {});
+  // Stops every tween of the object; no completion callback runs.
+  void stopAll(const GameObject& object);
+  // Tweens start playing when made; this resumes any of the object's tweens that are paused.
+  void playForward(const GameObject& object);
+  std::size_t activeFor(const GameObject& object) const;
+
+  void step(float dt);
+
+ private:
+  struct Tween {
+    ObjectRef object;
+    const GameObject* key;
+    TweenAxis axis;
+    float from, to;
+    double duration, elapsed;
+    std::function<void()> onComplete;
+    bool playing = true;
+    bool dead = false;
+  };
+  std::vector<Tween> m_tweens;
+  std::vector<std::function<void()>> m_completed;
+};
+
+}  // namespace platform

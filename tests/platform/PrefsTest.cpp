@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Prefs.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("prefs-test-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+  TempDir() { fs::create_directories(path); }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream os;
+  os << in.rdbuf();
+  return os.str();
+}
+
+}  // namespace
+
+TEST(Prefs, ValuesSurviveAFlushAndReload) {
+  TempDir dir;
+  const std::string file = (dir.path / "sub" / "prefs").string();
+  {
+    Prefs p(file);
+    p.setString("NAME", "司徒 a%b\nc");
+    p.setInt("HIGHSCORE", 151);
+    p.setInt("DIAMOND", -3);
+    ASSERT_TRUE(p.flush());
+  }
+  Prefs q(file);
+  EXPECT_EQ(q.getString("NAME"), "司徒 a%b\nc");
+  EXPECT_EQ(q.getInt("HIGHSCORE"), 151);
+  EXPECT_EQ(q.getInt("DIAMOND", 0), -3);
+  EXPECT_EQ(q.getString("USERID", "none"), "none");
+  EXPECT_EQ(q.getInt("NAME", 7), 7);  // a string is not an int
+}
+
+TEST(Prefs, DamagedFileIsKeptAsideAndDefaultsUsed) {
+  const std::string good = Prefs::serialise({{"HIGHSCORE", 5}, {"NAME", std::string("x")}});
+  for (const std::string& damage : {std::string("garbage"), good.substr(0, good.size() - 4),
+                                    good.substr(0, good.find("end")), std::string()}) {
+    TempDir dir;
+    const fs::path file = dir.path / "prefs";
+    std::ofstream(file, std::ios::binary) << damage;
+    Prefs p(file.string());
+    if (damage.empty()) {
+      // An empty file is damaged too: a complete file always has its header and end line.
+      EXPECT_FALSE(p.has("HIGHSCORE"));
+    }
+    EXPECT_EQ(p.getInt("HIGHSCORE", 0), 0) << damage;
+    int kept = 0;
+    for (const auto& e : fs::directory_iterator(dir.path))
+      if (e.path().filename().string().rfind("prefs.damaged-", 0) == 0) {
+        ++kept;
+        EXPECT_EQ(readFile(e.path()), damage);
+      }
+    EXPECT_EQ(kept, 1) << damage;
+  }
+}
+
+TEST(Prefs, KilledWriterLeavesTheOldOrTheNewFileNeverATornOne) {
+  TempDir dir;
+  const std::string file = (dir.path / "prefs").string();
+  {
+    Prefs p(file);
+    p.setInt("HIGHSCORE", 1);
+    ASSERT_TRUE(p.flush());
+  }
+  // A child rewrites the file in a loop with large values; it is killed at varying moments.
+  for (int round = 0; round < 20; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Prefs p(file);
+      for (int i = 2;; ++i) {
+        p.setInt("HIGHSCORE", i);
+        p.setString("NAME", std::string(200000, static_cast<char>('a' + i % 26)));
+        p.flush();
+      }
+    }
+    ::usleep(static_cast<useconds_t>(2000 + round * 1500));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::map<std::string, Prefs::Value> values;
+    ASSERT_TRUE(Prefs::parse(readFile(file), values)) << "round " << round;
+    ASSERT_EQ(values.count("HIGHSCORE"), 1u);
+  }
+}
