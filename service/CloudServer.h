@@ -1,0 +1,41 @@
+#pragma once
+// The running service: the HTTPS server with its thread pool, the API and the store.
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "service/CloudApi.h"
+#include "service/ServiceConfig.h"
+#include "service/SqliteStore.h"
+
+namespace httplib {
+class SSLServer;
+}
+
+namespace service {
+
+class CloudServer {
+ public:
+  // Opens the store and loads the certificate; throws std::runtime_error when either fails.
+  explicit CloudServer(const ServiceConfig& config);
+  ~CloudServer();
+
+  // Binds the listening socket (port 0 picks a free one) and returns the port; throws on failure.
+  int bind();
+  // Serves until stop(); the requests in flight finish before it returns.
+  void serve();
+  // Safe from another thread, also before serve() has begun.
+  void stop();
+
+  std::string baseUrl() const;
+
+ private:
+  const ServiceConfig m_config;
+  std::unique_ptr<SqliteStore> m_store;
+  CloudApi m_api;
+  std::unique_ptr<httplib::SSLServer> m_http;
+  int m_port = -1;
+  std::atomic<bool> m_finished{false};
+};
+
+}  // namespace service

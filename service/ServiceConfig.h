@@ -1,0 +1,25 @@
+#pragma once
+// The service's settings: a TOML file, every key overridable by ORBIT_HOP_CLOUD_<key>.
+#include <cstdint>
+#include <string>
+
+namespace service {
+
+struct ServiceConfig {
+  std::string listen = "127.0.0.1";
+  int port = 8443;  // 0 picks a free one
+  std::string certFile;
+  std::string keyFile;
+  std::string database;
+  std::string appId;
+  std::string appKey;
+  std::int64_t keyWindowSkewMs = 5 * 60 * 1000;
+  std::size_t maxBodyBytes = 64 * 1024;
+  int threads = 32;
+
+  static constexpr const char* kEnvPrefix = "ORBIT_HOP_CLOUD_";
+  // Throws platform::ConfigError naming the key for a missing or bad value.
+  static ServiceConfig load(const std::string& path);
+};
+
+}  // namespace service

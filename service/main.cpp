@@ -1,0 +1,94 @@
+// orbit-hop-cloud: serves the game's cloud data over HTTPS, or writes a local development setup.
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "platform/Config.h"
+#include "platform/Log.h"
+#include "service/CloudServer.h"
+#include "service/DevSetup.h"
+#include "service/ServiceConfig.h"
+
+namespace {
+
+constexpr int kBadConfiguration = 2;
+
+int usage() {
+  std::cerr << "usage: orbit-hop-cloud --config FILE\n"
+               "       orbit-hop-cloud --init-dev DIR\n";
+  return kBadConfiguration;
+}
+
+int initDev(const std::string& dir) {
+  try {
+    if (service::DevSetup::create(dir)) {
+      std::cout << "wrote the development setup in " << dir << "\n";
+    } else {
+      std::cout << dir << " exists; left as it is\n";
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "orbit-hop-cloud: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+int serve(const std::string& configPath) {
+  service::ServiceConfig config;
+  try {
+    config = service::ServiceConfig::load(configPath);
+  } catch (const platform::ConfigError& e) {
+    std::cerr << "orbit-hop-cloud: bad configuration: " << e.what() << "\n";
+    return kBadConfiguration;
+  }
+
+  // SIGTERM and SIGINT are taken by one thread, which stops the server; every other thread keeps them blocked.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<service::CloudServer> server;
+  try {
+    server = std::make_unique<service::CloudServer>(config);
+    server->bind();
+  } catch (const std::exception& e) {
+    std::cerr << "orbit-hop-cloud: " << e.what() << "\n";
+    return kBadConfiguration;
+  }
+
+  std::atomic<bool> done{false};
+  std::thread signals([&] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    if (done) return;
+    platform::Log::info(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+    server->stop();
+  });
+
+  std::cout << "listening on " << server->baseUrl() << std::endl;
+  server->serve();
+  done = true;
+  pthread_kill(signals.native_handle(), SIGTERM);
+  signals.join();
+  server.reset();  // closes the store after the last request
+  platform::Log::info("stopped");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string option = argc > 1 ? argv[1] : "";
+  if (argc == 3 && option == "--config") return serve(argv[2]);
+  if (argc == 3 && option == "--init-dev") return initDev(argv[2]);
+  return usage();
+}
