@@ -2,12 +2,23 @@
 
 #include <cmath>
 
+#include <algorithm>
+
+#include "platform/Engine.h"
 #include "platform/Log.h"
 
 namespace platform {
 
 Control::Control(std::string controlName, Vec2 sz, std::function<void()> onPress)
-    : size(sz), m_name(std::move(controlName)), m_onPress(std::move(onPress)) {}
+    : size(sz), m_name(std::move(controlName)), m_onPress(std::move(onPress)) {
+  Engine::current().input().add(*this);
+}
+
+Control::~Control() {
+  if (Engine::exists()) Engine::current().input().remove(*this);
+}
+
+void Input::remove(Control& c) { std::erase(m_controls, &c); }
 
 bool Control::visible() const { return enabled() && gameObject().activeInHierarchy(); }
 
@@ -26,17 +37,15 @@ void Input::queuePointerDown(Vec2 canvasPoint) { m_pending.push_back({Pending::P
 void Input::queueTap() { m_pending.push_back({Pending::Tap, {}, {}}); }
 void Input::queuePress(std::string controlName) { m_pending.push_back({Pending::Press, {}, std::move(controlName)}); }
 
-Control* Input::findVisible(Scene& scene, const std::string& name) {
-  for (const auto& o : scene.objects()) {
-    if (!o->activeInHierarchy()) continue;
-    for (const auto& c : o->components())
-      if (auto* control = dynamic_cast<Control*>(c.get()); control && control->visible() && control->controlName() == name)
-        return control;
-  }
+Control* Input::findVisible(Scene&, const std::string& name) { return Engine::current().input().findVisible(name); }
+
+Control* Input::findVisible(const std::string& name) const {
+  for (Control* c : m_controls)
+    if (c->visible() && c->controlName() == name) return c;
   return nullptr;
 }
 
-void Input::process(Scene& scene) {
+void Input::process(Scene&) {
   m_down = false;
   for (auto& p : m_pending) {
     switch (p.kind) {
@@ -44,7 +53,7 @@ void Input::process(Scene& scene) {
         m_down = true;
         break;
       case Pending::Press:
-        if (Control* c = findVisible(scene, p.name))
+        if (Control* c = findVisible(p.name))
           c->press();
         else
           Log::info("press of '" + p.name + "' ignored: no such control is visible");
@@ -52,12 +61,8 @@ void Input::process(Scene& scene) {
       case Pending::Point: {
         // The topmost (last made) visible control under the point takes the press.
         Control* hitControl = nullptr;
-        for (const auto& o : scene.objects()) {
-          if (!o->activeInHierarchy()) continue;
-          for (const auto& c : o->components())
-            if (auto* control = dynamic_cast<Control*>(c.get()); control && control->visible() && control->hit(p.point))
-              hitControl = control;
-        }
+        for (Control* c : m_controls)
+          if (c->visible() && c->hit(p.point)) hitControl = c;
         if (hitControl)
           hitControl->press();
         else
@@ -67,9 +72,8 @@ void Input::process(Scene& scene) {
     }
   }
   m_pending.clear();
-  for (const auto& o : scene.objects())
-    for (const auto& c : o->components())
-      if (auto* control = dynamic_cast<Control*>(c.get()); control && control->pressedTicks > 0) --control->pressedTicks;
+  for (Control* c : m_controls)
+    if (c->pressedTicks > 0) --c->pressedTicks;
 }
 
 }  // namespace platform

@@ -14,6 +14,7 @@ namespace platform {
 class Control : public Component {
  public:
   Control(std::string controlName, Vec2 size, std::function<void()> onPress);
+  ~Control() override;
   const std::string& controlName() const { return m_name; }
   Vec2 size;
   bool visible() const;
@@ -41,8 +42,13 @@ class Input {
 
   // The visible control of that name, if any.
   static Control* findVisible(Scene& scene, const std::string& name);
+  Control* findVisible(const std::string& name) const;
+
+  void add(Control& c) { m_controls.push_back(&c); }
+  void remove(Control& c);
 
  private:
+  std::vector<Control*> m_controls;  // in the order they were made: later ones lie on top
   struct Pending {
     enum Kind { Point, Tap, Press } kind;
     Vec2 point;

@@ -14,6 +14,7 @@ Component::~Component() {
 void Component::setEnabled(bool on) {
   if (m_enabled == on) return;
   m_enabled = on;
+  if (on && m_object) m_object->m_scene->m_startsPending = true;
   onEnabledChanged();
 }
 
@@ -33,6 +34,7 @@ void GameObject::setParent(GameObject* parent) {
   if (m_parent) std::erase(m_parent->m_children, this);
   m_parent = parent;
   if (m_parent) m_parent->m_children.push_back(this);
+  m_scene->m_startsPending = true;
   if (activeInHierarchy()) wakeComponents();
 }
 
@@ -62,6 +64,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::setActive(bool active) {
   if (m_active == active) return;
   m_active = active;
+  if (active) m_scene->m_startsPending = true;
   if (active && activeInHierarchy()) wakeComponents();
 }
 
@@ -105,6 +108,7 @@ void GameObject::attach(std::unique_ptr<Component> component) {
   component->m_object = this;
   Component* c = component.get();
   m_components.push_back(std::move(component));
+  m_scene->m_startsPending = true;
   if (activeInHierarchy()) {
     c->m_awoken = true;
     c->awake();
@@ -145,6 +149,8 @@ GameObject* Scene::find(std::string_view name) const {
 }
 
 void Scene::runStartUps() {
+  if (!m_startsPending) return;
+  m_startsPending = false;
   // Objects made by a start-up are visited too: the count is read on every round.
   for (std::size_t i = 0; i < m_objects.size(); ++i) {
     GameObject* o = m_objects[i].get();

@@ -141,6 +141,7 @@ class GameObject {
 
  private:
   friend class Scene;
+  friend class Component;
   void attach(std::unique_ptr<Component> component);
   void wakeComponents();
 
@@ -185,8 +186,11 @@ class Scene {
 
  private:
   friend class GameObject;
+  friend class Component;
   std::vector<std::unique_ptr<GameObject>> m_objects;
   bool m_hasDestroyed = false;
+  // Set whenever a component may have become due to start, so idle ticks skip the scan.
+  bool m_startsPending = false;
 };
 
 }  // namespace platform
