@@ -1,0 +1,21 @@
+#include "cloud/ApiCloudKey.h"
+
+#include "cloud/Helper.h"
+#include "platform/Config.h"
+#include "platform/Digest.h"
+
+std::string ApiCloudKey::AppID() { return platform::Config::current().string("AppID", ""); }
+std::string ApiCloudKey::AppKey() { return platform::Config::current().string("AppKey", ""); }
+std::string ApiCloudKey::UrlPush() { return platform::Config::current().string("UrlPush", ""); }
+std::string ApiCloudKey::UrlMcm() { return platform::Config::current().string("UrlMcm", ""); }
+
+std::string ApiCloudKey::X_APICloud_AppKey() {
+  const std::string t = std::to_string(Helper::GetCurrentTimeMillis());
+  return platform::sha1Hex(AppID() + "UZ" + AppKey() + "UZ" + t) + "." + t;
+}
+
+platform::HttpHeaders ApiCloudKey::Headers() {
+  return {{"Content-Type", "application/json"},
+          {"X-APICloud-AppId", AppID()},
+          {"X-APICloud-AppKey", X_APICloud_AppKey()}};
+}

@@ -1,0 +1,77 @@
+#include "cloud/ApiCloudMcm.h"
+
+#include "cloud/ApiCloudKey.h"
+#include "online/reqLogin.h"
+#include "platform/JsonWriter.h"
+
+namespace {
+
+using platform::HttpHeaders;
+using platform::HttpRequest;
+
+// The override header first, then the standard set.
+HttpHeaders withOverride(const std::string& method) {
+  HttpHeaders headers{{"X-HTTP-Method-Override", method}};
+  for (auto& h : ApiCloudKey::Headers()) headers.push_back(std::move(h));
+  return headers;
+}
+
+}  // namespace
+
+ApiCloudMcm::Request ApiCloudMcm::CreateNewInstance(const std::string& ClassName, const std::string& Body) {
+  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/" + ClassName, Body, ApiCloudKey::Headers());
+}
+
+ApiCloudMcm::Request ApiCloudMcm::UpdateAttributeOfAinstanceByID(const std::string& ClassName,
+                                                                 const std::string& Body,
+                                                                 const std::string& ID) {
+  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/" + ClassName + "/" + ID, Body, withOverride("PUT"));
+}
+
+ApiCloudMcm::Request ApiCloudMcm::CheckWhetherInstanceExist(const std::string& ClassName,
+                                                            const std::string& ID) {
+  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/" + ClassName + "/" + ID + "/exists", std::nullopt,
+                           ApiCloudKey::Headers());
+}
+
+ApiCloudMcm::Request ApiCloudMcm::FindInstanceByID(const std::string& ClassName, const std::string& ID) {
+  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/" + ClassName + "/" + ID, std::nullopt,
+                           ApiCloudKey::Headers());
+}
+
+ApiCloudMcm::Request ApiCloudMcm::DeleteInstanceByID(const std::string& ClassName, const std::string& ID) {
+  platform::JsonWriter body;
+  body.beginObject().key("_method").value("DELETE").endObject();
+  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/" + ClassName + "/" + ID, body.text(),
+                           ApiCloudKey::Headers());
+}
+
+std::string ApiCloudMcm::OrderFilter(const std::string& orderKey, int limitValue, const std::string& orderDir) {
+  platform::JsonWriter filter;
+  filter.beginObject().key("order").value(orderKey + " " + orderDir).key("limit").value(limitValue).endObject();
+  return filter.text();
+}
+
+ApiCloudMcm::Request ApiCloudMcm::OrderKeyFromClass(const std::string& ClassName, const std::string& orderKey,
+                                                    int limitValue, const std::string& orderDir) {
+  // The filter goes in as written; the HTTP facility percent-encodes what an address cannot carry.
+  const std::string url = ApiCloudKey::UrlMcm() + "/" + ClassName + "?filter=" +
+                          OrderFilter(orderKey, limitValue, orderDir);
+  return HttpRequest::send(url, std::nullopt, ApiCloudKey::Headers());
+}
+
+ApiCloudMcm::Request ApiCloudMcm::LoginUser(const std::string& name, const std::string& word) {
+  reqLogin body;
+  body.username = name;
+  body.password = word;
+  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/user/login", ToJson(body), withOverride("POST"));
+}
+
+ApiCloudMcm::Request ApiCloudMcm::LogoutUser(const std::string& ID) {
+  const std::string appId = ApiCloudKey::AppID();
+  HttpHeaders headers{{"Content-Type", "application/json"},
+                      {"authorization", ID},
+                      {"X-APICloud-AppId", appId},
+                      {"X-APICloud-AppKey", ApiCloudKey::X_APICloud_AppKey()}};
+  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/user/logout", std::nullopt, std::move(headers));
+}

@@ -1,0 +1,35 @@
+#include "online/CreateUserRsp.h"
+
+using platform::JsonDocument;
+using platform::JsonNode;
+
+CreateUserRsp ReadCreateUserRsp(const JsonNode& object) {
+  object.expect(JsonNode::Kind::Object, "user record");
+  CreateUserRsp rsp;
+  object.read("verificationToken", rsp.verificationToken);
+  object.read("id", rsp.id);
+  object.read("userId", rsp.userId);
+  object.read("username", rsp.username);
+  object.read("email", rsp.email);
+  if (const auto error = object.member("error"); error && !error->isNull()) rsp.error = ReadError(*error);
+  object.read("ttl", rsp.ttl);
+  object.read("score", rsp.score);
+  object.read("diamond", rsp.diamond);
+  return rsp;
+}
+
+std::optional<CreateUserRsp> ReadCreateUserRsp(std::string_view text) {
+  const JsonDocument document = JsonDocument::parse(text);
+  if (!document.hasValue()) return std::nullopt;
+  return ReadCreateUserRsp(document.root());
+}
+
+std::optional<std::vector<CreateUserRsp>> ReadCreateUserRspList(std::string_view text) {
+  const JsonDocument document = JsonDocument::parse(text);
+  if (!document.hasValue()) return std::nullopt;
+  const JsonNode root = document.root();
+  if (root.kind() == JsonNode::Kind::Object) return std::vector<CreateUserRsp>{};
+  std::vector<CreateUserRsp> list;
+  for (const JsonNode& element : root.elements()) list.push_back(ReadCreateUserRsp(element));
+  return list;
+}

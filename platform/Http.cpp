@@ -1,0 +1,272 @@
+#include "platform/Http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/Config.h"
+#include "platform/Engine.h"
+
+namespace platform {
+namespace {
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using Multi = std::unique_ptr<CURLM, MultiDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+bool needsEncoding(unsigned char c) {
+  if (c <= 0x20 || c >= 0x7F) return true;
+  switch (c) {
+    case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+std::string trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r\n");
+  return std::string(s.substr(first, last - first + 1));
+}
+
+// Lives as long as the engine holds the pump; its death tells us the engine is gone.
+struct PumpToken {
+  const Engine* engine;
+};
+
+}  // namespace
+
+// The one multi handle of the process and the engines whose ticks drive it.
+class HttpMulti {
+ public:
+  static HttpMulti& instance() {
+    static HttpMulti multi;
+    return multi;
+  }
+
+  void add(CURL* easy) {
+    attachToEngine();
+    if (curl_multi_add_handle(m_multi.get(), easy) != CURLM_OK)
+      throw std::runtime_error("HTTP: could not start the transfer");
+    ++m_inFlight;
+    pump();  // the request leaves now, not at the next tick
+  }
+
+  void remove(CURL* easy) {
+    curl_multi_remove_handle(m_multi.get(), easy);
+    --m_inFlight;
+  }
+
+  void pump() {
+    if (m_inFlight == 0) return;
+    int running = 0;
+    curl_multi_perform(m_multi.get(), &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m_multi.get(), &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      CURL* easy = msg->easy_handle;
+      const CURLcode code = msg->data.result;
+      char* owner = nullptr;
+      curl_easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
+      remove(easy);
+      reinterpret_cast<HttpRequest*>(owner)->finish(code);
+    }
+  }
+
+  std::size_t inFlight() const { return m_inFlight; }
+
+ private:
+  HttpMulti() {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("HTTP: curl init failed");
+    m_multi.reset(curl_multi_init());
+    if (!m_multi) throw std::runtime_error("HTTP: curl multi init failed");
+  }
+  ~HttpMulti() {
+    m_multi.reset();
+    curl_global_cleanup();
+  }
+
+  // Makes sure the current engine pumps us once per tick; engines come and go in tests.
+  void attachToEngine() {
+    if (!Engine::exists()) return;
+    Engine& engine = Engine::current();
+    std::erase_if(m_tokens, [](const std::weak_ptr<PumpToken>& t) { return t.expired(); });
+    for (const auto& weak : m_tokens)
+      if (const auto token = weak.lock(); token && token->engine == &engine) return;
+    auto token = std::make_shared<PumpToken>(PumpToken{&engine});
+    m_tokens.push_back(token);
+    engine.addPump([token] { HttpMulti::instance().pump(); });
+  }
+
+  Multi m_multi;
+  std::size_t m_inFlight = 0;
+  std::vector<std::weak_ptr<PumpToken>> m_tokens;
+};
+
+class HttpRequest::Transfer {
+ public:
+  Easy easy;
+  HeaderList headers;
+  std::array<char, CURL_ERROR_SIZE> errorText{};
+  bool inMulti = false;
+};
+
+namespace {
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto& headers = *static_cast<HttpHeaders*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    headers.clear();  // a new response (after an interim one): only the final one counts
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    headers.push_back({trim(line.substr(0, colon)), trim(line.substr(colon + 1))});
+  }
+  return size * count;
+}
+
+void appendHeader(HeaderList& list, const std::string& line) {
+  curl_slist* const head = curl_slist_append(list.get(), line.c_str());
+  if (!head) throw std::runtime_error("HTTP: out of memory for headers");
+  (void)list.release();  // the same list, now one longer
+  list.reset(head);
+}
+
+}  // namespace
+
+HttpSettings HttpSettings::fromConfig() {
+  const Config& config = Config::current();
+  HttpSettings s;
+  s.caFile = config.string("ca_file", "");
+  s.connectTimeoutMs = static_cast<long>(config.integer("http_connect_timeout_ms", s.connectTimeoutMs));
+  s.totalTimeoutMs = static_cast<long>(config.integer("http_total_timeout_ms", s.totalTimeoutMs));
+  return s;
+}
+
+std::string HttpRequest::encodeAddress(std::string_view url) {
+  static constexpr std::string_view hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(url.size());
+  for (const char ch : url) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (needsEncoding(c)) {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<HttpRequest> HttpRequest::send(std::string url, std::optional<std::string> body,
+                                               HttpHeaders headers) {
+  return send(std::move(url), std::move(body), std::move(headers), HttpSettings::fromConfig());
+}
+
+std::unique_ptr<HttpRequest> HttpRequest::send(std::string url, std::optional<std::string> body,
+                                               HttpHeaders headers, const HttpSettings& settings) {
+  HttpMulti& multi = HttpMulti::instance();  // curl's global set-up comes before the first handle
+  auto request = std::make_unique<HttpRequest>(Key{});
+  request->m_url = encodeAddress(url);
+  request->m_post = body.has_value();
+  request->m_body = std::move(body);
+  request->m_transfer = std::make_unique<Transfer>();
+  Transfer& t = *request->m_transfer;
+  t.easy.reset(curl_easy_init());
+  if (!t.easy) throw std::runtime_error("HTTP: curl easy init failed");
+  CURL* easy = t.easy.get();
+
+  for (const HttpHeader& h : headers) {
+    // "Name;" is curl's way to send a header whose value is empty ("Name:" would drop it).
+    const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+    appendHeader(t.headers, line);
+  }
+  // No "Expect: 100-continue" round trip: the bodies are small and the order of bytes is ours.
+  appendHeader(t.headers, "Expect:");
+
+  curl_easy_setopt(easy, CURLOPT_URL, request->m_url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(request.get()));
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers.get());
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!settings.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caFile.c_str());
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, settings.totalTimeoutMs);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorText.data());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request->m_text);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &request->m_responseHeaders);
+  if (request->m_post) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request->m_body->size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request->m_body->data());
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
+
+  t.inMulti = true;
+  multi.add(easy);
+  return request;
+}
+
+void HttpRequest::pumpAll() { HttpMulti::instance().pump(); }
+std::size_t HttpRequest::inFlight() { return HttpMulti::instance().inFlight(); }
+
+HttpRequest::HttpRequest(Key) {}
+
+HttpRequest::~HttpRequest() {
+  if (m_transfer && m_transfer->inMulti) HttpMulti::instance().remove(m_transfer->easy.get());
+}
+
+void HttpRequest::finish(int curlCode) {
+  Transfer& t = *m_transfer;
+  t.inMulti = false;
+  curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &m_status);
+  if (curlCode != CURLE_OK) {
+    m_transportFailed = true;
+    std::string message = curl_easy_strerror(static_cast<CURLcode>(curlCode));
+    if (t.errorText[0] != '\0') message += std::string(": ") + t.errorText.data();
+    m_error = std::move(message);
+    m_text.clear();
+  } else if (m_status >= 400) {
+    m_error = "HTTP status " + std::to_string(m_status);
+  }
+  m_done = true;
+}
+
+std::optional<std::string> HttpRequest::responseHeader(std::string_view name) const {
+  for (const HttpHeader& h : m_responseHeaders)
+    if (equalsIgnoringCase(h.name, name)) return h.value;
+  return std::nullopt;
+}
+
+}  // namespace platform
