@@ -1,0 +1,19 @@
+#pragma once
+// Tints each vertex of the object's mesh by its distance from the mesh's origin, so colour bands
+// travel across the mesh.
+#include <memory>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/Mesh.h"
+#include "platform/Scene.h"
+
+class ColorChangerVertex : public platform::Component {
+ public:
+  void start() override;
+  void update() override;
+
+ private:
+  std::shared_ptr<platform::Mesh> mesh;
+  std::vector<platform::Color> meshColors;
+};

@@ -1,0 +1,3 @@
+#include "playfield/Extensions.h"
+
+platform::Vec2 Extensions::ToXY(platform::Vec3 pos) { return {pos.x, pos.y}; }

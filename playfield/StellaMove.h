@@ -1,0 +1,42 @@
+#pragma once
+// Makes a planet drift back and forth sideways and up and down, each axis ping-ponging between
+// two values with its own leg duration, until the planet's tweens are stopped.
+#include <cstdint>
+
+#include "platform/Scene.h"
+
+class StellaMove : public platform::Component {
+ public:
+  enum class Method : std::int32_t { None = 0, Line = 1, Wave = 2 };
+
+  float XOffset = 250;
+  float YOffset = 15;
+  float XDuration = 3;
+  float YDuration = 3;
+
+  void SetMethod(Method method) { m_method = method; }
+  void Play();
+
+  // Where the running legs put the planet's local x or y that many ticks after the current one,
+  // assuming its tweens keep running; the autoplay uses it to aim at a moving planet. Without a
+  // running motion it returns the current value.
+  float PredictX(int ticksAhead) const;
+  float PredictY(int ticksAhead) const;
+  bool moving() const;
+
+ private:
+  // The running leg of one axis as its tween runs it: the value it started from, the two ends it
+  // ping-pongs between (heading for `to` now), the seconds per leg and the tick it started in.
+  struct Leg {
+    float start = 0, from = 0, to = 0, time = 0;
+    std::uint64_t startTick = 0;
+    bool active = false;
+  };
+  void RandomProperties();
+  void PingPongX(float from, float to, float time);
+  void PingPongY(float from, float to, float time);
+  float Predict(const Leg& leg, float current, int ticksAhead) const;
+
+  Method m_method = Method::None;
+  Leg m_x, m_y;
+};

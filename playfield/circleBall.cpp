@@ -1,0 +1,117 @@
+#include "playfield/circleBall.h"
+
+#include <cmath>
+#include <string>
+
+#include "game/GameManager.h"
+#include "game/UIManager.h"
+#include "platform/Engine.h"
+#include "platform/Events.h"
+#include "platform/Physics.h"
+#include "platform/Prefs.h"
+#include "platform/Time.h"
+#include "playfield/CameraView.h"
+#include "playfield/DiamondSpawner.h"
+#include "playfield/Layers.h"
+#include "playfield/Stella.h"
+
+namespace {
+constexpr float kColliderPause = 0.1f;
+constexpr float kDegToRad = 3.1415927f / 180.0f;
+}  // namespace
+
+void circleBall::start() {
+  m_collider2D = getComponent<platform::CircleCollider>();
+  m_lastPos = gameObject().localPosition.xy();
+  Init();
+}
+
+void circleBall::Init() {
+  if (platform::GameObject* planet = m_target.get()) {
+    const auto* own = getComponent<platform::CircleCollider>();
+    const auto* other = planet->getComponent<platform::CircleCollider>();
+    radius = (own ? own->radius : 0) + (other ? other->radius : 0);
+    if (const auto* stella = planet->getComponent<Stella>()) speed = stella->speed;
+    w = GetSnapDirection(planet->localPosition.xy(), gameObject().localPosition.xy()) * kDegToRad;
+  }
+  audioSource = getComponent<platform::AudioSource>();
+}
+
+float circleBall::PointToAngle(platform::Vec2 p1, platform::Vec2 p2) const {
+  return std::atan2(p2.y - p1.y, p2.x - p1.x) * 180.0f / 3.1415927f;
+}
+
+float circleBall::Angle180To360(float angle) const {
+  return (angle >= 0 && angle <= 180) ? angle : angle + 360;
+}
+
+float circleBall::GetSnapDirection(platform::Vec2 p1, platform::Vec2 p2) const {
+  const float a = Angle180To360(PointToAngle(p1, p2));
+  for (int i = 0; i < 8; ++i) {
+    const float r = static_cast<float>(i) * 45.0f;
+    if (r - 22.5f <= a && a < r + 22.5f) return r;
+  }
+  return 0;
+}
+
+void circleBall::update() {
+  const GameManager* gm = GameManager::Instance;
+  if (!gm || !gm->isPlaying) return;
+  platform::GameObject& self = gameObject();
+
+  if (platform::GameObject* planet = m_target.get()) {
+    w = w + speed * platform::Time::deltaTime();
+    x = std::cos(w) * radius;
+    y = std::sin(w) * radius;
+    self.localPosition = platform::Vec3{x, y, 0} + planet->localPosition;
+    const platform::Vec2 cur = self.localPosition.xy();
+    const platform::Vec2 step = cur - m_lastPos;
+    const float length = step.length();
+    towardsPos = length <= 0.00001f ? platform::Vec2{} : platform::Vec2{step.x / length, step.y / length};
+    m_lastPos = cur;
+    velocity = (speed * PI) * towardsPos * adjust;
+  } else {
+    velocity = velocity + gravity;
+    self.localPosition = self.localPosition + platform::Vec3{velocity.x, velocity.y, 0};
+    CheckIsDie();
+  }
+
+  if (platform::Engine::current().input().pointerWentDown()) {
+    platform::Events::emit(platform::EventRecord("tap"));
+    startRoutine(DisableColliderForAWhile());
+    m_target.reset();
+    if (jumpClip && audioSource) audioSource->playOneShot(*jumpClip);
+  }
+}
+
+void circleBall::CheckIsDie() {
+  const CameraView* view = CameraView::Instance;
+  if (!view) return;
+  const platform::Vec3 p = gameObject().worldPosition();
+  if (p.x < view->Left() || p.x > view->Right() || p.y < view->Bottom()) GameManager::Instance->PlayerIsDead();
+}
+
+platform::Routine circleBall::DisableColliderForAWhile() {
+  if (m_collider2D) m_collider2D->setEnabled(false);
+  co_await platform::WaitForSeconds{kColliderPause};
+  if (m_collider2D) m_collider2D->setEnabled(true);
+}
+
+void circleBall::onTriggerBegan(platform::CircleCollider& other) {
+  platform::GameObject& c = other.gameObject();
+  if (c.layer == Layers::NameToLayer("diamond")) {
+    if (diamondClip && audioSource) audioSource->playOneShot(*diamondClip);
+    DiamondSpawner::Instance().Remove(&c);
+    const int n = platform::Prefs::current().getInt("DIAMOND", 0) + 1;
+    UIManager::Instance->ShowDiamonds(std::to_string(n));
+    platform::Events::emit(platform::EventRecord("diamond-collected").integer("count", n));
+    // TODO(online): queue UploadDiamondTask(n) on HTTPTaskQueue::TaskQueue::Default()
+    return;
+  }
+  if (m_target) return;
+  if (landClip && audioSource) audioSource->playOneShot(*landClip);
+  SetTarget(c);
+  Init();
+  GameManager::Instance->activeStella = c.ref();
+  GameManager::Instance->UpdateHighScore();
+}

@@ -1,0 +1,25 @@
+#include "playfield/circleDiamond.h"
+
+#include <cmath>
+
+#include "platform/Random.h"
+#include "platform/Time.h"
+
+void circleDiamond::start() {
+  w = 0;
+  speed = static_cast<float>(platform::Random::range(3, 6));
+}
+
+void circleDiamond::SetTarget(platform::GameObject& go) {
+  m_target = go.ref();
+  radius = (gameObject().localPosition - go.localPosition).length();
+}
+
+void circleDiamond::update() {
+  platform::GameObject* planet = m_target.get();
+  if (!planet) return;
+  w = w + speed * platform::Time::deltaTime();
+  x = std::cos(w) * radius;
+  y = std::sin(w) * radius;
+  gameObject().localPosition = platform::Vec3{x, y, 0} + planet->localPosition;
+}
