@@ -1,0 +1,5 @@
+#include "game/ApplicationManager.h"
+
+#include "platform/Engine.h"
+
+void ApplicationManager::Quit() { platform::Engine::current().quit(); }

@@ -1,0 +1,160 @@
+#include "game/GameManager.h"
+
+#include <cmath>
+#include <string>
+
+#include "game/CourseGenerator.h"
+#include "game/UIManager.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Events.h"
+#include "platform/Prefs.h"
+#include "playfield/CameraView.h"
+#include "playfield/DiamondSpawner.h"
+#include "playfield/Stella.h"
+#include "playfield/StellaSpawner.h"
+#include "playfield/circleBall.h"
+
+GameManager* GameManager::Instance = nullptr;
+
+namespace {
+constexpr int kGeneratorsPerRun = 3;
+constexpr float kNewPlanetAbove = 10;  // a landing this much above the last asks for one more planet
+constexpr float kContinueAbove = 10;   // a continued ball starts this far above the planet's disc
+const platform::Vec3 kRestartBall{0, 100, 0};
+const platform::Vec3 kCameraHome{0, 0, -10};
+}  // namespace
+
+GameManager::~GameManager() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void GameManager::awake() {
+  Instance = this;
+  gameObject().markSurviveSceneChange();
+}
+
+void GameManager::start() {
+  LoginProcess();
+  Init();
+}
+
+void GameManager::LoginProcess() {
+  const std::string userId = platform::Prefs::current().getString("USERID", "");
+  if (userId.empty()) {
+    // TODO(online): queue RegisterTask with [this](bool ok) { RegisterCallback(ok); } on
+    // HTTPTaskQueue::TaskQueue::Default(); nothing else is queued now.
+    return;
+  }
+  // TODO(online): queue LoginTask, then GetUserTask, on HTTPTaskQueue::TaskQueue::Default().
+}
+
+void GameManager::RegisterCallback(bool /*success*/) {
+  // Whatever the registration reported, log in and read the record.
+  // TODO(online): queue LoginTask, then GetUserTask, on HTTPTaskQueue::TaskQueue::Default().
+}
+
+void GameManager::Init() {
+  platform::Engine& engine = platform::Engine::current();
+  stellaRoot = engine.scene().find("stellaRoot");
+  stellaPrefab = engine.assets().loadTemplate("Prefabs/stellaPrefab");
+  diamondPrefab = engine.assets().loadTemplate("Prefabs/diamond");
+}
+
+platform::Routine GameManager::GenerateNextOne() { return CourseGenerator(*this); }
+
+void GameManager::StartGame() {
+  player->setActive(true);
+  platform::GameObject& first = StellaSpawner::Instance().Add();
+  first.localPosition = {0, 0, 0};
+  m_lastOne = first.ref();
+  for (int i = 0; i < kGeneratorsPerRun; ++i) startRoutine(GenerateNextOne());
+  isPlaying = true;
+  platform::Events::emit(platform::EventRecord("run-started"));
+}
+
+void GameManager::PlayerIsDead() {
+  isPlaying = false;
+  platform::Events::emit(platform::EventRecord("loss").integer("score", m_currentScore));
+  UIManager::Instance->OnPlayerDead();
+}
+
+void GameManager::UpdateHighScore() {
+  platform::Prefs& prefs = platform::Prefs::current();
+  int best = prefs.getInt("HIGHSCORE", 0);
+  const platform::GameObject* landed = activeStella.get();
+  if (!landed) return;
+  const float y = landed->localPosition.y;
+  if (y > static_cast<float>(best)) {
+    best = static_cast<int>(std::ceil(y));
+    prefs.setInt("HIGHSCORE", best);
+    // TODO(online): queue UploadHighScoreTask(best) on HTTPTaskQueue::TaskQueue::Default().
+  }
+  if (static_cast<int>(std::ceil(y - kNewPlanetAbove)) > m_currentScore) startRoutine(GenerateNextOne());
+  m_currentScore = static_cast<int>(std::ceil(y));
+  platform::Events::emit(platform::EventRecord("landing").num("y", y).integer("score", m_currentScore));
+  UIManager::Instance->currentText->text = std::to_string(m_currentScore) + " m";
+  UIManager::Instance->highScoreText->text = std::to_string(best) + " m";
+}
+
+void GameManager::OnClickContinue() {
+  if (platform::Prefs::current().getInt("DIAMOND", 0) >= 1)
+    UIManager::Instance->OpenDiamondContinuePanel();
+  else
+    UIManager::Instance->OpenADContinuePanel();
+}
+
+void GameManager::ContinueWithDiamond() {
+  int count = platform::Prefs::current().getInt("DIAMOND", 0);
+  if (count < 1) {
+    UIManager::Instance->CloseDiamondContinuePanelWithNo();
+    return;
+  }
+  count -= 1;
+  UIManager::Instance->ShowDiamonds(std::to_string(count));
+  // TODO(online): queue UploadDiamondTask(count) on HTTPTaskQueue::TaskQueue::Default().
+  platform::Events::emit(platform::EventRecord("continue").str("how", "diamond"));
+  ContinueGame();
+  UIManager::Instance->CloseDiamondContinueWithYes();
+}
+
+void GameManager::ContinueWithAD() {
+  // TODO(ads): AdManager::Instance->PlayRewardedAd(); it continues the run when the video finishes.
+}
+
+void GameManager::ContinueGame() {
+  if (const platform::GameObject* planet = activeStella.get()) {
+    const auto* stella = planet->getComponent<Stella>();
+    const float s = stella ? stella->size : 0.0f;
+    const platform::Vec3 p = planet->localPosition;
+    player->localPosition = {p.x, p.y + s * 0.5f + kContinueAbove, 0};
+  } else {
+    // Lost before the first landing: start again over the planet at the origin.
+    player->localPosition = kRestartBall;
+  }
+  if (auto* ball = player->getComponent<circleBall>()) ball->velocity = {0, 0};
+  isPlaying = true;
+}
+
+void GameManager::OpenRankPanel() {
+  // TODO(online): queue GetTopTenTask on HTTPTaskQueue::TaskQueue::Default(); its reply opens the panel.
+}
+
+void GameManager::Restart() {
+  platform::Events::emit(platform::EventRecord("restart"));
+  Reset();
+  StartGame();
+}
+
+void GameManager::Reset() {
+  m_stellaIndex = 0;
+  player->localPosition = kRestartBall;
+  if (auto* ball = player->getComponent<circleBall>()) ball->velocity = {0, 0};
+  if (auto* camera = platform::Camera::main(gameObject().scene())) camera->gameObject().setWorldPosition(kCameraHome);
+  activeStella.reset();
+  if (CameraView::Instance) CameraView::Instance->FindLowerCorners();
+  StellaSpawner::Instance().Clean();
+  DiamondSpawner::Instance().Clean();
+}
+
+void GameManager::QuitGame() { platform::Engine::current().quit(); }

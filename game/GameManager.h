@@ -1,0 +1,63 @@
+#pragma once
+// Drives play: queues the account jobs at launch, starts a run, turns each landing into the score,
+// the stored high score and the request for another planet, ends a lost run, continues it with a
+// diamond or a video, restarts, asks for the leaderboard and quits.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Assets.h"
+#include "platform/Routine.h"
+#include "platform/Scene.h"
+
+class GameManager : public platform::Component {
+ public:
+  // The one instance; set when the component wakes, cleared when it goes.
+  static GameManager* Instance;
+
+  GameManager() = default;
+  ~GameManager() override;
+
+  const platform::ObjectTemplate* stellaPrefab = nullptr;
+  const platform::ObjectTemplate* diamondPrefab = nullptr;
+  platform::GameObject* stellaRoot = nullptr;
+  bool isPlaying = false;
+  // Leaderboard rows in rank order: player name, score text. One row per record, duplicates kept.
+  std::vector<std::pair<std::string, std::string>> rankDic;
+  platform::ObjectRef activeStella;
+  // The ball; set by the scene.
+  platform::GameObject* player = nullptr;
+
+  void awake() override;
+  void start() override;
+
+  void StartGame();
+  void PlayerIsDead();
+  void UpdateHighScore();
+  void OnClickContinue();
+  void ContinueWithDiamond();
+  void ContinueWithAD();
+  void ContinueGame();
+  void OpenRankPanel();
+  void Restart();
+  void QuitGame();
+
+  // Read by tests and tools.
+  int currentScore() const { return m_currentScore; }
+  int stellaIndex() const { return m_stellaIndex; }
+  platform::GameObject* lastOne() const { return m_lastOne.get(); }
+
+ private:
+  friend platform::Routine CourseGenerator(GameManager& owner);
+
+  void LoginProcess();
+  void RegisterCallback(bool success);
+  void Init();
+  // One course-generator routine bound to this manager, not yet running.
+  platform::Routine GenerateNextOne();
+  void Reset();
+
+  platform::ObjectRef m_lastOne;
+  int m_stellaIndex = 0;
+  int m_currentScore = 0;
+};

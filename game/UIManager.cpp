@@ -1,0 +1,126 @@
+#include "game/UIManager.h"
+
+#include <charconv>
+
+#include "game/GameManager.h"
+#include "platform/Engine.h"
+#include "platform/Events.h"
+
+UIManager* UIManager::Instance = nullptr;
+
+UIManager::~UIManager() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void UIManager::awake() { Instance = this; }
+
+void UIManager::start() {
+  gameObject().markSurviveSceneChange();
+  OnStart();
+}
+
+void UIManager::Show(platform::GameObject* menu, bool shown) {
+  if (menu->activeSelf() == shown) return;
+  menu->setActive(shown);
+  platform::Events::emit(platform::EventRecord("menu").str("name", menu->name()).boolean("shown", shown));
+}
+
+void UIManager::OnStart() {
+  Show(MainMenu, true);
+  Show(RestartMenu, false);
+}
+
+void UIManager::OnPlayerDead() {
+  Show(MainMenu, false);
+  Show(RestartMenu, true);
+}
+
+void UIManager::OnPlaying() {
+  hasPlayed = true;
+  Show(MainMenu, false);
+  Show(RestartMenu, false);
+}
+
+void UIManager::StartGame() {
+  OnPlaying();
+  GameManager::Instance->StartGame();
+}
+
+void UIManager::ContinueGame() {
+  OnPlaying();
+  GameManager::Instance->OnClickContinue();
+}
+
+void UIManager::RestartGame() {
+  OnPlaying();
+  GameManager::Instance->Restart();
+}
+
+void UIManager::OpenDiamondContinuePanel() {
+  Show(MainMenu, false);
+  Show(RestartMenu, false);
+  Show(DiamondContinuePanel, true);
+}
+
+void UIManager::CloseDiamondContinuePanelWithNo() {
+  Show(MainMenu, false);
+  Show(RestartMenu, true);
+  Show(DiamondContinuePanel, false);
+}
+
+void UIManager::CloseDiamondContinueWithYes() {
+  Show(MainMenu, false);
+  Show(RestartMenu, false);
+  Show(DiamondContinuePanel, false);
+}
+
+void UIManager::OpenADContinuePanel() {
+  Show(MainMenu, false);
+  Show(RestartMenu, false);
+  Show(ADContinuePanel, true);
+}
+
+void UIManager::CloseADContinuePanelWithYes() {
+  Show(MainMenu, false);
+  Show(RestartMenu, false);
+  Show(ADContinuePanel, false);
+}
+
+void UIManager::CloseADContinuePanelWithNo() {
+  Show(MainMenu, false);
+  Show(RestartMenu, true);
+  Show(ADContinuePanel, false);
+}
+
+void UIManager::OpenRankPanel(int /*myIndex*/) {
+  Show(MainMenu, false);
+  Show(RestartMenu, false);
+  if (!rankPanelPrefab) return;
+  // One panel at a time: a second open replaces the first, so closing always clears the screen.
+  if (platform::GameObject* open = rankPanel.get()) gameObject().scene().destroy(*open);
+  platform::GameObject& panel = platform::Assets::instantiate(gameObject().scene(), *rankPanelPrefab, &gameObject());
+  panel.localPosition = {0, 0, 0};
+  panel.localScale = {1, 1, 1};
+  rankPanel = panel.ref();
+  platform::Events::emit(platform::EventRecord("menu").str("name", "RankPanel").boolean("shown", true));
+  // TODO(online): panel.getComponent<RankPanel>()->UpdateView(myIndex);
+}
+
+void UIManager::CloseRankPanel() {
+  if (platform::GameObject* open = rankPanel.get()) {
+    gameObject().scene().destroy(*open);
+    platform::Events::emit(platform::EventRecord("menu").str("name", "RankPanel").boolean("shown", false));
+  }
+  rankPanel.reset();
+  if (hasPlayed)
+    Show(RestartMenu, true);
+  else
+    Show(MainMenu, true);
+}
+
+void UIManager::ShowDiamonds(const std::string& text) {
+  diamondText->text = text;
+  int count = 0;
+  std::from_chars(text.data(), text.data() + text.size(), count);
+  platform::Events::emit(platform::EventRecord("diamonds").integer("count", count));
+}

@@ -1,0 +1,46 @@
+#include "playfield/DiamondSpawner.h"
+
+#include <memory>
+
+#include "game/GameManager.h"
+#include "platform/Engine.h"
+
+namespace {
+constexpr platform::Vec3 kParking{1000, 0, 0};
+}
+
+DiamondSpawner& DiamondSpawner::Instance() {
+  static std::unique_ptr<DiamondSpawner> s_instance;
+  if (!s_instance) s_instance.reset(new DiamondSpawner());
+  return *s_instance;
+}
+
+platform::GameObject& DiamondSpawner::Add() {
+  GameManager& gm = *GameManager::Instance;
+  platform::GameObject& o = platform::Engine::current().pool().take(*gm.diamondPrefab, {0, 0, 0});
+  o.setParent(gm.stellaRoot);
+  o.localScale = {1, 1, 1};
+  o.localPosition = kParking;
+  diamonds.push_back(o.ref());
+  return o;
+}
+
+void DiamondSpawner::RemoveLastOne() {
+  if (diamonds.empty()) return;
+  const platform::ObjectRef oldest = diamonds.front();
+  diamonds.pop_front();
+  platform::Engine::current().pool().giveBack(oldest.get());
+}
+
+void DiamondSpawner::Remove(platform::GameObject* o) { platform::Engine::current().pool().giveBack(o); }
+
+void DiamondSpawner::Clean() {
+  platform::ObjectPool& pool = platform::Engine::current().pool();
+  const std::size_t n = diamonds.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const platform::ObjectRef head = diamonds.front();
+    diamonds.pop_front();
+    pool.giveBack(head.get());
+  }
+  diamonds.clear();
+}
