@@ -1,0 +1,92 @@
+#include "platform/AdVideo.h"
+
+#include <cmath>
+
+#include "platform/Input.h"
+
+namespace platform {
+namespace {
+
+constexpr float kTwoPi = 6.2831853f;
+constexpr Color kWhite{1, 1, 1, 1};
+
+GameObject& child(Scene& scene, GameObject& parent, const char* name, Vec2 at) {
+  GameObject& o = scene.create(name, &parent);
+  o.localPosition = {at.x, at.y, 0};
+  return o;
+}
+
+// A control with its face and a label beneath it in the hierarchy, as the menus' buttons are.
+GameObject& button(Scene& scene, GameObject& parent, const char* name, Vec2 at, Vec2 size, Color face,
+                   const char* label, std::function<void()> onPress, Text** labelOut) {
+  GameObject& o = child(scene, parent, name, at);
+  o.addComponent<Image>(Shape::RoundedRect, size, face);
+  o.addComponent<Control>(name, size, std::move(onPress));
+  Text& t = child(scene, o, "label", {0, 0}).addComponent<Text>(label, kWhite, size.y * 0.45f);
+  if (labelOut) *labelOut = &t;
+  return o;
+}
+
+}  // namespace
+
+AdVideo::AdVideo(Scene& scene, const std::string& placement, int lengthTicks, int skipAfterTicks, int fps,
+                 std::function<void()> onSkip, std::function<void()> onCallToAction)
+    : m_scene(scene), m_lengthTicks(lengthTicks), m_skipAfterTicks(skipAfterTicks), m_fps(fps > 0 ? fps : 60) {
+  GameObject& root = scene.create("AdVideo");
+  root.addComponent<Canvas>();
+  m_root = root.ref();
+
+  // Presses anywhere on the video land here rather than on the offer beneath it.
+  GameObject& backdrop = child(scene, root, "backdrop", {0, 0});
+  backdrop.addComponent<Backdrop>(Color{0.03f, 0.03f, 0.09f, 1});
+  backdrop.addComponent<Control>("ad-video", Vec2{Canvas::width, Canvas::height}, [] {});
+
+  child(scene, root, "badge", {-220, 440}).addComponent<Text>("Ad", Color{1, 0.85f, 0.3f, 1}, 28, Align::Left);
+  child(scene, root, "placement", {0, 440}).addComponent<Text>(placement, Color{0.6f, 0.6f, 0.7f, 1}, 20);
+  m_countdown = &child(scene, root, "countdown", {220, 440}).addComponent<Text>("", kWhite, 36, Align::Right);
+
+  GameObject& card = child(scene, root, "card", {0, 60});
+  m_cardImage = &card.addComponent<Image>(Shape::RoundedRect, Vec2{440, 600}, Color{0.16f, 0.2f, 0.45f, 1});
+  m_card = card.ref();
+  child(scene, card, "title", {0, 230}).addComponent<Text>("ORBIT HOP", kWhite, 56);
+  child(scene, card, "planet", {0, 20}).addComponent<Image>(Shape::Disc, Vec2{160, 160}, Color{1, 0.55f, 0.2f, 1});
+  GameObject& ball = child(scene, card, "ball", {110, 20});
+  ball.addComponent<Image>(Shape::Ball, Vec2{28, 28}, kWhite);
+  m_ball = ball.ref();
+  child(scene, card, "tagline", {0, -190}).addComponent<Text>("One touch. Endless climb.", kWhite, 30);
+
+  GameObject& skip = button(scene, root, "ad-skip", {190, 360}, {170, 64}, Color{0.35f, 0.35f, 0.4f, 1}, "Skip",
+                            std::move(onSkip), nullptr);
+  skip.setActive(false);
+  m_skip = skip.ref();
+  button(scene, root, "ad-cta", {0, -340}, {400, 96}, Color{0.15f, 0.65f, 0.3f, 1}, "Play now",
+         std::move(onCallToAction), &m_ctaLabel);
+  show(0);
+}
+
+AdVideo::~AdVideo() {
+  if (GameObject* root = m_root.get()) m_scene.destroy(*root);
+}
+
+void AdVideo::show(int elapsedTicks) {
+  if (!m_root) return;
+  const int left = m_lengthTicks - elapsedTicks;
+  const int secondsLeft = left <= 0 ? 0 : (left + m_fps - 1) / m_fps;
+  m_countdown->text = std::to_string(secondsLeft);
+
+  if (GameObject* skip = m_skip.get())
+    skip->setActive(m_skipAfterTicks < m_lengthTicks && elapsedTicks >= m_skipAfterTicks);
+
+  // The card bobs, its colour breathes and a ball circles the planet on it.
+  const float t = static_cast<float>(elapsedTicks) / static_cast<float>(m_fps);
+  if (GameObject* card = m_card.get()) card->localPosition.y = 60 + 10 * std::sin(kTwoPi * t / 2.0f);
+  const float breathe = 0.5f + 0.5f * std::sin(kTwoPi * t / 3.0f);
+  m_cardImage->color = {0.16f + 0.2f * breathe, 0.2f, 0.45f + 0.15f * breathe, 1};
+  if (GameObject* ball = m_ball.get()) ball->localPosition = {110 * std::cos(2.5f * t), 20 + 110 * std::sin(2.5f * t), 0};
+}
+
+void AdVideo::markClicked() {
+  if (m_root && m_ctaLabel) m_ctaLabel->text = "Opened";
+}
+
+}  // namespace platform
