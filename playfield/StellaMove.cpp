@@ -38,12 +38,12 @@ void StellaMove::PingPongY(float from, float to, float time) {
 
 bool StellaMove::moving() const { return platform::Engine::current().tweens().activeFor(gameObject()) > 0; }
 
-float StellaMove::PredictX(int ticksAhead) const { return Predict(m_x, gameObject().localPosition.x, ticksAhead); }
-float StellaMove::PredictY(int ticksAhead) const { return Predict(m_y, gameObject().localPosition.y, ticksAhead); }
+float StellaMove::PredictX(std::uint64_t tick) const { return Predict(m_x, gameObject().localPosition.x, tick); }
+float StellaMove::PredictY(std::uint64_t tick) const { return Predict(m_y, gameObject().localPosition.y, tick); }
 
-float StellaMove::Predict(const Leg& leg, float current, int ticksAhead) const {
+float StellaMove::Predict(const Leg& leg, float current, std::uint64_t tick) const {
   const platform::Engine& e = platform::Engine::current();
-  if (!leg.active || !moving() || ticksAhead < 0) return current;
+  if (!leg.active || tick < leg.startTick || !moving()) return current;
   // A leg started in tick s is first advanced in tick s + 1 and completes in the first tick whose
   // elapsed time reaches its duration; the next leg starts from its end in that same tick.
   const double dt = static_cast<double>(e.deltaTime());
@@ -51,7 +51,7 @@ float StellaMove::Predict(const Leg& leg, float current, int ticksAhead) const {
   std::uint64_t legTicks = static_cast<std::uint64_t>(std::max(1.0, std::ceil((duration - 1e-9) / dt)));
   while (static_cast<double>(legTicks) * dt < duration - 1e-9) ++legTicks;
   while (legTicks > 1 && static_cast<double>(legTicks - 1) * dt >= duration - 1e-9) --legTicks;
-  std::uint64_t elapsed = e.tickCount() + static_cast<std::uint64_t>(ticksAhead) - leg.startTick;
+  std::uint64_t elapsed = tick - leg.startTick;
   float from = leg.start, to = leg.to, other = leg.from;
   while (elapsed >= legTicks) {
     elapsed -= legTicks;

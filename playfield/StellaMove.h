@@ -17,11 +17,11 @@ class StellaMove : public platform::Component {
   void SetMethod(Method method) { m_method = method; }
   void Play();
 
-  // Where the running legs put the planet's local x or y that many ticks after the current one,
-  // assuming its tweens keep running; the autoplay uses it to aim at a moving planet. Without a
-  // running motion it returns the current value.
-  float PredictX(int ticksAhead) const;
-  float PredictY(int ticksAhead) const;
+  // The planet's local x or y once the tweens have stepped in that tick (this one or a later one),
+  // if its motion keeps running; the autoplay aims at moving planets with it. A planet that is not
+  // moving stays where it is.
+  float PredictX(std::uint64_t tick) const;
+  float PredictY(std::uint64_t tick) const;
   bool moving() const;
 
  private:
@@ -35,7 +35,7 @@ class StellaMove : public platform::Component {
   void RandomProperties();
   void PingPongX(float from, float to, float time);
   void PingPongY(float from, float to, float time);
-  float Predict(const Leg& leg, float current, int ticksAhead) const;
+  float Predict(const Leg& leg, float current, std::uint64_t tick) const;
 
   Method m_method = Method::None;
   Leg m_x, m_y;

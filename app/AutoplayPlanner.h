@@ -1,0 +1,49 @@
+#pragma once
+// The prediction behind the autoplay: from the state after a tick, the flight that a release in
+// each of the coming ticks would fly, tick by tick as the engine runs it (orbit step, release,
+// gravity and move, the edge test against the gliding camera, the contacts once the collider is
+// back on).
+#include <cstdint>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/Scene.h"
+
+class circleBall;
+class CameraView;
+
+class AutoplayPlanner {
+ public:
+  struct Release {
+    bool found = false;
+    std::uint64_t tick = 0;  // the tick in which the ball is to be released
+    int window = 0;          // how many neighbouring release ticks land as well
+  };
+
+  // Searches the releases in the ticks after `now` (tick count once `now` has fully run), up to
+  // horizon ticks ahead, for a flight that ends on `goal`, or on any planet above the current
+  // one when goal is null.
+  Release plan(const circleBall& ball, const platform::GameObject& current, const platform::GameObject* goal,
+               const platform::GameObject& camera, const CameraView& view, std::uint64_t now, int horizon);
+
+  // The planet that the ball should aim for: the lowest active planet above the one it circles.
+  static platform::GameObject* nextAbove(const platform::GameObject& root, const platform::GameObject& current);
+
+ private:
+  enum class Outcome { Lost, Landed, Other, Nothing };
+  struct Track {
+    const platform::GameObject* object = nullptr;
+    float radius = 0;                     // collider radius, playfield units
+    std::vector<platform::Vec2> at;       // local (x, y) after the tween step of tick now + j
+  };
+  void collectPlanets(const platform::GameObject& root, std::uint64_t now, int ticks);
+  Outcome fly(platform::Vec2 pos, platform::Vec2 velocity, int releaseOffset, const circleBall& ball,
+              const platform::GameObject* goal, float left, float right, float bottom0, int ticks) const;
+
+  std::vector<Track> m_tracks;
+  std::vector<float> m_cameraY;  // the camera's world y after its step in tick now + j
+  std::vector<char> m_lands;     // per release offset: the flight lands on the goal
+  std::size_t m_current = 0;     // index of the circled planet in m_tracks
+  float m_scale = 0.01f;         // world units per playfield unit
+  float m_ballRadius = 0;
+};

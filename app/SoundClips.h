@@ -1,0 +1,9 @@
+#pragma once
+// The game's three short sound effects, synthesised so the game needs no audio files.
+#include <memory>
+
+#include "platform/Sound.h"
+
+std::shared_ptr<platform::AudioClip> makeJumpClip();
+std::shared_ptr<platform::AudioClip> makeLandClip();
+std::shared_ptr<platform::AudioClip> makeDiamondClip();
