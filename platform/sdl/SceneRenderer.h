@@ -1,0 +1,63 @@
+#pragma once
+// Draws a scene with an SDL renderer (hardware or software): the playfield through the main
+// camera, then the canvas widgets on top, all inside the letterboxed portrait viewport.
+#include <vector>
+
+#include "platform/Camera.h"
+#include "platform/Mesh.h"
+#include "platform/Renderer.h"
+#include "platform/Ui.h"
+#include "platform/Window.h"
+#include "platform/sdl/SdlHandles.h"
+#include "platform/sdl/SpriteCache.h"
+#include "platform/sdl/TextCache.h"
+
+namespace platform::sdl {
+
+class SceneRenderer : public Renderer {
+ public:
+  SceneRenderer(SDL_Renderer* renderer, bool debug);
+  void draw(const Scene& scene, const DebugDraw& debug) override;
+  // Clears the output to the bars' colour and the viewport to the field's: the start of a frame.
+  void clear();
+
+  Viewport viewport() const;  // for the current output size
+  bool fontCoversChinese() { return m_texts.coversChinese(); }
+  std::uint64_t framesDrawn() const { return m_frames; }
+
+ private:
+  struct Item {
+    const GameObject* object;
+    const Component* component;
+    float depth;  // playfield only: distance in front of the camera
+    bool pressed;
+  };
+  struct Projection {
+    Vec2 centre;
+    float pixelsPerUnit;
+    bool visible;
+  };
+  void collect(const GameObject& object, bool underCanvas, bool pressed);
+  Projection project(const Camera& camera, Vec3 world) const;
+
+  void drawPlayfield(const Camera& camera);
+  void drawMesh(const Camera& camera, const GameObject& object, const Mesh& mesh);
+  void drawCanvas();
+  void drawDebug(const Camera& camera, const DebugDraw& debug);
+  void drawImage(const Image& image, Vec2 centre, Vec2 sizePx, bool pressed);
+  void drawText(const Text& text, Vec2 anchor, float pixelSize, bool pressed);
+  void copyTinted(SDL_Texture* texture, Vec2 centre, Vec2 size, Color color, SDL_BlendMode mode);
+
+  SDL_Renderer* m_renderer;
+  bool m_debug;
+  SpriteCache m_sprites;
+  TextCache m_texts;
+  Viewport m_view;
+  std::vector<Item> m_playfield;
+  std::vector<Item> m_canvas;
+  std::vector<SDL_Vertex> m_vertices;
+  std::vector<int> m_indices;
+  std::uint64_t m_frames = 0;
+};
+
+}  // namespace platform::sdl

@@ -1,0 +1,41 @@
+#include "platform/sdl/Screenshot.h"
+
+#include <SDL_image.h>
+
+#include "platform/Log.h"
+
+namespace platform::sdl {
+
+Picture readPicture(SDL_Renderer* renderer) {
+  Picture p;
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) return p;
+  p.argb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, p.argb.data(), w * 4) != 0) {
+    p.argb.clear();
+    return p;
+  }
+  p.width = w;
+  p.height = h;
+  return p;
+}
+
+bool savePng(const Picture& picture, const std::string& path) {
+  if (picture.argb.empty()) {
+    Log::warning("screenshot " + path + " not written: nothing could be read back");
+    return false;
+  }
+  // PNG of an opaque picture: the alpha the blending left behind means nothing here.
+  SdlPtr<SDL_Surface> surface(SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 24, SDL_PIXELFORMAT_RGB24));
+  SdlPtr<SDL_Surface> source(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(picture.argb.data()), picture.width,
+                                                                picture.height, 32, picture.width * 4, SDL_PIXELFORMAT_ARGB8888));
+  if (source) SDL_SetSurfaceBlendMode(source.get(), SDL_BLENDMODE_NONE);
+  if (!surface || !source || SDL_BlitSurface(source.get(), nullptr, surface.get(), nullptr) != 0 ||
+      IMG_SavePNG(surface.get(), path.c_str()) != 0) {
+    Log::warning("screenshot " + path + " not written: " + SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform::sdl

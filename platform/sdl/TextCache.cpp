@@ -1,0 +1,85 @@
+#include "platform/sdl/TextCache.h"
+
+#include "platform/Log.h"
+#include "platform/sdl/BlockFont.h"
+#include "platform/sdl/FontFinder.h"
+
+namespace platform::sdl {
+namespace {
+constexpr std::size_t kKeep = 64;
+constexpr std::uint64_t kStaleFrames = 120;
+}  // namespace
+
+void TextCache::loadFont() {
+  m_fontLoaded = true;
+  m_ttf.emplace();
+  if (!m_ttf->ok()) {
+    Log::warning(std::string("text: SDL_ttf cannot start (") + TTF_GetError() + "); texts use the built-in block font");
+    return;
+  }
+  const auto found = findFont();
+  if (!found) {
+    Log::warning("text: fontconfig finds no font; texts use the built-in block font");
+    return;
+  }
+  SdlPtr<TTF_Font> probe(TTF_OpenFontIndex(found->path.c_str(), 16, found->index));
+  if (!probe) {
+    Log::warning("text: font " + found->path + " cannot be opened (" + TTF_GetError() +
+                 "); texts use the built-in block font");
+    return;
+  }
+  m_fontPath = found->path;
+  m_fontIndex = found->index;
+  m_coversChinese = found->coversChinese;
+  if (m_coversChinese)
+    Log::info("text: font " + m_fontPath);
+  else
+    Log::warning("text: no font covering Chinese found; using " + m_fontPath + ", Chinese names will not show");
+}
+
+bool TextCache::coversChinese() {
+  if (!m_fontLoaded) loadFont();
+  return m_coversChinese;
+}
+
+TTF_Font* TextCache::font(int pixelSize) {
+  auto it = m_fonts.find(pixelSize);
+  if (it == m_fonts.end()) {
+    SdlPtr<TTF_Font> f(TTF_OpenFontIndex(m_fontPath.c_str(), pixelSize, m_fontIndex));
+    if (f) TTF_SetFontHinting(f.get(), TTF_HINTING_LIGHT);
+    it = m_fonts.emplace(pixelSize, std::move(f)).first;
+  }
+  return it->second.get();
+}
+
+SdlPtr<SDL_Surface> TextCache::render(const std::string& text, int pixelSize) {
+  if (!m_fontPath.empty())
+    if (TTF_Font* f = font(pixelSize)) return SdlPtr<SDL_Surface>(TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255}));
+  return renderBlockText(text, pixelSize);
+}
+
+std::optional<TextCache::Drawn> TextCache::get(const std::string& text, int pixelSize) {
+  if (text.empty() || pixelSize <= 0) return std::nullopt;
+  if (!m_fontLoaded) loadFont();
+  auto key = std::make_pair(pixelSize, text);
+  auto it = m_entries.find(key);
+  if (it == m_entries.end()) {
+    const auto surface = render(text, pixelSize);
+    if (!surface) return std::nullopt;
+    SdlPtr<SDL_Texture> texture(SDL_CreateTextureFromSurface(m_renderer, surface.get()));
+    if (!texture) return std::nullopt;
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    ++m_rendered;
+    it = m_entries.emplace(std::move(key), Entry{std::move(texture), surface->w, surface->h, 0}).first;
+  }
+  it->second.lastUsed = m_frame;
+  return Drawn{it->second.texture.get(), it->second.width, it->second.height};
+}
+
+void TextCache::endFrame() {
+  ++m_frame;
+  if (m_entries.size() <= kKeep) return;
+  std::erase_if(m_entries, [this](const auto& e) { return m_frame - e.second.lastUsed > kStaleFrames; });
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,139 @@
+#include "platform/sdl/WindowFrontend.h"
+
+#include "platform/Log.h"
+#include "platform/sdl/Screenshot.h"
+
+namespace platform::sdl {
+
+ScreenshotTaker::ScreenshotTaker(std::vector<ScreenshotRequest> requests, int width, int height, bool debug)
+    : m_pending(std::move(requests)), m_width(width), m_height(height), m_debug(debug) {}
+
+ScreenshotTaker::~ScreenshotTaker() {
+  for (const auto& r : m_pending)
+    Log::warning("screenshot " + r.path + " not taken: the run ended at tick " + std::to_string(m_lastTick) + ", before tick " +
+                 std::to_string(r.tick));
+}
+
+void ScreenshotTaker::afterDraw(Engine& engine, std::uint64_t tick) {
+  m_lastTick = tick;
+  const bool due = std::any_of(m_pending.begin(), m_pending.end(), [tick](const auto& r) { return r.tick == tick; });
+  if (due) {
+    SDL_Renderer* renderer = m_renderer;
+    if (m_scene) {
+      // This tick may have been one of a batch that did not draw.
+      if (m_scene->framesDrawn() == m_framesSeen) m_scene->draw(engine.scene(), engine.debug());
+    } else {
+      if (!m_offscreen) m_offscreen = std::make_unique<Offscreen>(m_width, m_height, m_debug);
+      if (m_offscreen->ok()) {
+        m_offscreen->scene().draw(engine.scene(), engine.debug());
+        SDL_RenderPresent(m_offscreen->sdlRenderer());
+        renderer = m_offscreen->sdlRenderer();
+      }
+    }
+    const Picture picture = renderer ? readPicture(renderer) : Picture{};
+    for (const auto& r : m_pending)
+      if (r.tick == tick && savePng(picture, r.path)) Log::info("screenshot " + r.path + " at tick " + std::to_string(tick));
+    std::erase_if(m_pending, [tick](const auto& r) { return r.tick == tick; });
+  }
+  if (m_scene) m_framesSeen = m_scene->framesDrawn();
+}
+
+WindowFrontend::WindowFrontend(Engine& engine, const WindowOptions& options) : m_options(options) {
+  if (!options.headless) openWindow();
+  if (!options.screenshots.empty()) {
+    m_shots = std::make_shared<ScreenshotTaker>(options.screenshots, options.width, options.height, options.debug);
+    if (m_scene) m_shots->useRenderer(m_renderer.get(), m_scene.get());
+    std::weak_ptr<ScreenshotTaker> weak = m_shots;
+    engine.addAfterDraw([weak, &engine](std::uint64_t tick) {
+      if (const auto shots = weak.lock()) shots->afterDraw(engine, tick);
+    });
+  }
+}
+
+WindowFrontend::~WindowFrontend() = default;
+
+bool WindowFrontend::openWindow() {
+  const auto noWindow = [this](const std::string& why) {
+    Log::warning("window: " + why + " (" + SDL_GetError() + "); the game runs on without a window");
+    m_renderer.reset();
+    m_window.reset();
+    m_video.reset();
+    return false;
+  };
+  m_video = std::make_unique<SdlSubsystem>(SDL_INIT_VIDEO);
+  if (!m_video->ok()) return noWindow("no display");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (m_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  m_window.reset(SDL_CreateWindow(m_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_options.width,
+                                  m_options.height, flags));
+  if (!m_window) return noWindow("cannot open a window");
+  m_renderer.reset(SDL_CreateRenderer(m_window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+  if (!m_renderer) m_renderer.reset(SDL_CreateRenderer(m_window.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!m_renderer) return noWindow("cannot draw into the window");
+  SDL_SetWindowMinimumSize(m_window.get(), 135, 240);
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(m_renderer.get(), &info);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(m_renderer.get(), &w, &h);
+  Log::info("window: " + std::to_string(w) + "x" + std::to_string(h) + " pixels, drawing with " + (info.name ? info.name : "?") +
+            ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync" : ""));
+  m_scene = std::make_unique<SceneRenderer>(m_renderer.get(), m_options.debug);
+  return true;
+}
+
+Vec2 WindowFrontend::toCanvas(float windowX, float windowY) const {
+  // Events come in window points; a high-DPI output has more pixels than that.
+  int ww = 1, wh = 1, ow = 1, oh = 1;
+  SDL_GetWindowSize(m_window.get(), &ww, &wh);
+  SDL_GetRendererOutputSize(m_renderer.get(), &ow, &oh);
+  const float sx = static_cast<float>(ow) / static_cast<float>(std::max(ww, 1));
+  const float sy = static_cast<float>(oh) / static_cast<float>(std::max(wh, 1));
+  return letterbox(ow, oh).toCanvas({windowX * sx, windowY * sy});
+}
+
+bool WindowFrontend::pollEvents(Engine& engine) {
+  if (!m_window) return true;
+  bool open = true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        open = false;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        // Touches arrive as fingers too; their mouse copies would count twice.
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+          engine.input().queuePointerDown(toCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+        break;
+      case SDL_FINGERDOWN: {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(m_window.get(), &ww, &wh);
+        engine.input().queuePointerDown(toCanvas(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh)));
+        break;
+      }
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_SPACE && !e.key.repeat) engine.input().queueTap();
+        break;
+      default:
+        break;
+    }
+  }
+  return open;
+}
+
+void WindowFrontend::present() {
+  if (!m_scene || m_scene->framesDrawn() == m_presented) return;
+  m_presented = m_scene->framesDrawn();
+  SDL_RenderPresent(m_renderer.get());
+}
+
+}  // namespace platform::sdl
+
+namespace platform {
+
+std::unique_ptr<Frontend> makeWindowFrontend(Engine& engine, const WindowOptions& options) {
+  return std::make_unique<sdl::WindowFrontend>(engine, options);
+}
+
+}  // namespace platform
