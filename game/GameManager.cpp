@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "ads/AdManager.h"
 #include "game/CourseGenerator.h"
 #include "game/UIManager.h"
 #include "platform/Camera.h"
@@ -119,7 +120,8 @@ void GameManager::ContinueWithDiamond() {
 }
 
 void GameManager::ContinueWithAD() {
-  // TODO(ads): AdManager::Instance->PlayRewardedAd(); it continues the run when the video finishes.
+  // AdManager continues the run when the video finishes.
+  if (AdManager::Instance) AdManager::Instance->PlayRewardedAd();
 }
 
 void GameManager::ContinueGame() {
