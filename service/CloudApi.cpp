@@ -40,7 +40,7 @@ template <class Handler>
 auto guarded(CloudApi* api, Handler handler) {
   return [api, handler](const httplib::Request& req, httplib::Response& res) {
     try {
-      (api->*handler)(req, res);
+      if (api->authorised(req, res)) (api->*handler)(req, res);
     } catch (const ApiError& e) {
       sendError(res, e);
     } catch (const StoreUnavailable& e) {
@@ -59,11 +59,10 @@ CloudApi::CloudApi(Store& store, SignedKeyCheck keys, PasswordHasher hasher)
     : m_store(store), m_keys(std::move(keys)), m_hasher(hasher) {}
 
 void CloudApi::install(httplib::Server& server) {
-  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+  // The header check runs in each handler, after the body has been read: answering before it would
+  // leave the body on a kept-alive connection, to be misread as the next request.
+  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     RequestLog::begin();
-    const std::string base = kBasePath;
-    const bool underBase = req.path == base || req.path.starts_with(base + "/");
-    if (underBase && !authorised(req, res)) return httplib::Server::HandlerResponse::Handled;
     return httplib::Server::HandlerResponse::Unhandled;
   });
   server.set_error_handler(

@@ -30,6 +30,9 @@ class CloudApi {
   // Routes, the header check, the request log and error objects for every failure.
   void install(httplib::Server& server);
 
+  // False (with a 401 reply) when the application headers do not verify.
+  bool authorised(const httplib::Request& req, httplib::Response& res) const;
+
  private:
   void create(const httplib::Request& req, httplib::Response& res);
   void read(const httplib::Request& req, httplib::Response& res);
@@ -40,9 +43,6 @@ class CloudApi {
   void query(const httplib::Request& req, httplib::Response& res);
   void login(const httplib::Request& req, httplib::Response& res);
   void logout(const httplib::Request& req, httplib::Response& res);
-
-  // False (with a 401 reply) when the application headers do not verify.
-  bool authorised(const httplib::Request& req, httplib::Response& res) const;
 
   Store& m_store;
   const SignedKeyCheck m_keys;

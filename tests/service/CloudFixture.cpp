@@ -1,0 +1,73 @@
+#include "CloudFixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/Config.h"
+
+namespace servicetest {
+
+void CloudFixture::SetUp() {
+  m_dev.dir = m_temp.file("dev");
+  const Finished made = CloudProcess::run({"--init-dev", m_dev.dir}, {});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const auto game = platform::Config::load(m_dev.dir + "/game.toml", "ORBIT_HOP_TEST_NONE_");
+  m_dev.cloudToml = m_dev.dir + "/cloud.toml";
+  m_dev.caFile = game.string("ca_file", "");
+  m_dev.appId = game.string("AppID", "");
+  m_dev.appKey = game.string("AppKey", "");
+  m_dev.accountPassword = game.string("accountPassword", "");
+  m_dev.database = m_temp.file("test.sqlite");
+  startService();
+}
+
+void CloudFixture::TearDown() { m_service.reset(); }
+
+void CloudFixture::startService(const Environment& extra) {
+  m_service.reset();
+  Environment env{{"ORBIT_HOP_CLOUD_port", "0"}, {"ORBIT_HOP_CLOUD_database", m_dev.database}};
+  const Environment own = serviceEnv();
+  env.insert(env.end(), own.begin(), own.end());
+  env.insert(env.end(), extra.begin(), extra.end());
+  m_service = std::make_unique<CloudProcess>(m_dev.cloudToml, env, m_temp.file("service.log"));
+}
+
+CloudClient CloudFixture::client() const {
+  return CloudClient(m_service->baseUrl(), m_dev.caFile, m_dev.appId, m_dev.appKey);
+}
+
+std::string CloudFixture::serviceLog() const {
+  std::ifstream in(m_temp.file("service.log"));
+  std::ostringstream os;
+  os << in.rdbuf();
+  return os.str();
+}
+
+std::string CloudFixture::registerUser(CloudClient& c, const std::string& username, const std::string& email) {
+  const nlohmann::json body = {{"username", username}, {"password", m_dev.accountPassword}, {"email", email}};
+  const Reply r = c.post("/user", body.dump());
+  EXPECT_EQ(r.status, 200) << r.body;
+  return r.json().value("id", "");
+}
+
+Reply CloudFixture::setScore(CloudClient& c, const std::string& id, const std::string& score) {
+  const nlohmann::json body = {{"score", score}, {"_method", "PUT"}};
+  return c.post("/user/" + id, body.dump(), {"X-HTTP-Method-Override: PUT"});
+}
+
+}  // namespace servicetest
+
+namespace servicetest {
+
+void CloudFixture::expectError(const Reply& r, long status) {
+  EXPECT_EQ(r.status, status) << r.body;
+  const nlohmann::json body = r.json();
+  ASSERT_TRUE(body.is_object() && body.contains("error")) << r.body;
+  const nlohmann::json& e = body["error"];
+  EXPECT_TRUE(e["name"].is_string() && !e["name"].get<std::string>().empty()) << r.body;
+  EXPECT_TRUE(e["message"].is_string() && !e["message"].get<std::string>().empty()) << r.body;
+  EXPECT_EQ(e["status"], status) << r.body;
+  EXPECT_EQ(e["statusCode"], status) << r.body;
+}
+
+}  // namespace servicetest

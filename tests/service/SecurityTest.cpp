@@ -1,0 +1,236 @@
+// Requests that try to get around the service's rules, against the real service.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "CloudFixture.h"
+#include "service/SignedKeyCheck.h"
+#include "service/WallClock.h"
+
+namespace servicetest {
+namespace {
+
+constexpr std::int64_t kSkewMs = 60000;
+constexpr std::int64_t kHour = 3600 * 1000;
+
+class SecurityTest : public CloudFixture {
+ protected:
+  Environment serviceEnv() const override { return {{"ORBIT_HOP_CLOUD_key_window_skew_ms", std::to_string(kSkewMs)}}; }
+};
+
+TEST_F(SecurityTest, OnlyAValidSignedKeyFromARealTimeZoneIsAccepted) {
+  CloudClient c = client();
+  const std::int64_t now = service::nowUtcMs();
+  const std::string goodKey = *c.signedNow().appKey;
+  std::string flipped = goodKey;
+  flipped[0] = flipped[0] == 'a' ? 'b' : 'a';
+  std::string upper = goodKey;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  struct Case {
+    std::string what;
+    AppHeaders app;
+    long status;
+  };
+  const std::vector<Case> cases = {
+      {"now", c.signedNow(), 200},
+      {"device at UTC-12", c.signedAt(now - 12 * kHour + 1000), 200},
+      {"device at UTC+14", c.signedAt(now + 14 * kHour - 1000), 200},
+      {"UTC-12 and a clock a little behind", c.signedAt(now - 12 * kHour - kSkewMs + 5000), 200},
+      {"older than any time zone", c.signedAt(now - 12 * kHour - kSkewMs - 60000), 401},
+      {"later than any time zone", c.signedAt(now + 14 * kHour + kSkewMs + 60000), 401},
+      {"a day old", c.signedAt(now - 24 * kHour), 401},
+      {"no application id", {std::nullopt, goodKey}, 401},
+      {"another application id", {"A0000000000000", goodKey}, 401},
+      {"no key", {m_dev.appId, std::nullopt}, 401},
+      {"a digest that does not match", {m_dev.appId, flipped}, 401},
+      {"upper-case digest", {m_dev.appId, upper}, 401},
+      {"the count changed after signing", {m_dev.appId, goodKey.substr(0, 41) + std::to_string(now + 1)}, 401},
+      {"signed with another secret", {m_dev.appId, service::SignedKeyCheck::sign(m_dev.appId, "0000", now)}, 401},
+      {"no count", {m_dev.appId, goodKey.substr(0, 40)}, 401},
+      {"garbage", {m_dev.appId, "not-a-key"}, 401},
+      {"count not digits", {m_dev.appId, goodKey.substr(0, 41) + "12ab"}, 401},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Reply r = c.send("GET", c.baseUrl() + "/user", "", k.app, {});
+    if (k.status == 200)
+      EXPECT_EQ(r.status, 200) << r.body;
+    else
+      expectError(r, k.status);
+  }
+}
+
+TEST_F(SecurityTest, EveryOperationNeedsTheApplicationHeaders) {
+  CloudClient c = client();
+  const std::string id = registerUser(c, "device-s");
+  const std::vector<std::pair<std::string, std::string>> requests = {
+      {"POST", "/user"},          {"GET", "/user/" + id},      {"GET", "/user/" + id + "/exists"},
+      {"POST", "/user/" + id},    {"GET", "/user"},            {"POST", "/user/login"},
+      {"GET", "/user/logout"},    {"GET", "/item/x"},
+  };
+  const std::string body = R"({"username":"device-s","password":"x","score":"5","_method":"PUT"})";
+  for (const auto& [method, path] : requests) {
+    SCOPED_TRACE(method + " " + path);
+    expectError(c.send(method, c.baseUrl() + path, body, {m_dev.appId, std::nullopt}, {}), 401);
+  }
+  EXPECT_FALSE(c.get("/user/" + id).json().contains("score"));  // the unsigned update changed nothing
+}
+
+TEST_F(SecurityTest, UpdatesChangeOnlyScoreDiamondAndEmailWithinRange) {
+  CloudClient c = client();
+  const std::string id = registerUser(c, "device-u", "Before");
+  struct Case {
+    std::string body;
+    long status;
+  };
+  const std::vector<Case> cases = {
+      {R"({"id":"other"})", 400},
+      {R"({"username":"someone-else"})", 400},
+      {R"({"password":"hijack"})", 400},
+      {R"({"verificationToken":"x"})", 400},
+      {R"({"score":"5","isAdmin":true})", 400},
+      {R"({"score":12})", 400},
+      {R"({"score":"12a"})", 400},
+      {R"({"score":"-1"})", 400},
+      {R"({"score":" 12"})", 400},
+      {R"({"score":"1.5"})", 400},
+      {R"({"score":""})", 400},
+      {R"({"score":"2147483648"})", 400},
+      {R"({"diamond":"99999999999999999999999"})", 400},
+      {R"({"diamond":null})", 400},
+      {R"({"email":42})", 400},
+      {R"({"score":"2147483647"})", 200},
+      {R"({"diamond":"0"})", 200},
+      {R"({"email":"\u65b0\u540d"})", 200},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.body);
+    const Reply r = c.post("/user/" + id, k.body, {"X-HTTP-Method-Override: PUT"});
+    if (k.status == 200)
+      EXPECT_EQ(r.status, 200) << r.body;
+    else
+      expectError(r, k.status);
+  }
+  const nlohmann::json record = c.get("/user/" + id).json();
+  EXPECT_EQ(record["id"], id);
+  EXPECT_EQ(record["score"], "2147483647");
+  EXPECT_EQ(record["diamond"], "0");
+  EXPECT_EQ(record["email"], "新名");
+  // The rejected bodies left the account as it was: the old name and password still log in.
+  const Reply login = c.post("/user/login", R"({"username":"device-u","password":")" + m_dev.accountPassword + "\"}");
+  EXPECT_EQ(login.status, 200) << login.body;
+}
+
+TEST_F(SecurityTest, RepliesNeverCarryUserNameOrPassword) {
+  CloudClient c = client();
+  const std::string username = "device-secret-name";
+  const std::string id = registerUser(c, username);
+  const std::string login = R"({"username":")" + username + R"(","password":")" + m_dev.accountPassword + "\"}";
+  const std::vector<Reply> replies = {
+      c.post("/user", R"({"username":")" + username + R"(","password":"x"})"),  // the duplicate
+      c.post("/user/login", login),
+      c.get("/user/" + id),
+      setScore(c, id, "3"),
+      c.get("/user" + CloudClient::filter(R"({"order":"score DESC","limit":12})")),
+  };
+  for (const Reply& r : replies) {
+    EXPECT_EQ(r.body.find(username), std::string::npos) << r.body;
+    EXPECT_EQ(r.body.find(m_dev.accountPassword), std::string::npos) << r.body;
+    EXPECT_EQ(r.body.find("\"username\""), std::string::npos) << r.body;
+    EXPECT_EQ(r.body.find("\"password\""), std::string::npos) << r.body;
+  }
+}
+
+TEST_F(SecurityTest, PasswordsAreStoredOnlyAsSaltedSlowHashes) {
+  CloudClient c = client();
+  registerUser(c, "device-h1");
+  registerUser(c, "device-h2");
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(m_dev.database.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db.get(), "SELECT password_hash FROM users ORDER BY seq", -1, &stmt, nullptr),
+            SQLITE_OK);
+  std::vector<std::string> hashes;
+  while (sqlite3_step(stmt) == SQLITE_ROW) hashes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  sqlite3_finalize(stmt);
+  ASSERT_EQ(hashes.size(), 2u);
+  for (const auto& h : hashes) {
+    EXPECT_EQ(h.rfind("pbkdf2-sha256$600000$", 0), 0u) << h;
+    EXPECT_EQ(h.find(m_dev.accountPassword), std::string::npos);
+  }
+  EXPECT_NE(hashes[0], hashes[1]);  // same password, different salts
+}
+
+TEST_F(SecurityTest, RegisteringATakenUserNameIs422) {
+  CloudClient c = client();
+  const std::string id = registerUser(c, "device-d", "First");
+  expectError(c.post("/user", R"({"username":"device-d","password":"other1","email":"Second"})"), 422);
+  EXPECT_EQ(c.get("/user/" + id).json()["email"], "First");
+  EXPECT_EQ(c.get("/user").json().size(), 1u);
+}
+
+TEST_F(SecurityTest, BodiesOver64KiBAre413) {
+  CloudClient c = client();
+  const std::string id = registerUser(c, "device-b");
+  auto bodyOfSize = [](std::size_t size) {
+    const std::string head = R"({"email":")", tail = R"("})";
+    return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+  };
+  const Reply fits = c.post("/user/" + id, bodyOfSize(64 * 1024), {"X-HTTP-Method-Override: PUT"});
+  EXPECT_EQ(fits.status, 200) << fits.body.substr(0, 200);
+  expectError(c.post("/user/" + id, bodyOfSize(64 * 1024 + 1), {"X-HTTP-Method-Override: PUT"}), 413);
+  expectError(c.post("/user", bodyOfSize(1024 * 1024)), 413);
+  EXPECT_EQ(c.get("/user/" + id).json()["email"].get<std::string>().size(), 64u * 1024 - 12);
+}
+
+TEST_F(SecurityTest, FiltersThatAreNotServedAre400) {
+  CloudClient c = client();
+  struct Case {
+    std::string filter;
+    long status;
+  };
+  const std::vector<Case> cases = {
+      {"not json", 400},
+      {"[12]", 400},
+      {R"({"limit":0})", 400},
+      {R"({"limit":101})", 400},
+      {R"({"limit":-5})", 400},
+      {R"({"limit":"12"})", 400},
+      {R"({"limit":1.5})", 400},
+      {R"({"skip":-1})", 400},
+      {R"({"where":{"score":{"gt":1}}})", 400},
+      {R"({"order":"score SIDEWAYS"})", 400},
+      {R"({"order":"password DESC"})", 400},
+      {R"({"order":"score DESC; DROP TABLE users"})", 400},
+      {R"({"order":7})", 400},
+      {R"({"limit":1})", 200},
+      {R"({"limit":100})", 200},
+      {R"({"order":"email","skip":0})", 200},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.filter);
+    const Reply r = c.get("/user" + CloudClient::filter(k.filter));
+    if (k.status == 200)
+      EXPECT_TRUE(r.status == 200 && r.json().is_array()) << r.body;
+    else
+      expectError(r, k.status);
+  }
+}
+
+TEST_F(SecurityTest, SqlInTheRequestIsOnlyData) {
+  CloudClient c = client();
+  const std::string tricky = "x'); DELETE FROM users; --";
+  const std::string id = registerUser(c, tricky, "' OR '1'='1");
+  expectError(c.get("/user/" + std::string("%27%20OR%20%271%27%3D%271")), 404);
+  EXPECT_EQ(c.get("/user/x%27%20OR%201%3D1%20--/exists").json()["exists"], false);
+  expectError(c.post("/user/login", R"({"username":"' OR 1=1 --","password":"' OR 1=1 --"})"), 401);
+  const Reply all = c.get("/user");
+  ASSERT_EQ(all.json().size(), 1u);
+  EXPECT_EQ(all.json()[0]["email"], "' OR '1'='1");
+  EXPECT_EQ(c.post("/user/login", nlohmann::json({{"username", tricky}, {"password", m_dev.accountPassword}}).dump())
+                .status,
+            200);
+}
+
+}  // namespace
+}  // namespace servicetest

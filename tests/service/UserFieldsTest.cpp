@@ -1,0 +1,55 @@
+// Reading bodies and filters on their own: counts, the members an update may carry, the filter's forms.
+#include <gtest/gtest.h>
+
+#include "service/ApiError.h"
+#include "service/QueryFilter.h"
+#include "service/UserFields.h"
+
+namespace {
+
+using service::ApiError;
+using service::OrderKey;
+using service::QueryFilter;
+using service::UserFields;
+
+TEST(UserFieldsTest, CountsAreDecimalDigitsWithin32Bits) {
+  const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {
+      {"0", 0},           {"137", 137},       {"007", 7},          {"2147483647", 2147483647},
+      {"2147483648", {}}, {"-1", {}},         {"", {}},            {"1e3", {}},
+      {" 1", {}},         {"1 ", {}},         {"+1", {}},          {"00000000000000000001", 1},
+      {"99999999999999999999999999", {}},    {"١٢", {}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(UserFields::counter(text), expected) << text;
+}
+
+TEST(UserFieldsTest, UpdatesReadOnlyTheirThreeMembers) {
+  const auto changes = UserFields::changes(UserFields::parseObject(R"({"score":"12","_method":"PUT"})"));
+  EXPECT_EQ(changes.score, 12);
+  EXPECT_FALSE(changes.diamond.has_value());
+  EXPECT_FALSE(changes.email.has_value());
+  for (const char* body : {R"({"id":"1"})", R"({"username":"u"})", R"({"password":"p"})", R"({"createdAt":"x"})"})
+    EXPECT_THROW(UserFields::changes(UserFields::parseObject(body)), ApiError) << body;
+  EXPECT_THROW(UserFields::parseObject("[]"), ApiError);
+  EXPECT_THROW(UserFields::parseObject("{"), ApiError);
+}
+
+TEST(QueryFilterTest, ReadsOrderLimitAndSkip) {
+  const auto q = QueryFilter::parse(R"({"order":"score DESC","limit":12})");
+  EXPECT_EQ(q.order, OrderKey::Score);
+  EXPECT_TRUE(q.descending);
+  EXPECT_EQ(q.limit, 12);
+  EXPECT_EQ(q.skip, 0);
+  const auto plain = QueryFilter::parse(R"({"order":"diamond","skip":30})");
+  EXPECT_EQ(plain.order, OrderKey::Diamond);
+  EXPECT_FALSE(plain.descending);
+  EXPECT_EQ(plain.skip, 30);
+  EXPECT_EQ(plain.limit, QueryFilter::kMaxLimit);
+
+  for (const char* bad : {"", "{", "null", R"({"limit":0})", R"({"limit":101})", R"({"limit":true})",
+                          R"({"limit":18446744073709551615})", R"({"skip":18446744073709551615})",
+                          R"({"order":"score DESC extra"})", R"({"order":""})", R"({"order":"username"})",
+                          R"({"fields":{"password":true}})"})
+    EXPECT_THROW(QueryFilter::parse(bad), ApiError) << bad;
+}
+
+}  // namespace
