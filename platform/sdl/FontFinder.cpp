@@ -4,6 +4,11 @@
 
 #include <memory>
 
+// fontconfig keeps a little of the configuration it parses and never frees it; a sanitizer build
+// would report that as ours. Read only by LeakSanitizer (this file is linked whenever text is).
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace platform::sdl {
 namespace {
 
