@@ -10,6 +10,35 @@ constexpr std::size_t kKeep = 64;
 constexpr std::uint64_t kStaleFrames = 120;
 }  // namespace
 
+namespace {
+
+// The font is looked up once per process and said once in the log, however many views draw.
+struct ChosenFont {
+  std::string path;  // empty: the block font
+  int index = 0;
+  bool coversChinese = false;
+};
+
+ChosenFont chooseFont() {
+  const auto found = findFont();
+  if (!found) {
+    Log::warning("text: fontconfig finds no font; texts use the built-in block font");
+    return {};
+  }
+  SdlPtr<TTF_Font> probe(TTF_OpenFontIndex(found->path.c_str(), 16, found->index));
+  if (!probe) {
+    Log::warning("text: font " + found->path + " cannot be opened (" + TTF_GetError() + "); texts use the built-in block font");
+    return {};
+  }
+  if (found->coversChinese)
+    Log::info("text: font " + found->path);
+  else
+    Log::warning("text: no font covering Chinese found; using " + found->path + ", Chinese names will not show");
+  return {found->path, found->index, found->coversChinese};
+}
+
+}  // namespace
+
 void TextCache::loadFont() {
   m_fontLoaded = true;
   m_ttf.emplace();
@@ -17,24 +46,10 @@ void TextCache::loadFont() {
     Log::warning(std::string("text: SDL_ttf cannot start (") + TTF_GetError() + "); texts use the built-in block font");
     return;
   }
-  const auto found = findFont();
-  if (!found) {
-    Log::warning("text: fontconfig finds no font; texts use the built-in block font");
-    return;
-  }
-  SdlPtr<TTF_Font> probe(TTF_OpenFontIndex(found->path.c_str(), 16, found->index));
-  if (!probe) {
-    Log::warning("text: font " + found->path + " cannot be opened (" + TTF_GetError() +
-                 "); texts use the built-in block font");
-    return;
-  }
-  m_fontPath = found->path;
-  m_fontIndex = found->index;
-  m_coversChinese = found->coversChinese;
-  if (m_coversChinese)
-    Log::info("text: font " + m_fontPath);
-  else
-    Log::warning("text: no font covering Chinese found; using " + m_fontPath + ", Chinese names will not show");
+  static const ChosenFont chosen = chooseFont();
+  m_fontPath = chosen.path;
+  m_fontIndex = chosen.index;
+  m_coversChinese = chosen.coversChinese;
 }
 
 bool TextCache::coversChinese() {
