@@ -1,4 +1,5 @@
-// The program's name and version, shown by --help and in the log.
+#include "app/Version.h"
+
 namespace app {
 const char* const kProgramName = "orbit-hop";
 const char* const kVersion = "0.1.0";

@@ -1,0 +1,153 @@
+#include "app/Game.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/Autoplay.h"
+#include "app/GameScene.h"
+#include "app/Script.h"
+#include "app/Version.h"
+#include "platform/Config.h"
+#include "platform/Device.h"
+#include "platform/Engine.h"
+#include "platform/Events.h"
+#include "platform/Frontend.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "platform/Random.h"
+#include "platform/RunLoop.h"
+#ifdef ORBIT_HAVE_SDL
+#include "platform/Window.h"
+#endif
+
+namespace app {
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void onInterrupt(int) { g_interrupted = true; }
+
+// Ctrl-C and a polite kill end the game as the quit control does, so the prefs are written.
+class InterruptAsQuit {
+ public:
+  InterruptAsQuit() {
+    g_interrupted = false;
+    m_int = std::signal(SIGINT, onInterrupt);
+    m_term = std::signal(SIGTERM, onInterrupt);
+  }
+  ~InterruptAsQuit() {
+    std::signal(SIGINT, m_int);
+    std::signal(SIGTERM, m_term);
+  }
+  InterruptAsQuit(const InterruptAsQuit&) = delete;
+  InterruptAsQuit& operator=(const InterruptAsQuit&) = delete;
+
+ private:
+  void (*m_int)(int);
+  void (*m_term)(int);
+};
+
+// The store of this run, current while the run lasts.
+class CurrentPrefs {
+ public:
+  explicit CurrentPrefs(std::string path) : m_prefs(std::move(path)) { platform::Prefs::setCurrent(&m_prefs); }
+  ~CurrentPrefs() { platform::Prefs::setCurrent(nullptr); }
+  CurrentPrefs(const CurrentPrefs&) = delete;
+  CurrentPrefs& operator=(const CurrentPrefs&) = delete;
+  platform::Prefs& get() { return m_prefs; }
+
+ private:
+  platform::Prefs m_prefs;
+};
+
+class EventsFile {
+ public:
+  explicit EventsFile(const std::optional<std::string>& path) {
+    if (path && !platform::Events::open(*path)) throw CommandLineError("cannot write events file '" + *path + "'");
+  }
+  ~EventsFile() { platform::Events::close(); }
+  EventsFile(const EventsFile&) = delete;
+  EventsFile& operator=(const EventsFile&) = delete;
+};
+
+platform::Config loadConfig(const LaunchOptions& o) {
+  const std::string prefix = "ORBIT_HOP_";
+  if (!o.configFile) return platform::Config::empty(prefix);
+  try {
+    return platform::Config::load(*o.configFile, prefix);
+  } catch (const platform::ConfigError& e) {
+    throw CommandLineError(e.what());
+  }
+}
+
+std::unique_ptr<platform::Frontend> makeFrontend(platform::Engine& engine, const LaunchOptions& o) {
+#ifdef ORBIT_HAVE_SDL
+  engine.setSound(platform::makeSoundOutput(o.mute || o.headless));
+  if (!o.headless || !o.screenshots.empty()) {
+    platform::WindowOptions w;
+    w.headless = o.headless;
+    w.realtime = o.realtime;
+    w.fullscreen = o.fullscreen;
+    w.debug = o.debug;
+    w.screenshots = o.screenshots;
+    return platform::makeWindowFrontend(engine, w);
+  }
+  return platform::makeHeadlessFrontend(o.realtime);
+#else
+  (void)engine;
+  if (!o.headless) platform::Log::info("no window in this build (SDL2 was not found): running headless");
+  if (!o.screenshots.empty()) platform::Log::warning("no drawing in this build: --screenshot ignored");
+  return platform::makeHeadlessFrontend(o.headless ? o.realtime : true);
+#endif
+}
+
+}  // namespace
+
+int runGame(const LaunchOptions& o) {
+  if (o.help) {
+    std::fputs(usage().c_str(), stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::printf("%s %s\n", kProgramName, kVersion);
+    return 0;
+  }
+  // Everything the command line names is checked before the game starts.
+  if (o.logFile && !platform::Log::openFile(*o.logFile))
+    throw CommandLineError("cannot write log file '" + *o.logFile + "'");
+  platform::Config::setCurrent(loadConfig(o));
+  std::vector<ScriptAction> script;
+  if (o.scriptFile) script = loadScript(*o.scriptFile);
+  const EventsFile events(o.eventsFile);
+
+  CurrentPrefs prefs(o.prefsFile.value_or(platform::Prefs::defaultPath()));
+  if (o.deviceId) platform::Device::setUniqueId(*o.deviceId);
+  if (o.seed)
+    platform::Random::seed(*o.seed);
+  else
+    platform::Random::seedFromEntropy();
+  platform::Log::info(std::string(kProgramName) + " " + kVersion + " starting; prefs " + prefs.get().path());
+
+  platform::Engine engine;
+  engine.addQuitHook([&prefs] { prefs.get().flush(); });
+  auto frontend = makeFrontend(engine, o);
+  buildGame(engine);
+  engine.markSceneLoaded();
+  if (o.autoplay) enableAutoplay(engine);
+  playScript(engine, std::move(script));
+
+  const InterruptAsQuit interrupt;
+  engine.addPump([&engine] {
+    if (g_interrupted) engine.quit();
+  });
+  platform::LoopOptions loop;
+  loop.frames = o.frames;
+  const std::uint64_t ran = platform::runLoop(engine, *frontend, loop);
+  platform::Log::info("quit after " + std::to_string(ran) + " ticks");
+  return 0;
+}
+
+}  // namespace app

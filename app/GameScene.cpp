@@ -1,0 +1,129 @@
+#include "app/GameScene.h"
+
+#include <string>
+
+#include "ads/AdManager.h"
+#include "app/Widgets.h"
+#include "game/ApplicationManager.h"
+#include "game/GameManager.h"
+#include "game/Set60Fps.h"
+#include "game/UIManager.h"
+#include "platform/Prefs.h"
+#include "platform/Ui.h"
+#include "tasks/HttpProxy.h"
+
+namespace app {
+namespace {
+
+using platform::Align;
+using platform::GameObject;
+using platform::Scene;
+using platform::Vec3;
+namespace w = widgets;
+
+// The heights and count shown before the first landing or record read: what is stored.
+void buildHud(Scene& scene, GameObject& canvas, UIManager& ui) {
+  const platform::Prefs& prefs = platform::Prefs::current();
+  GameObject& hud = scene.create("HUD", &canvas);
+  ui.currentText = &w::text(scene, hud, "currentText", {0, 360, 0}, "0 m", 64);
+  w::text(scene, hud, "bestLabel", {-190, 452, 0}, "BEST", 20, w::kHighlight);
+  ui.highScoreText = &w::text(scene, hud, "highScoreText", {-190, 420, 0},
+                              std::to_string(prefs.getInt("HIGHSCORE", 0)) + " m", 32);
+  GameObject& icon = scene.create("diamondIcon", &hud);
+  icon.localPosition = {168, 436, 0};
+  icon.addComponent<platform::Image>(platform::Shape::Diamond, platform::Vec2{30, 30},
+                                     platform::Color{0.55f, 0.95f, 1.0f, 1});
+  ui.diamondText = &w::text(scene, hud, "diamondText", {214, 436, 0}, std::to_string(prefs.getInt("DIAMOND", 0)),
+                            32, w::kWhite, Align::Left);
+}
+
+void buildMenus(Scene& scene, GameObject& canvas, UIManager& ui, GameManager& gm, ApplicationManager& app) {
+  // Built hidden: the UI manager shows the main menu when it starts, in the first tick.
+  GameObject& main = w::menu(scene, canvas, "MainMenu", false);
+  w::text(scene, main, "title", {0, 230, 0}, "ORBIT HOP", 72);
+  w::text(scene, main, "hint", {0, 150, 0}, "tap to leap from planet to planet", 24);
+  w::button(scene, main, "start", "Start", {0, 20, 0}, [&ui] { ui.StartGame(); });
+  w::button(scene, main, "leaderboard", "Leaderboard", {0, -90, 0}, [&gm] { gm.OpenRankPanel(); });
+  w::button(scene, main, "quit", "Quit", {0, -200, 0}, [&app] { app.Quit(); }, w::kButtonQuiet);
+  ui.MainMenu = &main;
+
+  GameObject& restart = w::menu(scene, canvas, "RestartMenu", false);
+  w::text(scene, restart, "title", {0, 230, 0}, "LOST IN SPACE", 56);
+  w::button(scene, restart, "restart", "Restart", {0, 20, 0}, [&ui] { ui.RestartGame(); });
+  w::button(scene, restart, "continue", "Continue", {0, -90, 0}, [&ui] { ui.ContinueGame(); });
+  w::button(scene, restart, "leaderboard", "Leaderboard", {0, -200, 0}, [&gm] { gm.OpenRankPanel(); },
+            w::kButtonQuiet);
+  ui.RestartMenu = &restart;
+
+  GameObject& diamond = w::menu(scene, canvas, "DiamondContinuePanel", false);
+  w::text(scene, diamond, "question", {0, 160, 0}, "Spend 1 diamond to continue?", 32);
+  w::button(scene, diamond, "diamond-yes", "Yes", {0, 20, 0}, [&gm] { gm.ContinueWithDiamond(); });
+  w::button(scene, diamond, "diamond-no", "No", {0, -90, 0}, [&ui] { ui.CloseDiamondContinuePanelWithNo(); },
+            w::kButtonQuiet);
+  ui.DiamondContinuePanel = &diamond;
+
+  GameObject& ad = w::menu(scene, canvas, "ADContinuePanel", false);
+  w::text(scene, ad, "question", {0, 160, 0}, "Watch a video to continue?", 32);
+  w::button(scene, ad, "ad-yes", "Watch", {0, 20, 0}, [&gm] { gm.ContinueWithAD(); });
+  w::button(scene, ad, "ad-no", "No", {0, -90, 0}, [&ui] { ui.CloseADContinuePanelWithNo(); }, w::kButtonQuiet);
+  ui.ADContinuePanel = &ad;
+}
+
+// The leaderboard panel: "content/grid" holds the rows, "myName" (its colour is the highlight)
+// and "score" show the player's own name and best.
+void buildRankPanel(GameObject& panel) {
+  Scene& scene = panel.scene();
+  panel.addComponent<platform::Backdrop>(platform::Color{0.03f, 0.04f, 0.10f, 0.92f});
+  // TODO(online): panel.addComponent<RankPanel>(); it fills the rows in UpdateView.
+  w::text(scene, panel, "title", {0, 410, 0}, "LEADERBOARD", 48);
+  GameObject& content = scene.create("content", &panel);
+  content.localPosition = {0, 330, 0};
+  scene.create("grid", &content).addComponent<platform::ColumnLayout>(46.0f);
+  w::text(scene, panel, "myName", {-90, -300, 0}, "", 30, w::kHighlight);
+  w::text(scene, panel, "score", {160, -300, 0}, "0m", 30, w::kHighlight);
+  // TODO(online): close through the panel's RankPanel.Close, which does exactly this.
+  w::button(scene, panel, "leaderboard-close", "Close", {0, -400, 0},
+            [] { if (UIManager::Instance) UIManager::Instance->CloseRankPanel(); });
+}
+
+// One row: place, name, score.
+void buildRankItem(GameObject& row) {
+  Scene& scene = row.scene();
+  w::text(scene, row, "no", {-220, 0, 0}, "", 28, w::kWhite, Align::Left);
+  w::text(scene, row, "name", {-160, 0, 0}, "", 28, w::kWhite, Align::Left);
+  w::text(scene, row, "result", {220, 0, 0}, "", 28, w::kWhite, Align::Right);
+}
+
+}  // namespace
+
+GameScene buildGame(platform::Engine& engine) {
+  GameScene s;
+  Scene& scene = engine.scene();
+  s.playfield = buildPlayfield(engine);
+
+  GameObject& managers = scene.create("GameManager");
+  s.gameManager = &managers.addComponent<GameManager>();
+  s.gameManager->player = s.playfield.player;
+
+  GameObject& application = scene.create("Application");
+  application.addComponent<Set60Fps>();
+  auto& app = application.addComponent<ApplicationManager>();
+
+  scene.create("HttpProxy").addComponent<HttpProxy>();
+  scene.create("AdManager").addComponent<AdManager>();
+
+  engine.assets().addTemplate(kRankPanelPath, "RankPanel", buildRankPanel);
+  engine.assets().addTemplate(kRankItemPath, "rankItem", buildRankItem);
+
+  // The UI manager sits on the canvas, so the leaderboard panel it makes is laid out on it too.
+  GameObject& canvas = scene.create("Canvas");
+  canvas.addComponent<platform::Canvas>();
+  s.canvas = &canvas;
+  s.ui = &canvas.addComponent<UIManager>();
+  s.ui->rankPanelPrefab = engine.assets().loadTemplate(kRankPanelPath);
+  buildHud(scene, canvas, *s.ui);
+  buildMenus(scene, canvas, *s.ui, *s.gameManager, app);
+  return s;
+}
+
+}  // namespace app

@@ -1,0 +1,29 @@
+#pragma once
+// Timed actions for a run (--script FILE), one a line: "TICK tap" or "TICK press CONTROL".
+// Blank lines and lines starting with '#' are skipped.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+
+namespace app {
+
+struct ScriptAction {
+  std::uint64_t tick = 0;  // the tick (numbered from 1, as in the events) in whose input step it lands
+  enum class Kind { Tap, Press } kind = Kind::Tap;
+  std::string control;  // for Press
+};
+
+// The controls of the scene that a script may press.
+const std::vector<std::string>& knownControls();
+
+// Throws CommandLineError naming the file and line for a line it cannot read.
+std::vector<ScriptAction> parseScript(const std::string& text, const std::string& fileName);
+std::vector<ScriptAction> loadScript(const std::string& path);
+
+// Feeds the actions to the engine's input, each just before its tick runs.
+void playScript(platform::Engine& engine, std::vector<ScriptAction> actions);
+
+}  // namespace app

@@ -1,0 +1,195 @@
+// The course: planets taken from the spawner and stacked by the course generator.
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "GameFixture.h"
+#include "platform/Physics.h"
+#include "platform/Routines.h"
+#include "playfield/DiamondSpawner.h"
+#include "playfield/Stella.h"
+#include "playfield/StellaMove.h"
+#include "playfield/StellaSpawner.h"
+
+using platform::GameObject;
+
+namespace {
+
+float radiusOf(const GameObject& planet) { return planet.getComponent<platform::CircleCollider>()->radius; }
+
+std::vector<GameObject*> handedPlanets() {
+  std::vector<GameObject*> out;
+  for (const auto& r : StellaSpawner::Instance().Handed()) out.push_back(r.get());
+  return out;
+}
+
+// Each planet after the first stands a gap of 150 to 200 plus its own radius above the one before,
+// within 100 sideways of it and never beyond 300.
+void expectStacked(const std::vector<GameObject*>& planets) {
+  for (std::size_t i = 1; i < planets.size(); ++i) {
+    SCOPED_TRACE("planet " + std::to_string(i));
+    const platform::Vec3 below = planets[i - 1]->localPosition, at = planets[i]->localPosition;
+    const float r = radiusOf(*planets[i]);
+    EXPECT_EQ(r, planets[i]->getComponent<Stella>()->size * 0.5f) << "the radius the planet keeps";
+    EXPECT_GE(at.y - below.y, 150 + r);
+    EXPECT_LE(at.y - below.y, 200 + r);
+    EXPECT_LE(std::fabs(at.x - below.x), 100.0f + 1e-3f);
+    EXPECT_LE(std::fabs(at.x), 300.0f);
+    EXPECT_EQ(at.z, 0);
+  }
+}
+
+}  // namespace
+
+class CourseTest : public GameFixture {};
+
+TEST_F(CourseTest, StartingARunTakesFourPlanetsAtOnceAndStacksThreeAtTheEndOfTheFrame) {
+  gm().StartGame();
+  // Inside the starting call: the planet at the origin and the three the routines took, parked.
+  std::vector<GameObject*> planets = handedPlanets();
+  ASSERT_EQ(planets.size(), 4u);
+  EXPECT_EQ(planets[0]->localPosition, (platform::Vec3{0, 0, 0}));
+  for (std::size_t i = 1; i < 4; ++i) {
+    EXPECT_EQ(planets[i]->localPosition, (platform::Vec3{1000, 0, 0}));
+    EXPECT_EQ(planets[i]->parent(), gm().stellaRoot);
+    EXPECT_EQ(planets[i]->localScale, (platform::Vec3{1, 1, 1}));
+  }
+  EXPECT_EQ(engine->routines().running(), 3u);
+  EXPECT_TRUE(gm().isPlaying);
+  EXPECT_TRUE(gm().player->activeSelf());
+
+  engine->tick();
+  EXPECT_EQ(engine->routines().running(), 0u);
+  expectStacked(planets);
+  EXPECT_EQ(gm().lastOne(), planets[3]);
+  EXPECT_EQ(gm().stellaIndex(), 3);
+}
+
+// The planets of a restart pressed during a tick are taken in its input step and started after
+// its draw, before the routines read their radius; many restarts make a wrong radius show.
+TEST_F(CourseTest, PlanetsTakenDuringATickHaveTheirFinalRadiusWhenPlaced) {
+  press("start");
+  for (int run = 0; run < 25; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    gm().PlayerIsDead();
+    press("restart");
+    const std::vector<GameObject*> planets = handedPlanets();
+    ASSERT_EQ(planets.size(), 4u);
+    EXPECT_EQ(planets[0]->localPosition, (platform::Vec3{0, 0, 0}));
+    expectStacked(planets);
+    EXPECT_EQ(gm().stellaIndex(), 3) << "a restart counts the planets afresh";
+  }
+}
+
+TEST_F(CourseTest, TheFirstFourPlanetsOfARunNeverMove) {
+  press("start");
+  for (int run = 0; run < 10; ++run) {
+    gm().PlayerIsDead();
+    press("restart");
+    // Land on the first planet, then on the top one: a fourth generated planet (index 3 when it
+    // resumes) must stand still too.
+    gm().activeStella = handedPlanets()[0]->ref();
+    gm().UpdateHighScore();
+    gm().activeStella = gm().lastOne()->ref();
+    gm().UpdateHighScore();
+    engine->tick();
+    const std::vector<GameObject*> planets = handedPlanets();
+    ASSERT_EQ(planets.size(), 5u);
+    for (GameObject* p : planets) EXPECT_FALSE(p->getComponent<StellaMove>()->moving());
+  }
+}
+
+TEST_F(CourseTest, NeverMoreThanSevenPlanetsTheOldestIsGivenBack) {
+  press("start");
+  StellaSpawner& spawner = StellaSpawner::Instance();
+  std::vector<GameObject*> taken = handedPlanets();
+  for (int i = 0; i < 3; ++i) taken.push_back(&spawner.Add());
+  ASSERT_EQ(spawner.Count(), 7u);
+  for (GameObject* p : taken) EXPECT_TRUE(p->activeSelf());
+
+  // The eighth gives back the first; from then on each Add gives back exactly one.
+  GameObject& eighth = spawner.Add();
+  EXPECT_EQ(spawner.Count(), 7u);
+  EXPECT_FALSE(taken[0]->activeSelf()) << "the oldest went back to the pool";
+  EXPECT_TRUE(eighth.activeSelf());
+  EXPECT_EQ(spawner.Handed().front().get(), taken[1]);
+  EXPECT_EQ(spawner.Handed().back().get(), &eighth);
+
+  GameObject& ninth = spawner.Add();
+  EXPECT_EQ(spawner.Count(), 7u);
+  EXPECT_FALSE(taken[1]->activeSelf());
+  EXPECT_TRUE(ninth.activeSelf());
+
+  spawner.RemoveLastOne();
+  EXPECT_FALSE(taken[2]->activeSelf()) << "the oldest, never the newest";
+  EXPECT_TRUE(ninth.activeSelf());
+  EXPECT_EQ(spawner.Count(), 6u);
+}
+
+TEST_F(CourseTest, RestartReturnsEveryPlanetAndDiamondToThePools) {
+  press("start");
+  // Climb: each landing far above the last asks for one more planet.
+  for (int i = 0; i < 12; ++i) {
+    gm().activeStella = gm().lastOne()->ref();
+    gm().UpdateHighScore();
+    engine->tick();
+  }
+  StellaSpawner& stellas = StellaSpawner::Instance();
+  DiamondSpawner& diamonds = DiamondSpawner::Instance();
+  ASSERT_EQ(stellas.Count(), 7u);
+  const std::vector<GameObject*> before = handedPlanets();
+  std::size_t moving = 0;
+  for (GameObject* p : before) moving += engine->tweens().activeFor(*p) > 0;
+  EXPECT_GT(moving, 0u) << "seed chosen so that some planet moves";
+  ASSERT_GT(diamonds.Count(), 0u) << "seed chosen so that some planet has a diamond";
+  std::vector<platform::ObjectRef> diamondObjects;
+  for (const auto& o : engine->scene().objects())
+    if (o->name() == "diamond" && o->activeSelf() && o->parent() == gm().stellaRoot) diamondObjects.push_back(o->ref());
+
+  gm().PlayerIsDead();
+  ui().RestartGame();
+  // Right after the call: the old ones are back (inactive, still), the new run has taken four.
+  EXPECT_EQ(diamonds.Count(), 0u);
+  for (const auto& d : diamondObjects) {
+    ASSERT_TRUE(d.exists());
+    EXPECT_FALSE(d->activeSelf());
+  }
+  const std::vector<GameObject*> after = handedPlanets();
+  ASSERT_EQ(after.size(), 4u);
+  const std::set<GameObject*> now(after.begin(), after.end());
+  for (GameObject* p : before) {
+    EXPECT_EQ(engine->tweens().activeFor(*p), 0u) << "a given-back planet stops moving";
+    if (!now.count(p)) {
+      EXPECT_FALSE(p->activeSelf());
+    }
+  }
+  EXPECT_EQ(gm().player->localPosition, (platform::Vec3{0, 100, 0}));
+  EXPECT_FALSE(gm().activeStella.exists());
+  EXPECT_EQ(gm().stellaIndex(), 0);
+  engine->tick();
+  expectStacked(after);
+
+  // The bound is counted afresh after the clean.
+  for (int i = 0; i < 3; ++i) stellas.Add();
+  EXPECT_EQ(stellas.Count(), 7u);
+  EXPECT_TRUE(after[0]->activeSelf());
+}
+
+TEST_F(CourseTest, ACollectedDiamondGivenBackTwiceIsHandedOutOnce) {
+  press("start");
+  DiamondSpawner& spawner = DiamondSpawner::Instance();
+  spawner.Clean();
+  GameObject& d = spawner.Add();
+  spawner.Remove(&d);  // collected
+  EXPECT_FALSE(d.activeSelf());
+  EXPECT_EQ(spawner.Count(), 1u) << "a collected diamond stays remembered";
+  spawner.Clean();  // given back once more
+  GameObject& first = spawner.Add();
+  GameObject& second = spawner.Add();
+  EXPECT_NE(&first, &second);
+  EXPECT_EQ(first.localPosition, (platform::Vec3{1000, 0, 0}));
+  EXPECT_EQ(first.parent(), gm().stellaRoot);
+  spawner.Clean();
+  spawner.RemoveLastOne();  // on an empty queue: nothing
+  EXPECT_EQ(spawner.Count(), 0u);
+}
