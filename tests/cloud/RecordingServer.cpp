@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace {
@@ -88,6 +89,8 @@ RecordingServer::RecordingServer(const TestCertificate& certificate) : m_tls(std
   m_port = bind_to_any_port("127.0.0.1");
   if (m_port <= 0) throw std::runtime_error("test server: no port");
   m_thread = std::thread([this] { listen_after_bind(); });
+  // stop() is a no-op until the accept loop runs, and a server stopped too early would never end.
+  while (!is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 RecordingServer::~RecordingServer() {
