@@ -18,6 +18,10 @@ void StellaMove::RandomProperties() {
 
 void StellaMove::Play() {
   RandomProperties();
+  StartMotion();
+}
+
+void StellaMove::StartMotion() {
   PingPongX(-XOffset, XOffset, XDuration);
   const float y0 = gameObject().localPosition.y;
   PingPongY(y0 - YOffset, y0 + YOffset, YDuration);

@@ -15,7 +15,10 @@ class StellaMove : public platform::Component {
   float YDuration = 3;
 
   void SetMethod(Method method) { m_method = method; }
+  // Draws fresh offsets and durations, then starts the motion.
   void Play();
+  // Starts the two endless legs from the current offsets and durations.
+  void StartMotion();
 
   // The planet's local x or y once the tweens have stepped in that tick (this one or a later one),
   // if its motion keeps running; the autoplay aims at moving planets with it. A planet that is not

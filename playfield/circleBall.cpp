@@ -46,7 +46,10 @@ float circleBall::Angle180To360(float angle) const {
 }
 
 float circleBall::GetSnapDirection(platform::Vec2 p1, platform::Vec2 p2) const {
-  const float a = Angle180To360(PointToAngle(p1, p2));
+  return SnapDegrees(Angle180To360(PointToAngle(p1, p2)));
+}
+
+float circleBall::SnapDegrees(float a) {
   for (int i = 0; i < 8; ++i) {
     const float r = static_cast<float>(i) * 45.0f;
     if (r - 22.5f <= a && a < r + 22.5f) return r;

@@ -33,6 +33,8 @@ class circleBall : public platform::Component {
   float PointToAngle(platform::Vec2 p1, platform::Vec2 p2) const;
   float Angle180To360(float angle) const;
   float GetSnapDirection(platform::Vec2 p1, platform::Vec2 p2) const;
+  // The snapping of GetSnapDirection for an angle a in [0, 360): the nearest multiple of 45.
+  static float SnapDegrees(float a);
 
   // The orbit state, read by the autoplay to predict the ball.
   platform::GameObject* target() const { return m_target.get(); }

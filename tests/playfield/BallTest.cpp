@@ -1,0 +1,160 @@
+// The ball's orbit and flight arithmetic, its edges, and the tap, on a real engine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "PlayfieldFixture.h"
+#include "platform/Physics.h"
+#include "playfield/CameraView.h"
+#include "playfield/StellaSpawner.h"
+
+using platform::Vec3;
+
+namespace {
+
+// Gives the ball the code's own defaults instead of the scene's tuned values.
+void useCodeDefaults(circleBall& ball) {
+  const circleBall defaults;
+  ball.gravity = defaults.gravity;
+  ball.adjust = defaults.adjust;
+  ball.speed = defaults.speed;
+}
+
+}  // namespace
+
+TEST(BallAngles, SnapsToTheNearestOfEightDirections) {
+  struct Case {
+    float a, snapped;
+  } const cases[] = {{0, 0},     {22.4f, 0},    {22.5f, 45},   {67.4f, 45},   {67.5f, 90},   {157.5f, 180},
+                     {202.4f, 180}, {247.5f, 270}, {292.4f, 270}, {337.4f, 315}, {337.5f, 0},   {359.9f, 0}};
+  for (const Case& c : cases) EXPECT_EQ(circleBall::SnapDegrees(c.a), c.snapped) << "angle " << c.a;
+}
+
+TEST(BallAngles, DirectionsBetweenPoints) {
+  const circleBall ball;
+  EXPECT_EQ(ball.PointToAngle({5, 5}, {5, 5}), 0);
+  EXPECT_FLOAT_EQ(ball.PointToAngle({0, 0}, {0, -3}), -90);
+  EXPECT_FLOAT_EQ(ball.Angle180To360(ball.PointToAngle({0, 0}, {0, -3})), 270);
+  EXPECT_FLOAT_EQ(ball.Angle180To360(180), 180);
+  EXPECT_EQ(ball.GetSnapDirection({10, 10}, {10, 200}), 90);  // straight above
+  EXPECT_EQ(ball.GetSnapDirection({0, 0}, {-50, -1}), 180);
+}
+
+using BallFlight = PlayfieldFixture;
+
+TEST_F(BallFlight, FallsFromRestByThreeTimesTriangularNumbersWithTheDefaultGravity) {
+  // The code defaults, not the scene's: gravity (0, -3) per frame squared.
+  const circleBall defaults;
+  EXPECT_EQ(defaults.gravity, (platform::Vec2{0, -3}));
+  EXPECT_EQ(defaults.adjust, 1);
+  EXPECT_EQ(defaults.speed, 3);
+  EXPECT_EQ(defaults.PI, 3.1415f);
+
+  gm->StartGame();  // a first planet at the origin; the ball is far above it
+  useCodeDefaults(ball());
+  objects.player->localPosition = {0, 100000, 0};
+  ball().velocity = {0, 0};
+  const float start = objects.player->localPosition.y;
+  for (int n = 1; n <= 20; ++n) {
+    engine.tick();
+    EXPECT_FLOAT_EQ(start - objects.player->localPosition.y, 3.0f * n * (n + 1) / 2) << "after " << n << " frames";
+  }
+}
+
+TEST_F(BallFlight, OrbitTakesTheSameTimeAtAnyFrameRateAndReleasesAt12566) {
+  gm->StartGame();
+  engine.tick();  // the planets start: their size and collider radius are drawn
+  useCodeDefaults(ball());
+  platform::GameObject* planet = gm->lastOne();
+  ASSERT_NE(planet, nullptr);
+  for (const int fps : {30, 60, 120}) {
+    SCOPED_TRACE(fps);
+    engine.setTargetFrameRate(fps);
+    // A planet of radius 60 under a ball of radius 20: the orbit radius is 80.
+    planet->getComponent<platform::CircleCollider>()->radius = 60;
+    objects.player->localPosition = planet->localPosition + Vec3{0, 81, 0};
+    ball().velocity = {0, 0};
+    while (!ball().target()) engine.tick();
+    ASSERT_EQ(ball().target(), planet);
+    EXPECT_FLOAT_EQ(ball().orbitRadius(), 80);
+    EXPECT_FLOAT_EQ(ball().w, 3.1415927f / 2);  // landed from straight above
+    const float w0 = ball().w;
+    const int perOrbit = static_cast<int>(std::lround(2 * M_PI / 4 * fps));
+    ticks(perOrbit);
+    // One full turn in 2 pi / 4 seconds, to within one frame's step.
+    EXPECT_NEAR(ball().w - w0, 2 * M_PI, 4.0 / fps);
+    EXPECT_NEAR(std::hypot(ball().velocity.x, ball().velocity.y), 12.566, 1e-3);
+    // Back where it started, edge to edge with the planet.
+    EXPECT_NEAR(objects.player->localPosition.x - planet->localPosition.x, 80 * std::cos(w0), 80 * 4.0 / fps);
+    engine.input().queueTap();
+    engine.tick();
+    EXPECT_EQ(ball().target(), nullptr);
+  }
+}
+
+TEST_F(BallFlight, IsLostOnlyStrictlyPastTheLeftRightAndBottomEdges) {
+  gm->StartGame();
+  ball().gravity = {0, 0};
+  ball().velocity = {0, 0};
+  const CameraView& view = *CameraView::Instance;
+  // A local coordinate whose world value (playfield scale 0.01) is exactly the edge, and the next
+  // float beyond it.
+  const auto localFor = [](float world) {
+    float x = world / 0.01f;
+    while (0.01f * x > world) x = std::nextafter(x, -1e9f);
+    while (0.01f * x < world) x = std::nextafter(x, 1e9f);
+    return x;
+  };
+  struct Case {
+    const char* name;
+    Vec3 at;
+    bool lost;
+  } const cases[] = {
+      {"on the left edge", {localFor(view.Left()), 300, 0}, false},
+      {"past the left edge", {std::nextafter(localFor(view.Left()), -1e9f), 300, 0}, true},
+      {"on the right edge", {localFor(view.Right()), 300, 0}, false},
+      {"past the right edge", {std::nextafter(localFor(view.Right()), 1e9f), 300, 0}, true},
+      {"on the bottom edge", {0, localFor(view.Bottom()), 0}, false},
+      {"past the bottom edge", {0, std::nextafter(localFor(view.Bottom()), -1e9f), 0}, true},
+      {"far above the top", {0, 100000, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gm->isPlaying = true;
+    objects.player->localPosition = c.at;
+    engine.tick();
+    EXPECT_EQ(!gm->isPlaying, c.lost);
+  }
+}
+
+TEST_F(BallFlight, FrozenWhileNotPlayingAndTapsTurnTheColliderOffForATenthOfASecond) {
+  gm->StartGame();
+  objects.player->localPosition = {0, 5000, 0};
+  ball().gravity = {0, 0};
+  auto* collider = objects.player->getComponent<platform::CircleCollider>();
+  auto* source = objects.player->getComponent<platform::AudioSource>();
+
+  gm->isPlaying = false;
+  ball().velocity = {3, 0};
+  engine.input().queueTap();
+  engine.tick();
+  EXPECT_EQ(objects.player->localPosition, (Vec3{0, 5000, 0}));
+  EXPECT_TRUE(collider->enabled());
+  EXPECT_EQ(source->plays, 0u);
+
+  gm->isPlaying = true;
+  engine.input().queueTap();  // tick 0 of the first tap
+  engine.tick();
+  EXPECT_FALSE(collider->enabled());
+  EXPECT_EQ(source->lastClip, "jump");
+  ticks(2);
+  engine.input().queueTap();  // a second tap 3 frames (0.05 s) later
+  engine.tick();
+  ticks(2);
+  EXPECT_FALSE(collider->enabled());
+  engine.tick();  // 0.1 s after the first tap: its routine switches the collider back on
+  EXPECT_TRUE(collider->enabled());
+  ticks(4);
+  EXPECT_TRUE(collider->enabled());
+  EXPECT_EQ(source->plays, 2u);
+}

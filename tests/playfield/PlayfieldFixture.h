@@ -1,0 +1,60 @@
+#pragma once
+// A real engine with the playfield part of the scene and the game manager and UI manager it talks
+// to: menus as plain objects, the three texts, a preference store in a scratch file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/PlayfieldScene.h"
+#include "game/GameManager.h"
+#include "game/UIManager.h"
+#include "platform/Engine.h"
+#include "platform/Events.h"
+#include "platform/Prefs.h"
+#include "platform/Ui.h"
+#include "playfield/circleBall.h"
+
+class PlayfieldFixture : public ::testing::Test {
+ protected:
+  PlayfieldFixture()
+      : prefsPath(std::filesystem::temp_directory_path() /
+                  ("playfield-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".prefs")),
+        prefs(prefsPath.string()) {
+    platform::Prefs::setCurrent(&prefs);
+    platform::Events::keepInMemory(true);
+    auto& scene = engine.scene();
+    objects = buildPlayfield(engine);
+    auto& managers = scene.create("managers");
+    auto& canvas = scene.create("canvas");
+    auto& ui = managers.addComponent<UIManager>();
+    ui.MainMenu = &scene.create("MainMenu", &canvas);
+    ui.RestartMenu = &scene.create("RestartMenu", &canvas);
+    ui.DiamondContinuePanel = &scene.create("DiamondContinuePanel", &canvas);
+    ui.ADContinuePanel = &scene.create("ADContinuePanel", &canvas);
+    ui.currentText = &scene.create("currentText", &canvas).addComponent<platform::Text>("", platform::Color{}, 30);
+    ui.highScoreText = &scene.create("highScoreText", &canvas).addComponent<platform::Text>("", platform::Color{}, 30);
+    ui.diamondText = &scene.create("diamondText", &canvas).addComponent<platform::Text>("", platform::Color{}, 30);
+    gm = &managers.addComponent<GameManager>();
+    gm->player = objects.player;
+    engine.tick();  // wake and start everything, as the first frame does
+  }
+  ~PlayfieldFixture() override {
+    platform::Events::keepInMemory(false);
+    platform::Prefs::setCurrent(nullptr);
+    std::filesystem::remove(prefsPath);
+  }
+
+  circleBall& ball() { return *objects.player->getComponent<circleBall>(); }
+  void ticks(int n) {
+    for (int i = 0; i < n; ++i) engine.tick();
+  }
+
+  std::filesystem::path prefsPath;
+  platform::Prefs prefs;
+  platform::Engine engine;
+  PlayfieldObjects objects{};
+  GameManager* gm = nullptr;
+};
