@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -163,8 +164,13 @@ HttpSettings HttpSettings::fromConfig() {
   const Config& config = Config::current();
   HttpSettings s;
   s.caFile = config.string("ca_file", "");
-  s.connectTimeoutMs = static_cast<long>(config.integer("http_connect_timeout_ms", s.connectTimeoutMs));
-  s.totalTimeoutMs = static_cast<long>(config.integer("http_total_timeout_ms", s.totalTimeoutMs));
+  // curl reads 0 as "no limit"; every request must end, so a limit that is not positive is ignored.
+  const auto limit = [&config](const char* key, long fallback) {
+    const std::int64_t ms = config.integer(key, fallback);
+    return ms > 0 ? static_cast<long>(ms) : fallback;
+  };
+  s.connectTimeoutMs = limit("http_connect_timeout_ms", s.connectTimeoutMs);
+  s.totalTimeoutMs = limit("http_total_timeout_ms", s.totalTimeoutMs);
   return s;
 }
 

@@ -191,6 +191,13 @@ TEST(HttpRequest, DefaultsAndSettingsComeFromTheConfiguration) {
   EXPECT_EQ(set.caFile, "/tmp/ca.pem");
   EXPECT_EQ(set.connectTimeoutMs, 5000);
   EXPECT_EQ(set.totalTimeoutMs, 1234);
+
+  // A limit of 0 would mean none at all to curl; such values keep the defaults.
+  platform::Config::setCurrent(
+      platform::Config::fromText("http_connect_timeout_ms = 0\nhttp_total_timeout_ms = -5\n", "ORBIT_HOP_"));
+  const HttpSettings unlimited = HttpSettings::fromConfig();
+  EXPECT_EQ(unlimited.connectTimeoutMs, 10000);
+  EXPECT_EQ(unlimited.totalTimeoutMs, 30000);
 }
 
 TEST(HttpRequest, ReleasingARequestInFlightStopsIt) {
