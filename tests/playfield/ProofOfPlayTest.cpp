@@ -1,0 +1,134 @@
+// The real game binary, headless: the built-in player climbs every seed, and replays repeat.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& name)
+      : m_path(fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    fs::remove_all(m_path);
+    fs::create_directories(m_path);
+  }
+  ~ScratchDir() { fs::remove_all(m_path); }
+  fs::path operator/(const std::string& leaf) const { return m_path / leaf; }
+
+ private:
+  fs::path m_path;
+};
+
+pid_t launch(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+int waitFor(pid_t pid) {
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A fresh install for each run: its own preference file and a fixed device.
+std::vector<std::string> gameArgs(const ScratchDir& dir, const std::string& run, unsigned seed, int frames) {
+  return {ORBIT_HOP_BIN, "--headless", "--seed", std::to_string(seed), "--frames", std::to_string(frames),
+          "--events", (dir / (run + ".events")).string(), "--prefs", (dir / (run + ".prefs")).string(),
+          "--device-id", "proof-of-play"};
+}
+
+struct Climb {
+  int landings = 0;  // before the first loss
+  bool lost = false;
+};
+
+Climb readClimb(const std::string& events) {
+  Climb c;
+  std::istringstream lines(events);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"event\":\"loss\"") != std::string::npos) {
+      c.lost = true;
+      break;
+    }
+    if (line.find("\"event\":\"landing\"") != std::string::npos) ++c.landings;
+  }
+  return c;
+}
+
+}  // namespace
+
+TEST(ProofOfPlay, TheBuiltInPlayerClimbsThreeHundredPlanetsOnFiftySeeds) {
+  const ScratchDir dir("orbit-proof-of-play");
+  constexpr unsigned kSeeds = 50;
+  // About 31 ticks a landing: 11000 ticks leave room for slow climbs past 300.
+  constexpr int kFrames = 11000;
+  std::vector<pid_t> runs;
+  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    auto args = gameArgs(dir, "seed" + std::to_string(seed), seed, kFrames);
+    args.push_back("--autoplay");
+    runs.push_back(launch(args));
+  }
+  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ASSERT_EQ(waitFor(runs[seed - 1]), 0);
+    const Climb climb = readClimb(readFile(dir / ("seed" + std::to_string(seed) + ".events")));
+    EXPECT_FALSE(climb.lost);
+    EXPECT_GE(climb.landings, 300);
+  }
+}
+
+TEST(ProofOfPlay, SameSeedAndScriptGiveByteIdenticalEvents) {
+  const ScratchDir dir("orbit-replay");
+  {
+    std::ofstream script(dir / "script.txt");
+    script << "2 press start\n100 tap\n160 tap\n230 tap\n400 press restart\n430 tap\n"
+              "600 press continue\n620 press ad-no\n700 press restart\n760 tap\n";
+  }
+  struct Run {
+    std::string name;
+    bool autoplay;
+  } const runs[] = {{"scriptA", false}, {"scriptB", false}, {"autoA", true}, {"autoB", true}};
+  std::vector<pid_t> pids;
+  for (const Run& r : runs) {
+    auto args = gameArgs(dir, r.name, 99, 2500);
+    args.push_back("--script");
+    args.push_back((dir / "script.txt").string());
+    if (r.autoplay) args.push_back("--autoplay");
+    pids.push_back(launch(args));
+  }
+  for (const pid_t pid : pids) ASSERT_EQ(waitFor(pid), 0);
+  const std::string scriptA = readFile(dir / "scriptA.events"), autoA = readFile(dir / "autoA.events");
+  EXPECT_NE(scriptA.find("\"event\":\"tap\""), std::string::npos);
+  EXPECT_NE(scriptA.find("\"event\":\"restart\""), std::string::npos);
+  EXPECT_NE(autoA.find("\"event\":\"landing\""), std::string::npos);
+  EXPECT_EQ(scriptA, readFile(dir / "scriptB.events"));
+  EXPECT_EQ(autoA, readFile(dir / "autoB.events"));
+}
