@@ -1,0 +1,298 @@
+// The run: score and high score, continuing, restarting, and which menu or panel shows when.
+#include <filesystem>
+#include <string>
+
+#include "GameFixture.h"
+#include "game/Set60Fps.h"
+#include "platform/Camera.h"
+#include "playfield/Stella.h"
+#include "playfield/StellaSpawner.h"
+#include "playfield/circleBall.h"
+
+using platform::GameObject;
+
+namespace {
+
+struct Shown {
+  bool main, restart, diamond, ad;
+  bool operator==(const Shown&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Shown& s) {
+  return os << "{main " << s.main << ", restart " << s.restart << ", diamond " << s.diamond << ", ad " << s.ad << "}";
+}
+
+}  // namespace
+
+class GameFlowTest : public GameFixture {
+ protected:
+  Shown shown() {
+    return {ui().MainMenu->activeSelf(), ui().RestartMenu->activeSelf(), ui().DiamondContinuePanel->activeSelf(),
+            ui().ADContinuePanel->activeSelf()};
+  }
+  // A planet of the running course moved to height y, landed on.
+  void landAt(float y, float x = 0) {
+    GameObject* planet = StellaSpawner::Instance().Handed().front().get();
+    planet->localPosition = {x, y, 0};
+    gm().activeStella = planet->ref();
+    gm().UpdateHighScore();
+  }
+  void loseRun() {
+    gm().PlayerIsDead();
+    engine->tick();
+  }
+};
+
+TEST_F(GameFlowTest, AtLaunchOnlyTheMainMenuShowsAndTheFrameRateIs60) {
+  EXPECT_EQ(shown(), (Shown{true, false, false, false}));
+  EXPECT_EQ(engine->targetFrameRate(), 60);
+  EXPECT_FALSE(gm().isPlaying);
+  EXPECT_FALSE(gm().player->activeSelf());
+  EXPECT_NE(gm().stellaPrefab, nullptr);
+  EXPECT_NE(gm().diamondPrefab, nullptr);
+  EXPECT_EQ(gm().stellaRoot, engine->scene().find("stellaRoot"));
+}
+
+TEST_F(GameFlowTest, Set60FpsAsksFor60WhateverWasSetBefore) {
+  engine->setTargetFrameRate(144);
+  engine->scene().create("late").addComponent<Set60Fps>();
+  engine->tick();
+  EXPECT_EQ(engine->targetFrameRate(), 60);
+}
+
+TEST_F(GameFlowTest, LandingsUpdateTheScoreTheStoredBestAndTheCourse) {
+  struct Case {
+    const char* what;
+    int storedBest;
+    int previousScore;  // the score of the landing before
+    float y;
+    int best;          // stored and shown afterwards
+    bool morePlanets;  // one more course-generator routine started
+    int score;
+  };
+  const Case cases[] = {
+      {"equal to the best leaves it", 150, 0, 150.0f, 150, true, 150},
+      {"a fraction above raises it to the next metre", 150, 0, 150.3f, 151, true, 151},
+      {"first landing at the origin", 0, 0, 0.0f, 0, false, 0},
+      {"exactly 10 above the last asks for no planet", 500, 100, 110.0f, 500, false, 110},
+      {"just over 10 above asks for one", 500, 100, 110.5f, 500, true, 111},
+      {"a lower planet lowers the score", 500, 300, 120.0f, 500, false, 120},
+      {"again on the same planet", 500, 300, 300.0f, 500, false, 300},
+  };
+  press("start");
+  engine->tick();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prefs->setInt("HIGHSCORE", c.storedBest);
+    landAt(static_cast<float>(c.previousScore));
+    prefs->setInt("HIGHSCORE", c.storedBest);
+    const std::size_t routines = engine->routines().running();
+    landAt(c.y);
+    EXPECT_EQ(prefs->getInt("HIGHSCORE", -1), c.best);
+    EXPECT_EQ(engine->routines().running() - routines, c.morePlanets ? 1u : 0u);
+    EXPECT_EQ(gm().currentScore(), c.score);
+    EXPECT_EQ(ui().currentText->text, std::to_string(c.score) + " m");
+    EXPECT_EQ(ui().highScoreText->text, std::to_string(c.best) + " m");
+    engine->tick();
+  }
+  // The best is stored but not written to disk by a landing.
+  EXPECT_FALSE(std::filesystem::exists(dir / "prefs"));
+}
+
+TEST_F(GameFlowTest, ALandingWithNoActivePlanetChangesNothing) {
+  press("start");
+  prefs->setInt("HIGHSCORE", 42);
+  const std::string current = ui().currentText->text, best = ui().highScoreText->text;
+  gm().activeStella.reset();
+  gm().UpdateHighScore();
+  EXPECT_EQ(ui().currentText->text, current);
+  EXPECT_EQ(ui().highScoreText->text, best);
+  EXPECT_EQ(prefs->getInt("HIGHSCORE", 0), 42);
+  EXPECT_EQ(engine->routines().running(), 0u) << "no planet asked for";
+}
+
+TEST_F(GameFlowTest, LandingAndLossAreReported) {
+  press("start");
+  engine->tick();
+  landAt(250.5f);
+  loseRun();
+  const std::string& events = platform::Events::memory();
+  EXPECT_NE(events.find("\"event\":\"run-started\""), std::string::npos);
+  EXPECT_NE(events.find("\"event\":\"landing\",\"y\":250.5,\"score\":251"), std::string::npos) << events;
+  EXPECT_NE(events.find("\"event\":\"loss\",\"score\":251"), std::string::npos) << events;
+  EXPECT_NE(events.find("\"event\":\"menu\",\"name\":\"RestartMenu\",\"shown\":true"), std::string::npos);
+}
+
+TEST_F(GameFlowTest, ContinueOpensTheOfferTheStoredDiamondsAllow) {
+  for (const int diamonds : {0, 1, 3}) {
+    SCOPED_TRACE("diamonds " + std::to_string(diamonds));
+    prefs->setInt("DIAMOND", diamonds);
+    if (!gm().isPlaying && !ui().played()) press("start");
+    loseRun();
+    EXPECT_EQ(shown(), (Shown{false, true, false, false}));
+    press("continue");
+    if (diamonds >= 1) {
+      EXPECT_EQ(shown(), (Shown{false, false, true, false}));
+      press("diamond-no");
+    } else {
+      EXPECT_EQ(shown(), (Shown{false, false, false, true}));
+      press("ad-no");
+    }
+    // Refusing shows the restart menu again; the other offer is not touched.
+    EXPECT_EQ(shown(), (Shown{false, true, false, false}));
+    press("restart");
+    EXPECT_EQ(shown(), (Shown{false, false, false, false}));
+    EXPECT_TRUE(gm().isPlaying);
+  }
+}
+
+TEST_F(GameFlowTest, ADiamondContinuePutsTheBallOverTheLastPlanetAndWaitsForTheServiceToStore) {
+  prefs->setInt("DIAMOND", 1);
+  press("start");
+  GameObject* planet = gm().lastOne();  // not the planet the ball falls on
+  planet->localPosition = {-120, 400, 0};
+  gm().activeStella = planet->ref();
+  gm().UpdateHighScore();
+  const float size = planet->getComponent<Stella>()->size;
+  loseRun();
+  gm().player->getComponent<circleBall>()->velocity = {7, -9};
+  press("continue");
+  gm().ContinueWithDiamond();
+  EXPECT_EQ(ui().diamondText->text, "0");
+  EXPECT_EQ(prefs->getInt("DIAMOND", -1), 1) << "only a reply of the service changes the stored count";
+  EXPECT_TRUE(gm().isPlaying);
+  EXPECT_EQ(shown(), (Shown{false, false, false, false}));
+  EXPECT_EQ(gm().activeStella.get(), planet);
+  EXPECT_EQ(gm().player->localPosition, (platform::Vec3{-120, 400 + size * 0.5f + 10, 0}));
+  EXPECT_EQ(gm().player->getComponent<circleBall>()->velocity, (platform::Vec2{0, 0}));
+  const std::string& events = platform::Events::memory();
+  EXPECT_NE(events.find("\"event\":\"diamonds\",\"count\":0"), std::string::npos);
+  EXPECT_NE(events.find("\"event\":\"continue\",\"how\":\"diamond\""), std::string::npos);
+}
+
+TEST_F(GameFlowTest, ContinueWithDiamondAndNoneLeftGoesBackToTheRestartMenu) {
+  prefs->setInt("DIAMOND", 1);
+  press("start");
+  loseRun();
+  press("continue");
+  prefs->setInt("DIAMOND", 0);  // spent meanwhile, as a reply of the service may say
+  press("diamond-yes");
+  EXPECT_EQ(shown(), (Shown{false, true, false, false}));
+  EXPECT_FALSE(gm().isPlaying);
+}
+
+TEST_F(GameFlowTest, RestartPutsBallAndCameraBackAtTheStart) {
+  press("start");
+  ticks(5);
+  landAt(700);
+  GameObject& camera = platform::Camera::main(engine->scene())->gameObject();
+  camera.setWorldPosition({0, 6, -10});
+  loseRun();
+  press("restart");
+  EXPECT_EQ(platform::Events::memory().find("\"event\":\"restart\"") != std::string::npos, true);
+  const std::deque<platform::ObjectRef>& planets = StellaSpawner::Instance().Handed();
+  EXPECT_EQ(planets.front()->localPosition, (platform::Vec3{0, 0, 0}));
+  EXPECT_EQ(gm().stellaIndex(), 3);
+  // The ball falls from (0, 100) once play is on: the tick of the press moved it one step.
+  const platform::Vec2 v = gm().player->getComponent<circleBall>()->velocity;
+  EXPECT_FLOAT_EQ(gm().player->localPosition.x, 0);
+  EXPECT_FLOAT_EQ(gm().player->localPosition.y - v.y, 100);
+  EXPECT_EQ(camera.worldPosition(), (platform::Vec3{0, 0, -10}));
+}
+
+TEST_F(GameFlowTest, ClosingTheLeaderboardReturnsToTheMenuItCameFrom) {
+  for (const bool played : {false, true}) {
+    SCOPED_TRACE(played ? "after a run" : "before any run");
+    if (played) {
+      press("start");
+      loseRun();
+    }
+    ui().OpenRankPanel(-1);
+    EXPECT_EQ(shown(), (Shown{false, false, false, false}));
+    GameObject* panel = ui().openRankPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->parent(), &ui().gameObject());
+    ASSERT_NE(panel->find("content/grid"), nullptr);
+    EXPECT_NE(panel->find("myName")->getComponent<platform::Text>(), nullptr);
+    EXPECT_NE(panel->find("score")->getComponent<platform::Text>(), nullptr);
+    const platform::ObjectRef panelRef = panel->ref();
+    press("leaderboard-close");
+    EXPECT_FALSE(panelRef.exists());
+    EXPECT_EQ(ui().openRankPanel(), nullptr);
+    EXPECT_EQ(shown(), (Shown{!played, played, false, false}));
+  }
+}
+
+TEST_F(GameFlowTest, TheLeaderboardPanelSitsAtTheOriginWithScaleOneAndReplacesAnOpenOne) {
+  engine->assets().addTemplate("Prefabs/oddPanel", "RankPanel", [](GameObject& o) {
+    o.localPosition = {40, -30, 2};
+    o.localScale = {2, 3, 1};
+  });
+  ui().rankPanelPrefab = engine->assets().loadTemplate("Prefabs/oddPanel");
+  ui().OpenRankPanel(3);
+  GameObject* first = ui().openRankPanel();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->localPosition, (platform::Vec3{0, 0, 0}));
+  EXPECT_EQ(first->localScale, (platform::Vec3{1, 1, 1}));
+  const platform::ObjectRef firstRef = first->ref();
+  ui().OpenRankPanel(3);
+  EXPECT_FALSE(firstRef.exists()) << "one panel on screen at a time";
+  ui().CloseRankPanel();
+  EXPECT_EQ(ui().openRankPanel(), nullptr);
+  EXPECT_EQ(shown(), (Shown{true, false, false, false}));
+
+  // With no template both menus hide and nothing opens.
+  ui().rankPanelPrefab = nullptr;
+  ui().OpenRankPanel(-1);
+  EXPECT_EQ(ui().openRankPanel(), nullptr);
+  EXPECT_EQ(shown(), (Shown{false, false, false, false}));
+}
+
+TEST_F(GameFlowTest, RankRowTemplateHasItsThreeTexts) {
+  const platform::ObjectTemplate* row = engine->assets().loadTemplate(app::kRankItemPath);
+  ASSERT_NE(row, nullptr);
+  GameObject& o = platform::Assets::instantiate(engine->scene(), *row, nullptr);
+  for (const char* child : {"no", "name", "result"}) EXPECT_NE(o.find(child)->getComponent<platform::Text>(), nullptr) << child;
+}
+
+TEST_F(GameFlowTest, EveryControlOfTheContractIsInTheSceneWhereItBelongs) {
+  const struct {
+    const char* menu;
+    std::vector<std::string> controls;
+  } menus[] = {{"MainMenu", {"start", "leaderboard", "quit"}},
+               {"RestartMenu", {"restart", "continue", "leaderboard"}},
+               {"DiamondContinuePanel", {"diamond-yes", "diamond-no"}},
+               {"ADContinuePanel", {"ad-yes", "ad-no"}}};
+  for (const auto& m : menus) {
+    GameObject* menu = nullptr;
+    for (const auto& o : engine->scene().objects())
+      if (o->name() == m.menu) menu = o.get();
+    ASSERT_NE(menu, nullptr) << m.menu;
+    EXPECT_NE(menu->getComponent<platform::Backdrop>(), nullptr);
+    for (const std::string& name : m.controls) {
+      GameObject* button = menu->find(name + "Button");
+      ASSERT_NE(button, nullptr) << name;
+      EXPECT_EQ(button->getComponent<platform::Control>()->controlName(), name);
+      EXPECT_EQ(button->getComponent<platform::Image>()->shape, platform::Shape::RoundedRect);
+      EXPECT_NE(button->find("label")->getComponent<platform::Text>(), nullptr);
+    }
+  }
+}
+
+TEST_F(GameFlowTest, TheQuitControlEndsTheGame) {
+  EXPECT_FALSE(engine->quitRequested());
+  press("quit");
+  EXPECT_TRUE(engine->quitRequested());
+}
+
+TEST(GameSingletons, AreClearedWhenTheirComponentsGo) {
+  platform::Config::setCurrent(platform::Config::empty("ORBIT_HOP_TEST_UNSET_"));
+  for (int i = 0; i < 2; ++i) {
+    auto engine = std::make_unique<platform::Engine>();
+    const app::GameScene s = app::buildGame(*engine);
+    EXPECT_EQ(GameManager::Instance, s.gameManager);
+    EXPECT_EQ(UIManager::Instance, s.ui);
+    engine.reset();
+    EXPECT_EQ(GameManager::Instance, nullptr);
+    EXPECT_EQ(UIManager::Instance, nullptr);
+  }
+}
