@@ -1,0 +1,122 @@
+#include "GameRun.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace adstest {
+namespace {
+
+std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream os;
+  os << in.rdbuf();
+  return os.str();
+}
+
+void writeFile(const std::filesystem::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+std::string quoteForShell(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+std::optional<std::string> GameEvent::get(const std::string& key) const {
+  const std::string needle = "\"" + key + "\":";
+  const auto at = line.find(needle);
+  if (at == std::string::npos) return std::nullopt;
+  std::size_t i = at + needle.size();
+  if (i < line.size() && line[i] == '"') {
+    std::string value;
+    for (++i; i < line.size() && line[i] != '"'; ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) ++i;
+      value += line[i];
+    }
+    return value;
+  }
+  const auto end = line.find_first_of(",}", i);
+  return line.substr(i, end - i);
+}
+
+bool GameEvent::is(const std::string& name, const std::string& key, const std::string& value) const {
+  return event == name && (key.empty() || get(key) == value);
+}
+
+std::vector<GameEvent> GameRunResult::all(const std::string& name, const std::string& key,
+                                          const std::string& value) const {
+  std::vector<GameEvent> out;
+  for (const auto& e : events)
+    if (e.is(name, key, value)) out.push_back(e);
+  return out;
+}
+
+std::optional<GameEvent> GameRunResult::first(const std::string& name, std::uint64_t afterTick, const std::string& key,
+                                              const std::string& value) const {
+  for (const auto& e : events)
+    if (e.tick > afterTick && e.is(name, key, value)) return e;
+  return std::nullopt;
+}
+
+std::optional<GameEvent> GameRunResult::last(const std::string& name, std::uint64_t beforeTick) const {
+  std::optional<GameEvent> found;
+  for (const auto& e : events)
+    if (e.tick < beforeTick && e.event == name) found = e;
+  return found;
+}
+
+std::string GameRunResult::eventsText() const {
+  std::string out;
+  for (const auto& e : events) out += e.line + "\n";
+  return out;
+}
+
+GameRun::GameRun() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "orbit-ads-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  m_dir = pattern;
+}
+
+GameRun::~GameRun() {
+  std::error_code ignored;
+  std::filesystem::remove_all(m_dir, ignored);
+}
+
+GameRunResult GameRun::run(const std::string& configToml, const std::string& script, std::uint64_t frames,
+                           std::uint64_t seed) {
+  writeFile(m_dir / "game.toml", configToml);
+  writeFile(m_dir / "script.txt", script);
+  std::filesystem::remove(m_dir / "events.jsonl");
+  const std::string command = std::string(quoteForShell(ORBIT_HOP_BIN)) + " --headless --mute" +
+                              " --config " + quoteForShell((m_dir / "game.toml").string()) +
+                              " --prefs " + quoteForShell((m_dir / "prefs").string()) +
+                              " --device-id ads-test-device --seed " + std::to_string(seed) +
+                              " --script " + quoteForShell((m_dir / "script.txt").string()) +
+                              " --events " + quoteForShell((m_dir / "events.jsonl").string()) +
+                              " --frames " + std::to_string(frames) +
+                              " --log " + quoteForShell((m_dir / "game.log").string()) + " 2>/dev/null";
+  GameRunResult result;
+  const int status = std::system(command.c_str());
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::istringstream lines(readFile(m_dir / "events.jsonl"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    GameEvent e;
+    e.line = line;
+    e.tick = std::stoull(e.get("tick").value_or("0"));
+    e.event = e.get("event").value_or("");
+    result.events.push_back(std::move(e));
+  }
+  result.log = readFile(m_dir / "game.log");
+  return result;
+}
+
+}  // namespace adstest

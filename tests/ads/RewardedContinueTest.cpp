@@ -1,0 +1,204 @@
+// Continuing a lost run with the rewarded video, through the real game binary run headless.
+//
+// Under the fixed seed a scripted start lets the ball fall onto the planet at the origin; the tap
+// at tick 230 sends it off the view, and the run is lost with no diamond stored. The second
+// placement plays by itself at launch and is over before the run starts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GameRun.h"
+
+using adstest::GameEvent;
+using adstest::GameRun;
+using adstest::GameRunResult;
+
+namespace {
+
+constexpr const char* kRewarded = "CONTINUEAD-0000001";
+constexpr const char* kSecond = "BANNERAD-0000002";
+
+// Ads fill half a second after loading; a video lasts 2 s (120 ticks), skippable after 1 s.
+std::string config(double fillRate = 1.0, int videoSeconds = 2) {
+  return "androidAppID = \"0a1b2c3d4e5f60718293a4b5\"\n"
+         "placementID = \"" + std::string(kRewarded) + "\"\n"
+         "bannerPlacementID = \"" + std::string(kSecond) + "\"\n"
+         "UrlMcm = \"https://127.0.0.1:9/mcm/api\"\n"
+         "[ads]\nfill_delay_ms = 500\nskip_after_seconds = 1\nvideo_seconds = " + std::to_string(videoSeconds) +
+         "\nfill_rate = " + std::to_string(fillRate) + "\n";
+}
+
+// Start, fall onto the first planet, tap it off the view, then open the offer and accept it.
+const std::string kLoseThenAccept = "200 press start\n230 tap\n260 press continue\n270 press ad-yes\n";
+constexpr std::uint64_t kAccepted = 270;
+
+// The run up to the accepted offer is the same in every case.
+void expectLostWithoutDiamonds(const GameRunResult& r) {
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const auto loss = r.first("loss");
+  ASSERT_TRUE(loss.has_value()) << r.eventsText();
+  EXPECT_LT(loss->tick, 260u) << r.eventsText();
+  const auto offer = r.first("menu", 0, "name", "ADContinuePanel");
+  ASSERT_TRUE(offer.has_value()) << "the video offer opens only with no diamond stored\n" << r.eventsText();
+  EXPECT_EQ(offer->tick, 260u);
+  EXPECT_EQ(offer->get("shown"), "true");
+  EXPECT_FALSE(r.last("diamonds", kAccepted + 1).has_value()) << r.eventsText();
+}
+
+}  // namespace
+
+TEST(RewardedContinue, AFinishedVideoPaysByHowItEndedAndContinuesTheRun) {
+  struct Case {
+    const char* name;
+    std::string extraScript;
+    std::uint64_t endsAt;
+    bool completed, clicked;
+    const char* diamonds;  // the count shown, or null for none
+  } const cases[] = {
+      {"watched to the end", "", kAccepted + 120, true, false, "1"},
+      {"call to action, then watched", "300 press ad-cta\n", kAccepted + 120, true, true, "2"},
+      {"call to action, then skipped", "300 press ad-cta\n340 press ad-skip\n", 340, false, true, "2"},
+      {"skipped", "340 press ad-skip\n", 340, false, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameRun game;
+    // A tap some time after the continue shows that play has resumed: the ball only hears taps then.
+    const std::string script = kLoseThenAccept + c.extraScript + std::to_string(c.endsAt + 40) + " tap\n";
+    const GameRunResult r = game.run(config(), script, c.endsAt + 120);
+    expectLostWithoutDiamonds(r);
+    const std::uint64_t lossTick = r.first("loss")->tick;
+
+    const auto play = r.first("ad", 0, "what", "play");
+    ASSERT_TRUE(play.has_value()) << r.eventsText();
+    ASSERT_EQ(play->get("placement"), kSecond);  // the second placement at launch
+    const auto rewarded = r.first("ad", play->tick, "what", "play");
+    ASSERT_TRUE(rewarded.has_value()) << r.eventsText();
+    EXPECT_EQ(rewarded->tick, kAccepted);
+    EXPECT_EQ(rewarded->get("placement"), kRewarded);
+
+    const auto finished = r.first("ad", kAccepted, "what", "finished");
+    ASSERT_TRUE(finished.has_value()) << r.eventsText();
+    EXPECT_EQ(finished->tick, c.endsAt);
+    EXPECT_EQ(finished->get("placement"), kRewarded);
+    EXPECT_EQ(finished->get("completed"), c.completed ? "true" : "false");
+    EXPECT_EQ(finished->get("clicked"), c.clicked ? "true" : "false");
+
+    // The reward sets the count shown; a skip without a click shows nothing new.
+    const auto diamonds = r.all("diamonds");
+    if (c.diamonds) {
+      ASSERT_EQ(diamonds.size(), 1u) << r.eventsText();
+      EXPECT_EQ(diamonds[0].tick, c.endsAt);
+      EXPECT_EQ(diamonds[0].get("count"), c.diamonds);
+    } else {
+      EXPECT_TRUE(diamonds.empty()) << r.eventsText();
+    }
+
+    const auto continued = r.all("continue");
+    ASSERT_EQ(continued.size(), 1u) << r.eventsText();
+    EXPECT_EQ(continued[0].tick, c.endsAt);
+    EXPECT_EQ(continued[0].get("how"), "video");
+
+    // The offer is hidden and no menu comes back while the run goes on.
+    const auto hidden = r.first("menu", kAccepted, "name", "ADContinuePanel");
+    ASSERT_TRUE(hidden.has_value()) << r.eventsText();
+    EXPECT_EQ(hidden->tick, c.endsAt);
+    EXPECT_EQ(hidden->get("shown"), "false");
+    for (const GameEvent& e : r.all("menu")) {
+      if (e.tick > lossTick && e.tick <= c.endsAt + 40 && e.get("shown") == "true") {
+        EXPECT_EQ(e.get("name"), "ADContinuePanel") << e.line;
+      }
+    }
+
+    // The ball comes back over the planet of its last landing and lands on it again.
+    const auto before = r.last("landing", lossTick);
+    const auto after = r.first("landing", c.endsAt - 1);
+    ASSERT_TRUE(before && after) << r.eventsText();
+    EXPECT_EQ(after->get("y"), before->get("y"));
+    EXPECT_LE(after->tick, c.endsAt + 30);
+    const auto tap = r.first("tap", c.endsAt);
+    ASSERT_TRUE(tap.has_value()) << r.eventsText();
+    EXPECT_EQ(tap->tick, c.endsAt + 40);
+  }
+}
+
+TEST(RewardedContinue, WithNoVideoReadyAcceptingDoesNothingAndTheOfferStays) {
+  GameRun game;
+  const GameRunResult r = game.run(config(0.0), kLoseThenAccept + "280 press ad-yes\n330 tap\n", 450);
+  expectLostWithoutDiamonds(r);
+  EXPECT_TRUE(r.all("ad", "what", "playable").empty()) << r.eventsText();
+  EXPECT_TRUE(r.all("ad", "what", "play").empty()) << r.eventsText();
+  EXPECT_TRUE(r.all("continue").empty()) << r.eventsText();
+  EXPECT_TRUE(r.all("diamonds").empty()) << r.eventsText();
+  EXPECT_FALSE(r.first("tap", 260).has_value()) << "the ball stays lost\n" << r.eventsText();
+  // The offer was opened and never closed: its last menu event is the one that showed it.
+  std::optional<GameEvent> lastOffer;
+  for (const GameEvent& e : r.all("menu", "name", "ADContinuePanel")) lastOffer = e;
+  ASSERT_TRUE(lastOffer.has_value());
+  EXPECT_EQ(lastOffer->get("shown"), "true");
+  EXPECT_EQ(r.last("menu")->line, lastOffer->line);
+}
+
+TEST(RewardedContinue, TheEndOfTheSecondPlacementChangesNothing) {
+  // The second placement plays from tick 31; its call to action is taken, and it ends at launch
+  // (a 2 s video watched out) or, with a 4 s video, skipped while a lost run waits on the offer.
+  GameRun game;
+  {
+    SCOPED_TRACE("at launch, before any run");
+    const GameRunResult r = game.run(config(), "60 press ad-cta\n250 press start\n", 400);
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    const auto finished = r.first("ad", 0, "what", "finished");
+    ASSERT_TRUE(finished.has_value()) << r.eventsText();
+    EXPECT_EQ(finished->get("placement"), kSecond);
+    EXPECT_EQ(finished->get("clicked"), "true");
+    EXPECT_EQ(finished->tick, 151u);
+    EXPECT_TRUE(r.all("diamonds").empty()) << r.eventsText();
+    EXPECT_TRUE(r.all("continue").empty()) << r.eventsText();
+    for (const GameEvent& e : r.all("menu")) EXPECT_TRUE(e.tick == 1 || e.tick == 250) << e.line;
+    // The run that follows starts from the beginning: the ball falls onto the planet at the origin.
+    const auto landing = r.first("landing", 250);
+    ASSERT_TRUE(landing.has_value()) << r.eventsText();
+    EXPECT_EQ(landing->get("y"), "0");
+    EXPECT_EQ(landing->get("score"), "0");
+  }
+  {
+    SCOPED_TRACE("while a lost run waits on the video offer");
+    const GameRunResult r = game.run(
+        config(1.0, 4), "35 press start\n66 tap\n120 press continue\n130 press ad-cta\n140 press ad-skip\n", 300);
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    ASSERT_TRUE(r.first("loss").has_value()) << r.eventsText();
+    const auto finished = r.first("ad", 0, "what", "finished");
+    ASSERT_TRUE(finished.has_value()) << r.eventsText();
+    EXPECT_EQ(finished->get("placement"), kSecond);
+    EXPECT_EQ(finished->get("clicked"), "true");
+    EXPECT_EQ(finished->tick, 140u);
+    EXPECT_TRUE(r.all("diamonds").empty()) << r.eventsText();
+    EXPECT_TRUE(r.all("continue").empty()) << r.eventsText();
+    const auto lastMenu = r.last("menu");
+    ASSERT_TRUE(lastMenu.has_value());
+    EXPECT_EQ(lastMenu->tick, 120u) << "the offer stays open\n" << r.eventsText();
+    EXPECT_EQ(lastMenu->get("name"), "ADContinuePanel");
+    EXPECT_EQ(lastMenu->get("shown"), "true");
+    EXPECT_FALSE(r.first("landing", r.first("loss")->tick).has_value()) << r.eventsText();
+  }
+}
+
+TEST(RewardedContinue, AVideoThatEndsAfterTheOfferWasRefusedGrantsNothing) {
+  GameRun game;
+  // The offer is refused by name while the video covers it; the video is then watched out.
+  const GameRunResult r = game.run(config(), kLoseThenAccept + "300 press ad-cta\n320 press ad-no\n", 500);
+  expectLostWithoutDiamonds(r);
+  const auto finished = r.first("ad", kAccepted, "what", "finished");
+  ASSERT_TRUE(finished.has_value()) << r.eventsText();
+  EXPECT_EQ(finished->get("placement"), kRewarded);
+  EXPECT_EQ(finished->get("clicked"), "true");
+  EXPECT_TRUE(r.all("diamonds").empty()) << r.eventsText();
+  EXPECT_TRUE(r.all("continue").empty()) << r.eventsText();
+  // The restart menu that the refusal showed is still what is shown.
+  const auto restart = r.first("menu", 319, "name", "RestartMenu");
+  ASSERT_TRUE(restart.has_value()) << r.eventsText();
+  EXPECT_EQ(restart->tick, 320u);
+  EXPECT_EQ(restart->get("shown"), "true");
+  EXPECT_EQ(r.last("menu")->tick, 320u) << r.eventsText();
+  EXPECT_FALSE(r.first("landing", r.first("loss")->tick).has_value()) << r.eventsText();
+}
