@@ -1,0 +1,172 @@
+// The game binary as users and tools drive it: headless runs, scripts, events, and bad input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream os;
+  os << in.rdbuf();
+  return os.str();
+}
+
+std::size_t lines(const std::string& text) {
+  std::size_t n = 0;
+  for (const char c : text) n += c == '\n';
+  return n;
+}
+
+class GameBinary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() / ("orbit-app-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path write(const std::string& name, const std::string& text) {
+    const fs::path p = dir / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }
+
+  // Runs orbit-hop with these arguments (shell-quoted by the caller where needed).
+  Result run(const std::string& args) {
+    const fs::path errFile = dir / "stderr.txt", outFile = dir / "stdout.txt";
+    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' XDG_DATA_HOME='" +
+                            (dir / "data").string() + "' '" ORBIT_HOP_BIN "' " + args + " >'" + outFile.string() + "' 2>'" +
+                            errFile.string() + "'";
+    const int status = std::system(cmd.c_str());
+    Result r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = slurp(errFile);
+    r.out = slurp(outFile);
+    return r;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(GameBinary, AScriptedStartRunsTheMenuFlowAndReportsIt) {
+  write("start.txt", "# the menu shows in the first tick\n10 press start\n\n");
+  const Result r = run("--headless --frames 600 --seed 1 --script start.txt --events events.jsonl --prefs prefs");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string events = slurp(dir / "events.jsonl");
+  EXPECT_NE(events.find("{\"tick\":1,\"event\":\"menu\",\"name\":\"MainMenu\",\"shown\":true}\n"), std::string::npos)
+      << events;
+  EXPECT_NE(events.find("{\"tick\":10,\"event\":\"menu\",\"name\":\"MainMenu\",\"shown\":false}\n"), std::string::npos);
+  EXPECT_NE(events.find("{\"tick\":10,\"event\":\"run-started\"}\n"), std::string::npos);
+  // The ball falls onto the first planet by itself.
+  EXPECT_NE(events.find("\"event\":\"landing\",\"y\":0,\"score\":0}"), std::string::npos);
+  EXPECT_NE(r.err.find("quit after 600 ticks"), std::string::npos) << r.err;
+}
+
+TEST_F(GameBinary, TheSameSeedAndScriptGiveTheSameRun) {
+  write("s.txt", "5 press start\n40 tap\n200 tap\n420 tap\n");
+  for (const char* events : {"a.jsonl", "b.jsonl"})
+    ASSERT_EQ(run(std::string("--headless --frames 900 --seed 99 --script s.txt --prefs p --events ") + events).exitCode, 0);
+  EXPECT_EQ(slurp(dir / "a.jsonl"), slurp(dir / "b.jsonl"));
+  EXPECT_NE(slurp(dir / "a.jsonl").find("\"event\":\"tap\""), std::string::npos);
+}
+
+TEST_F(GameBinary, APressOfAHiddenControlIsLoggedAndIgnored) {
+  write("s.txt", "3 press restart\n");
+  const Result r = run("--headless --frames 30 --script s.txt --events e.jsonl --prefs p --log game.log");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(slurp(dir / "game.log").find("press of 'restart' ignored"), std::string::npos);
+  EXPECT_EQ(slurp(dir / "e.jsonl").find("restart"), std::string::npos);
+}
+
+TEST_F(GameBinary, TheQuitControlEndsTheRunEarlyAndKeepsTheStore) {
+  const std::string stored = "orbit-hop-prefs 1\ni HIGHSCORE 12\nend 1\n";
+  write("prefs", stored);
+  write("s.txt", "4 press quit\n");
+  const Result r = run("--headless --frames 600 --script s.txt --prefs prefs");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("quit after 4 ticks"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(dir / "prefs"), stored);
+}
+
+TEST_F(GameBinary, PlayFlushesTheStoreWhenTheFrameLimitIsReached) {
+  const Result r = run("--headless --frames 3000 --seed 3 --autoplay --prefs store/prefs --events e.jsonl");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string events = slurp(dir / "e.jsonl");
+  ASSERT_NE(events.find("\"event\":\"landing\""), std::string::npos);
+  ASSERT_TRUE(fs::exists(dir / "store/prefs")) << "a landing above 0 stores a best, flushed at the end";
+  EXPECT_NE(slurp(dir / "store/prefs").find("i HIGHSCORE "), std::string::npos);
+}
+
+TEST_F(GameBinary, WithoutPrefsTheStoreLivesInTheUsersDataDirectory) {
+  const Result r = run("--headless --frames 3000 --seed 3 --autoplay");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "data/orbit-hop/prefs"));
+}
+
+TEST_F(GameBinary, BadInputGetsOneErrorLineAndExitCode2) {
+  write("good.txt", "5 press start\n");
+  write("bad-verb.txt", "5 press start\n7 jump\n");
+  write("bad-tick.txt", "soon tap\n");
+  write("bad-control.txt", "5 press launch\n");
+  write("extra.txt", "5 tap twice\n");
+  write("bad.toml", "AppID = \n");
+  const struct {
+    const char* args;
+    const char* mentions;
+  } cases[] = {
+      {"--bogus", "--bogus"},
+      {"--frames", "--frames"},
+      {"--frames abc", "abc"},
+      {"--frames 0", "--frames"},
+      {"--frames=-5", "-5"},
+      {"--seed 12x", "12x"},
+      {"--headless=yes", "--headless"},
+      {"--script missing.txt", "missing.txt"},
+      {"--config missing.toml", "missing.toml"},
+      {"--config bad.toml", "bad.toml"},
+      {"--script bad-verb.txt", "bad-verb.txt:2"},
+      {"--script bad-tick.txt", "bad-tick.txt:1"},
+      {"--script bad-control.txt", "launch"},
+      {"--script extra.txt", "extra.txt:1"},
+      {"--events no/such/dir/e.jsonl", "e.jsonl"},
+      {"--log no/such/dir/game.log", "game.log"},
+      {"--screenshot 12", "--screenshot"},
+      {"--screenshot 0:a.png", "--screenshot"},
+      {"--device-id ''", "--device-id"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = run(std::string("--headless --frames 5 --prefs p ") + c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(lines(r.err), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind("orbit-hop: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "p")) << "nothing ran";
+}
+
+TEST_F(GameBinary, HelpListsTheOptions) {
+  const Result r = run("--help");
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* option : {"--config", "--prefs", "--device-id", "--headless", "--frames", "--realtime", "--seed",
+                             "--script", "--events", "--log", "--autoplay", "--screenshot"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+}  // namespace
