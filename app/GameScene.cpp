@@ -8,6 +8,7 @@
 #include "game/GameManager.h"
 #include "game/Set60Fps.h"
 #include "game/UIManager.h"
+#include "online/RankPanel.h"
 #include "platform/Prefs.h"
 #include "platform/Ui.h"
 #include "tasks/HttpProxy.h"
@@ -74,16 +75,14 @@ void buildMenus(Scene& scene, GameObject& canvas, UIManager& ui, GameManager& gm
 void buildRankPanel(GameObject& panel) {
   Scene& scene = panel.scene();
   panel.addComponent<platform::Backdrop>(platform::Color{0.03f, 0.04f, 0.10f, 0.92f});
-  // TODO(online): panel.addComponent<RankPanel>(); it fills the rows in UpdateView.
+  auto& rankPanel = panel.addComponent<RankPanel>();  // fills the rows in UpdateView
   w::text(scene, panel, "title", {0, 410, 0}, "LEADERBOARD", 48);
   GameObject& content = scene.create("content", &panel);
   content.localPosition = {0, 330, 0};
   scene.create("grid", &content).addComponent<platform::ColumnLayout>(46.0f);
   w::text(scene, panel, "myName", {-90, -300, 0}, "", 30, w::kHighlight);
   w::text(scene, panel, "score", {160, -300, 0}, "0m", 30, w::kHighlight);
-  // TODO(online): close through the panel's RankPanel.Close, which does exactly this.
-  w::button(scene, panel, "leaderboard-close", "Close", {0, -400, 0},
-            [] { if (UIManager::Instance) UIManager::Instance->CloseRankPanel(); });
+  w::button(scene, panel, "leaderboard-close", "Close", {0, -400, 0}, [&rankPanel] { rankPanel.Close(); });
 }
 
 // One row: place, name, score.

@@ -1,11 +1,18 @@
 #include "game/GameManager.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "ads/AdManager.h"
 #include "game/CourseGenerator.h"
 #include "game/UIManager.h"
+#include "online/GetTopTenTask.h"
+#include "online/GetUserTask.h"
+#include "online/LoginTask.h"
+#include "online/RegisterTask.h"
+#include "online/UploadDiamondTask.h"
+#include "online/UploadHighScoreTask.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
@@ -15,6 +22,7 @@
 #include "playfield/Stella.h"
 #include "playfield/StellaSpawner.h"
 #include "playfield/circleBall.h"
+#include "tasks/TaskQueue.h"
 
 GameManager* GameManager::Instance = nullptr;
 
@@ -43,16 +51,19 @@ void GameManager::start() {
 void GameManager::LoginProcess() {
   const std::string userId = platform::Prefs::current().getString("USERID", "");
   if (userId.empty()) {
-    // TODO(online): queue RegisterTask with [this](bool ok) { RegisterCallback(ok); } on
-    // HTTPTaskQueue::TaskQueue::Default(); nothing else is queued now.
+    // Login and the record read follow from the registration's reply.
+    HTTPTaskQueue::TaskQueue::Default().AddTask(
+        std::make_unique<HTTPTaskQueue::RegisterTask>([this](bool ok) { RegisterCallback(ok); }));
     return;
   }
-  // TODO(online): queue LoginTask, then GetUserTask, on HTTPTaskQueue::TaskQueue::Default().
+  HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::LoginTask>());
+  HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::GetUserTask>());
 }
 
 void GameManager::RegisterCallback(bool /*success*/) {
   // Whatever the registration reported, log in and read the record.
-  // TODO(online): queue LoginTask, then GetUserTask, on HTTPTaskQueue::TaskQueue::Default().
+  HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::LoginTask>());
+  HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::GetUserTask>());
 }
 
 void GameManager::Init() {
@@ -89,7 +100,7 @@ void GameManager::UpdateHighScore() {
   if (y > static_cast<float>(best)) {
     best = static_cast<int>(std::ceil(y));
     prefs.setInt("HIGHSCORE", best);
-    // TODO(online): queue UploadHighScoreTask(best) on HTTPTaskQueue::TaskQueue::Default().
+    HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::UploadHighScoreTask>(best));
   }
   if (static_cast<int>(std::ceil(y - kNewPlanetAbove)) > m_currentScore) startRoutine(GenerateNextOne());
   m_currentScore = static_cast<int>(std::ceil(y));
@@ -113,7 +124,7 @@ void GameManager::ContinueWithDiamond() {
   }
   count -= 1;
   UIManager::Instance->ShowDiamonds(std::to_string(count));
-  // TODO(online): queue UploadDiamondTask(count) on HTTPTaskQueue::TaskQueue::Default().
+  HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::UploadDiamondTask>(count));
   platform::Events::emit(platform::EventRecord("continue").str("how", "diamond"));
   ContinueGame();
   UIManager::Instance->CloseDiamondContinueWithYes();
@@ -139,7 +150,8 @@ void GameManager::ContinueGame() {
 }
 
 void GameManager::OpenRankPanel() {
-  // TODO(online): queue GetTopTenTask on HTTPTaskQueue::TaskQueue::Default(); its reply opens the panel.
+  // The panel opens when the job's reply has been read.
+  HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::GetTopTenTask>());
 }
 
 void GameManager::Restart() {

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "game/GameManager.h"
+#include "online/RankPanel.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
 
@@ -92,7 +93,7 @@ void UIManager::CloseADContinuePanelWithNo() {
   Show(ADContinuePanel, false);
 }
 
-void UIManager::OpenRankPanel(int /*myIndex*/) {
+void UIManager::OpenRankPanel(int myIndex) {
   Show(MainMenu, false);
   Show(RestartMenu, false);
   if (!rankPanelPrefab) return;
@@ -103,7 +104,7 @@ void UIManager::OpenRankPanel(int /*myIndex*/) {
   panel.localScale = {1, 1, 1};
   rankPanel = panel.ref();
   platform::Events::emit(platform::EventRecord("menu").str("name", "RankPanel").boolean("shown", true));
-  // TODO(online): panel.getComponent<RankPanel>()->UpdateView(myIndex);
+  if (auto* view = panel.getComponent<RankPanel>()) view->UpdateView(myIndex);
 }
 
 void UIManager::CloseRankPanel() {

@@ -1,10 +1,12 @@
 #include "playfield/circleBall.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "game/GameManager.h"
 #include "game/UIManager.h"
+#include "online/UploadDiamondTask.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
 #include "platform/Physics.h"
@@ -14,6 +16,7 @@
 #include "playfield/DiamondSpawner.h"
 #include "playfield/Layers.h"
 #include "playfield/Stella.h"
+#include "tasks/TaskQueue.h"
 
 namespace {
 constexpr float kColliderPause = 0.1f;
@@ -108,7 +111,7 @@ void circleBall::onTriggerBegan(platform::CircleCollider& other) {
     const int n = platform::Prefs::current().getInt("DIAMOND", 0) + 1;
     UIManager::Instance->ShowDiamonds(std::to_string(n));
     platform::Events::emit(platform::EventRecord("diamond-collected").integer("count", n));
-    // TODO(online): queue UploadDiamondTask(n) on HTTPTaskQueue::TaskQueue::Default()
+    HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::UploadDiamondTask>(n));
     return;
   }
   if (m_target) return;

@@ -1,0 +1,34 @@
+#pragma once
+// Fetches the twelve best user records, orders them again by their numeric score, fills
+// GameManager's leaderboard rows (one per record, equal names kept) with the player's own place,
+// and opens the leaderboard panel. A reply that cannot be read opens the panel with no rows.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "online/CreateUserRsp.h"
+#include "online/JobExchange.h"
+#include "tasks/Task.h"
+
+namespace HTTPTaskQueue {
+
+class GetTopTenTask : public Task {
+ public:
+  GetTopTenTask() = default;
+
+  using Rows = std::vector<std::pair<std::string, std::string>>;
+  // The rows in rank order and the 1-based place of the record whose id is myId (-1 if none).
+  // Throws when a score is not a decimal integer, so a bad reply makes no rows at all.
+  static Rows RankRows(std::vector<CreateUserRsp> records, const std::string& myId, int& myIndex);
+
+ protected:
+  void PerformTask() override;
+
+ private:
+  void Reset();
+  void OnTopTenCallback(const std::string& ret);
+
+  JobExchange m_exchange{"GetTopTenTask"};
+};
+
+}  // namespace HTTPTaskQueue

@@ -1,0 +1,24 @@
+#pragma once
+// Reads the account's user record and copies the player's name, high score and diamond count onto
+// the device, replacing what was stored, and shows the diamond count.
+#include <string>
+
+#include "online/JobExchange.h"
+#include "tasks/Task.h"
+
+namespace HTTPTaskQueue {
+
+class GetUserTask : public Task {
+ public:
+  GetUserTask() = default;
+
+ protected:
+  void PerformTask() override;
+
+ private:
+  void onCallback(const std::string& ret);
+
+  JobExchange m_exchange{"GetUserTask"};
+};
+
+}  // namespace HTTPTaskQueue

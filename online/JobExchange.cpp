@@ -1,0 +1,44 @@
+#include "online/JobExchange.h"
+
+#include <exception>
+
+#include "platform/Events.h"
+#include "platform/Log.h"
+
+namespace HTTPTaskQueue {
+
+void JobExchange::Send(std::unique_ptr<platform::HttpRequest> request, HttpProxy::Callback onReply) {
+  platform::Events::emit(
+      platform::EventRecord("request").str("job", m_job).str("method", request->method()).str("url", request->url()));
+  HttpProxy* proxy = HttpProxy::Instance();
+  if (!proxy) {
+    // Nothing could ever hand the reply back; finishing now keeps the queue going.
+    platform::Log::warning(m_job + ": no HttpProxy in the scene, the request is dropped");
+    request.reset();
+    onReply("");
+    return;
+  }
+  proxy->startRoutine(AwaitReply(*this, *proxy, std::move(request), std::move(onReply)));
+}
+
+platform::Routine JobExchange::AwaitReply(JobExchange& self, HttpProxy& proxy,
+                                          std::unique_ptr<platform::HttpRequest> request, HttpProxy::Callback onReply) {
+  co_await platform::WaitUntilDone{*request};
+  self.m_status = request->status();
+  // Already complete: the proxy's routine runs through to the callback inside this call.
+  proxy.Post(std::move(request), std::move(onReply));
+}
+
+bool JobExchange::Handle(const std::function<bool()>& handling) {
+  bool ok = false;
+  try {
+    ok = handling();
+  } catch (const std::exception& e) {
+    platform::Log::warning(m_job + ": unreadable reply (" + e.what() + "); nothing stored");
+    ok = false;
+  }
+  platform::Events::emit(platform::EventRecord("reply").str("job", m_job).boolean("ok", ok).integer("status", m_status));
+  return ok;
+}
+
+}  // namespace HTTPTaskQueue

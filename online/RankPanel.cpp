@@ -1,0 +1,58 @@
+#include "online/RankPanel.h"
+
+#include <string>
+
+#include "game/GameManager.h"
+#include "game/UIManager.h"
+#include "platform/Engine.h"
+#include "platform/Events.h"
+#include "platform/Prefs.h"
+#include "platform/Ui.h"
+
+namespace {
+platform::Text* textOf(platform::GameObject* object, const char* child) {
+  platform::GameObject* found = object ? object->find(child) : nullptr;
+  return found ? found->getComponent<platform::Text>() : nullptr;
+}
+platform::Text* textOf(platform::GameObject* object) { return object ? object->getComponent<platform::Text>() : nullptr; }
+void setText(platform::Text* text, const std::string& value) {
+  if (text) text->text = value;
+}
+}  // namespace
+
+void RankPanel::UpdateView(int myIndex) {
+  int number = 1;
+  gridTrans = gameObject().find("content/grid");
+  rankItemPrefab = platform::Engine::current().assets().loadTemplate("Prefabs/rankItem");
+  myName = gameObject().find("myName");
+  myScore = gameObject().find("score");
+  const platform::Text* highlight = textOf(myName);
+
+  if (gridTrans && rankItemPrefab && GameManager::Instance) {
+    for (const auto& [name, score] : GameManager::Instance->rankDic) {
+      platform::GameObject& row = platform::Assets::instantiate(gameObject().scene(), *rankItemPrefab, gridTrans);
+      row.localScale = {1, 1, 1};
+      platform::Text* texts[] = {textOf(&row, "no"), textOf(&row, "name"), textOf(&row, "result")};
+      setText(texts[0], std::to_string(number));
+      setText(texts[1], name);
+      setText(texts[2], score);
+      const bool mine = number == myIndex;
+      if (mine && highlight)
+        for (platform::Text* t : texts)
+          if (t) t->color = highlight->color;
+      platform::Events::emit(platform::EventRecord("rank-row")
+                                 .integer("no", number)
+                                 .str("name", name)
+                                 .str("result", score)
+                                 .boolean("highlighted", mine));
+      ++number;
+    }
+    // Laid out now, so the first frame that shows the panel shows the rows in place.
+    if (auto* layout = gridTrans->getComponent<platform::ColumnLayout>()) layout->update();
+  }
+
+  setText(textOf(myName), platform::Prefs::current().getString("NAME", ""));
+  setText(textOf(myScore), std::to_string(platform::Prefs::current().getInt("HIGHSCORE", 0)) + "m");
+}
+
+void RankPanel::Close() { UIManager::Instance->CloseRankPanel(); }

@@ -1,0 +1,55 @@
+#include "online/RegisterTask.h"
+
+#include <optional>
+
+#include "cloud/ApiCloudMcm.h"
+#include "cloud/Helper.h"
+#include "online/AccountSettings.h"
+#include "online/CreateUserRsp.h"
+#include "online/ReqRegisterUser.h"
+#include "platform/Device.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+
+namespace HTTPTaskQueue {
+
+void RegisterTask::PerformTask() {
+  ReqRegisterUser body;
+  body.username = platform::Device::uniqueId();
+  body.password = AccountSettings::accountPassword();
+  body.email = Helper::GetChinessName();
+  m_exchange.Send(ApiCloudMcm::CreateNewInstance("user", ToJson(body)),
+                  [this](const std::string& ret) { onRegisterResponse(ret); });
+}
+
+void RegisterTask::onRegisterResponse(const std::string& ret) {
+  platform::Log::info("RegisterTask !!! is:  " + ret);
+  std::optional<bool> result;  // none: no reply to speak of, so no callback
+  m_exchange.Handle([&] {
+    // A reply that cannot be read is still an answer of the service: a failed registration.
+    result = false;
+    const std::optional<CreateUserRsp> rsp = ReadCreateUserRsp(ret);
+    if (!rsp) {
+      result.reset();
+      return false;
+    }
+    if (rsp->error) {
+      platform::Log::info("error and error message is: " + rsp->error->message.value_or(""));
+      return false;
+    }
+    if (!rsp->id || rsp->id->empty()) {
+      platform::Log::warning("RegisterTask: the reply names no record id; nothing stored");
+      return false;
+    }
+    platform::Log::info("############# " + *rsp->id);
+    platform::Prefs& prefs = platform::Prefs::current();
+    prefs.setString("USERID", *rsp->id);
+    prefs.flush();
+    result = true;
+    return true;
+  });
+  if (result && m_resultCallback) m_resultCallback(*result);
+  Task::PerformTask();
+}
+
+}  // namespace HTTPTaskQueue

@@ -1,0 +1,44 @@
+#include "online/UploadDiamondTask.h"
+
+#include <optional>
+#include <stdexcept>
+
+#include "cloud/ApiCloudMcm.h"
+#include "online/CreateUserRsp.h"
+#include "online/DecimalText.h"
+#include "platform/JsonWriter.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+
+namespace HTTPTaskQueue {
+
+void UploadDiamondTask::PerformTask() {
+  platform::JsonWriter body;
+  body.beginObject().key("diamond").value(std::to_string(m_diamond)).key("_method").value("PUT").endObject();
+  const std::string id = platform::Prefs::current().getString("USERID", "");
+  m_exchange.Send(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", body.text(), id),
+                  [this](const std::string& ret) { onUserUpdateResponse(ret); });
+}
+
+void UploadDiamondTask::onUserUpdateResponse(const std::string& ret) {
+  platform::Log::info("onUserUpdateResponse !!! is:  " + ret);
+  m_exchange.Handle([&] {
+    const std::optional<CreateUserRsp> rsp = ReadCreateUserRsp(ret);
+    if (!rsp) return false;
+    if (rsp->error) {
+      platform::Log::info("error and error message is: " + rsp->error->message.value_or(""));
+      return false;
+    }
+    const std::string diamond = rsp->diamond.value_or("");
+    const auto count = ParseDecimalInt32(diamond);
+    if (!count) throw std::runtime_error("diamond \"" + diamond + "\" is not a decimal integer");
+    platform::Log::info("############# " + diamond);
+    platform::Prefs& prefs = platform::Prefs::current();
+    prefs.setInt("DIAMOND", *count);
+    prefs.flush();
+    return true;
+  });
+  Task::PerformTask();
+}
+
+}  // namespace HTTPTaskQueue
