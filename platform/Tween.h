@@ -12,7 +12,10 @@ enum class TweenAxis { X, Y };
 
 class Tweens {
  public:
-  Tweens() { m_tweens.reserve(64); }
+  Tweens() {
+    m_tweens.reserve(64);
+    m_completed.reserve(16);  // several legs may end in one tick; no allocation then
+  }
   // Starts at once from the object's current value.
   void moveLocal(GameObject& object, TweenAxis axis, float to, float seconds, std::function<void()> onComplete = {});
   // Stops every tween of the object; no completion callback runs.
