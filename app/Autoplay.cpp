@@ -66,6 +66,11 @@ class AutoplayBot {
     ++stats.plans;
     ++m_searches;
     m_release = m_planner.plan(ball, target, goal, camera->gameObject(), *view, now, horizon);
+    const AutoplayPlanner::Outcomes& o = m_planner.lastOutcomes();
+    stats.releasesLanding += o.landed;
+    stats.releasesLost += o.lost;
+    stats.releasesElsewhere += o.other;
+    stats.releasesUnfinished += o.none;
     if (!m_release.found) {
       ++stats.misses;
       m_nextSearch = now + static_cast<std::uint64_t>(horizon / 2);

@@ -15,6 +15,8 @@ struct AutoplayStats {
   std::uint64_t losses = 0;    // runs seen to stop
   std::uint64_t plans = 0;     // times the coming ticks were searched for a release
   std::uint64_t misses = 0;    // searches that found no release in their horizon
+  // Over the first orbit of every search: how a tap in each tick would have ended.
+  std::uint64_t releasesLanding = 0, releasesLost = 0, releasesElsewhere = 0, releasesUnfinished = 0;
 };
 
 // Installs the player on the engine; it lives as long as the engine does.

@@ -88,6 +88,8 @@ AutoplayPlanner::Release AutoplayPlanner::plan(const circleBall& ball, const Gam
   float w = ball.w;
   Vec2 previous = ball.lastPos();
   const float radius = ball.orbitRadius();
+  m_outcomes = {};
+  const int perOrbit = static_cast<int>(std::ceil(2 * 3.1415927f / (std::max(ball.speed, 0.1f) * dt)));
   for (int r = 1; r <= horizon; ++r) {
     w = w + ball.speed * dt;
     const Vec2 planet = mine.at[static_cast<std::size_t>(r - 1)];
@@ -99,6 +101,13 @@ AutoplayPlanner::Release AutoplayPlanner::plan(const circleBall& ball, const Gam
     previous = cur;
     const Outcome o = fly(cur, velocity, r, ball, goal, view.Left(), view.Right(), view.Bottom(), ticks);
     m_lands[static_cast<std::size_t>(r)] = o == Outcome::Landed;
+    if (r <= perOrbit) {
+      std::uint64_t& tally = o == Outcome::Landed ? m_outcomes.landed
+                             : o == Outcome::Lost ? m_outcomes.lost
+                             : o == Outcome::Other ? m_outcomes.other
+                                                   : m_outcomes.none;
+      ++tally;
+    }
   }
 
   // The middle of the first run of three or more landing releases, else of the longest run.

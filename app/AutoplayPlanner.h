@@ -26,6 +26,14 @@ class AutoplayPlanner {
   Release plan(const circleBall& ball, const platform::GameObject& current, const platform::GameObject* goal,
                const platform::GameObject& camera, const CameraView& view, std::uint64_t now, int horizon);
 
+  // How the releases of the last search's first orbit would have ended: on the goal, lost past
+  // an edge, on another planet (its own or one below), or still in the air after the longest
+  // flight followed. The soak benchmark reports them to show that a bad tap is lost.
+  struct Outcomes {
+    std::uint64_t landed = 0, lost = 0, other = 0, none = 0;
+  };
+  const Outcomes& lastOutcomes() const { return m_outcomes; }
+
   // The planet that the ball should aim for: the lowest active planet above the one it circles.
   static platform::GameObject* nextAbove(const platform::GameObject& root, const platform::GameObject& current);
 
@@ -43,6 +51,7 @@ class AutoplayPlanner {
   std::vector<Track> m_tracks;
   std::vector<float> m_cameraY;  // the camera's world y after its step in tick now + j
   std::vector<char> m_lands;     // per release offset: the flight lands on the goal
+  Outcomes m_outcomes;
   std::size_t m_current = 0;     // index of the circled planet in m_tracks
   float m_scale = 0.01f;         // world units per playfield unit
   float m_ballRadius = 0;

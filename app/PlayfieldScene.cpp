@@ -52,7 +52,7 @@ void buildDiamond(GameObject& o) {
 void buildBackground(Scene& scene, GameObject& camera) {
   GameObject& back = scene.create("background", &camera);
   back.localPosition = {0, 0, 24};
-  back.addComponent<MeshFilter>(makeGridMesh(18, 30, 12, 20));
+  back.addComponent<MeshFilter>(makeGridMesh(18, 30, 6, 10));  // 77 vertices: bands, cheaply
   back.addComponent<ColorChangerVertex>();
   const Vec3 panels[] = {{-4.5f, 5, 20}, {4.5f, -1, 20}, {-3.5f, -7, 20}};
   int i = 0;
