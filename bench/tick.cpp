@@ -112,4 +112,7 @@ BENCHMARK(BM_SteadyTick)->MinTime(1.0);
 
 }  // namespace
 
+#include "TickBotCases.h"  // the cases with the built-in player climbing
+std::uint64_t bench::allocations() { return g_allocations.load(std::memory_order_relaxed); }
+
 BENCHMARK_MAIN();
