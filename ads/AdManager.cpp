@@ -1,7 +1,10 @@
 #include "ads/AdManager.h"
 
+#include <memory>
+
 #include "game/GameManager.h"
 #include "game/UIManager.h"
+#include "online/UploadDiamondTask.h"
 #include "platform/Config.h"
 #include "platform/Events.h"
 #include "platform/Log.h"
@@ -91,6 +94,6 @@ void AdManager::AdFinished(const std::string& placement, const platform::AdFinis
 }
 
 void AdManager::Grant(int diamonds) {
-  // TODO(online): queue UploadDiamondTask(diamonds) on HTTPTaskQueue::TaskQueue::Default().
+  HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::UploadDiamondTask>(diamonds));
   UIManager::Instance->ShowDiamonds(std::to_string(diamonds));
 }

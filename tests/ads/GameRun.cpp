@@ -91,18 +91,24 @@ GameRun::~GameRun() {
 }
 
 GameRunResult GameRun::run(const std::string& configToml, const std::string& script, std::uint64_t frames,
-                           std::uint64_t seed) {
+                           std::uint64_t seed, const std::vector<std::string>& extraArgs,
+                           const std::vector<std::string>& environment) {
   writeFile(m_dir / "game.toml", configToml);
   writeFile(m_dir / "script.txt", script);
   std::filesystem::remove(m_dir / "events.jsonl");
-  const std::string command = std::string(quoteForShell(ORBIT_HOP_BIN)) + " --headless --mute" +
-                              " --config " + quoteForShell((m_dir / "game.toml").string()) +
-                              " --prefs " + quoteForShell((m_dir / "prefs").string()) +
-                              " --device-id ads-test-device --seed " + std::to_string(seed) +
-                              " --script " + quoteForShell((m_dir / "script.txt").string()) +
-                              " --events " + quoteForShell((m_dir / "events.jsonl").string()) +
-                              " --frames " + std::to_string(frames) +
-                              " --log " + quoteForShell((m_dir / "game.log").string()) + " 2>/dev/null";
+  std::filesystem::remove(m_dir / "game.log");
+  std::string command = environment.empty() ? "" : "env";
+  for (const std::string& setting : environment) command += " " + quoteForShell(setting);
+  command += " " + quoteForShell(ORBIT_HOP_BIN) + " --headless --mute" +
+             " --config " + quoteForShell((m_dir / "game.toml").string()) +
+             " --prefs " + quoteForShell(prefsFile()) +
+             " --device-id ads-test-device --seed " + std::to_string(seed) +
+             " --script " + quoteForShell((m_dir / "script.txt").string()) +
+             " --events " + quoteForShell((m_dir / "events.jsonl").string()) +
+             " --frames " + std::to_string(frames) +
+             " --log " + quoteForShell((m_dir / "game.log").string());
+  for (const std::string& arg : extraArgs) command += " " + quoteForShell(arg);
+  command += " 2>/dev/null";
   GameRunResult result;
   const int status = std::system(command.c_str());
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -41,8 +41,11 @@ class GameRun {
 
   // Runs ORBIT_HOP_BIN headless with this configuration text and script (one action a line) for
   // the given number of ticks under a fixed seed.
+  // Extra arguments and environment settings ("NAME=value") are added to the command.
   GameRunResult run(const std::string& configToml, const std::string& script, std::uint64_t frames,
-                    std::uint64_t seed = 7);
+                    std::uint64_t seed = 7, const std::vector<std::string>& extraArgs = {},
+                    const std::vector<std::string>& environment = {});
+  std::string prefsFile() const { return (m_dir / "prefs").string(); }
   const std::filesystem::path& dir() const { return m_dir; }
 
  private:

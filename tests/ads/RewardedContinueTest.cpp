@@ -5,9 +5,13 @@
 // placement plays by itself at launch and is over before the run starts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "CloudProcess.h"
 #include "GameRun.h"
+#include "platform/Prefs.h"
 
 using adstest::GameEvent;
 using adstest::GameRun;
@@ -42,7 +46,12 @@ void expectLostWithoutDiamonds(const GameRunResult& r) {
   ASSERT_TRUE(offer.has_value()) << "the video offer opens only with no diamond stored\n" << r.eventsText();
   EXPECT_EQ(offer->tick, 260u);
   EXPECT_EQ(offer->get("shown"), "true");
-  EXPECT_FALSE(r.last("diamonds", kAccepted + 1).has_value()) << r.eventsText();
+  // No diamond to spend: nothing shown, or the record read at launch showing none.
+  for (const GameEvent& e : r.all("diamonds")) {
+    if (e.tick <= kAccepted) {
+      EXPECT_EQ(e.get("count"), "0") << e.line;
+    }
+  }
 }
 
 }  // namespace
@@ -85,7 +94,9 @@ TEST(RewardedContinue, AFinishedVideoPaysByHowItEndedAndContinuesTheRun) {
     EXPECT_EQ(finished->get("clicked"), c.clicked ? "true" : "false");
 
     // The reward sets the count shown; a skip without a click shows nothing new.
-    const auto diamonds = r.all("diamonds");
+    std::vector<GameEvent> diamonds;
+    for (const GameEvent& e : r.all("diamonds"))
+      if (e.tick > kAccepted) diamonds.push_back(e);
     if (c.diamonds) {
       ASSERT_EQ(diamonds.size(), 1u) << r.eventsText();
       EXPECT_EQ(diamonds[0].tick, c.endsAt);
@@ -201,4 +212,33 @@ TEST(RewardedContinue, AVideoThatEndsAfterTheOfferWasRefusedGrantsNothing) {
   EXPECT_EQ(restart->get("shown"), "true");
   EXPECT_EQ(r.last("menu")->tick, 320u) << r.eventsText();
   EXPECT_FALSE(r.first("landing", r.first("loss")->tick).has_value()) << r.eventsText();
+}
+
+TEST(RewardedContinue, TheRewardIsUploadedOnceAndTheServiceCountBecomesTheStoredOne) {
+  // The real service on loopback, in real time so that its replies arrive while the game runs.
+  GameRun game;
+  const std::string dev = (game.dir() / "dev").string();
+  ASSERT_EQ(servicetest::CloudProcess::run({"--init-dev", dev}, {}).exitCode, 0);
+  const servicetest::CloudProcess cloud(dev + "/cloud.toml", {{"ORBIT_HOP_CLOUD_port", "0"}},
+                                        (game.dir() / "cloud.err").string());
+  std::ifstream devConfig(dev + "/game.toml");
+  std::ostringstream toml;
+  toml << devConfig.rdbuf()
+       << "placementID = \"" << kRewarded << "\"\nbannerPlacementID = \"" << kSecond << "\"\n"
+       << "[ads]\nfill_delay_ms = 500\nvideo_seconds = 2\nskip_after_seconds = 1\n";
+  const GameRunResult r = game.run(toml.str(), kLoseThenAccept + "300 press ad-cta\n", 560, 7, {"--realtime"},
+                                   {"ORBIT_HOP_UrlMcm=" + cloud.baseUrl()});
+  expectLostWithoutDiamonds(r);
+  const auto finished = r.first("ad", kAccepted, "what", "finished");
+  ASSERT_TRUE(finished.has_value()) << r.eventsText();
+  EXPECT_EQ(finished->get("clicked"), "true");
+
+  const auto uploads = r.all("request", "job", "UploadDiamondTask");
+  ASSERT_EQ(uploads.size(), 1u) << r.eventsText();
+  EXPECT_EQ(uploads[0].tick, finished->tick);
+  const auto reply = r.first("reply", 0, "job", "UploadDiamondTask");
+  ASSERT_TRUE(reply.has_value()) << r.eventsText() << r.log;
+  EXPECT_EQ(reply->get("ok"), "true") << r.log;
+  // The count stored on the device is the one the service now holds for the player.
+  EXPECT_EQ(platform::Prefs(game.prefsFile()).getInt("DIAMOND", -1), 2) << r.log;
 }
