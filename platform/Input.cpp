@@ -45,28 +45,45 @@ Control* Input::findVisible(const std::string& name) const {
   return nullptr;
 }
 
+const Control* Input::modalOverlay() const {
+  const Control* top = nullptr;
+  for (const Control* c : m_controls)
+    if (c->modal && c->visible()) top = c;
+  return top;
+}
+
+bool Input::inside(const Control& c, const Control* overlay) {
+  if (!overlay) return true;
+  for (const GameObject* o = &c.gameObject(); o; o = o->parent())
+    if (o == &overlay->gameObject()) return true;
+  return false;
+}
+
 void Input::process(Scene&) {
   m_down = false;
   for (auto& p : m_pending) {
+    const Control* overlay = modalOverlay();
     switch (p.kind) {
       case Pending::Tap:
-        m_down = true;
+        m_down = overlay == nullptr;
         break;
       case Pending::Press:
-        if (Control* c = findVisible(p.name))
-          c->press();
-        else
+        if (Control* c = findVisible(p.name); !c)
           Log::info("press of '" + p.name + "' ignored: no such control is visible");
+        else if (!inside(*c, overlay))
+          Log::info("press of '" + p.name + "' ignored: an overlay covers it");
+        else
+          c->press();
         break;
       case Pending::Point: {
         // The topmost (last made) visible control under the point takes the press.
         Control* hitControl = nullptr;
         for (Control* c : m_controls)
-          if (c->visible() && c->hit(p.point)) hitControl = c;
+          if (c->visible() && inside(*c, overlay) && c->hit(p.point)) hitControl = c;
         if (hitControl)
           hitControl->press();
         else
-          m_down = true;
+          m_down = overlay == nullptr;
         break;
       }
     }

@@ -23,6 +23,9 @@ class Control : public Component {
   bool hit(Vec2 canvasPoint) const;
   // Ticks left of the pressed look, for drawing.
   int pressedTicks = 0;
+  // A full-screen overlay (the house video): while it is visible, taps and presses outside it
+  // are swallowed, as nothing under it can be touched.
+  bool modal = false;
 
  private:
   std::string m_name;
@@ -48,6 +51,9 @@ class Input {
   void remove(Control& c);
 
  private:
+  // The topmost visible modal control, if any, and whether c lies inside it.
+  const Control* modalOverlay() const;
+  static bool inside(const Control& c, const Control* overlay);
   std::vector<Control*> m_controls;  // in the order they were made: later ones lie on top
   struct Pending {
     enum Kind { Point, Tap, Press } kind;

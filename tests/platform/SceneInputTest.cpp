@@ -79,3 +79,35 @@ TEST(Config, ReadsTomlWithEnvironmentOverrides) {
   EXPECT_THROW(Config::fromText("= broken", "X_"), ConfigError);
   EXPECT_THROW(Config::load("/nonexistent/file.toml", "X_"), ConfigError);
 }
+
+TEST(Input, AVisibleModalOverlaySwallowsEverythingOutsideIt) {
+  Engine engine;
+  int underneath = 0, skip = 0;
+  auto& button = engine.scene().create("button");
+  button.addComponent<Control>("restart", Vec2{200, 80}, [&] { ++underneath; });
+  auto& overlay = engine.scene().create("video");
+  auto& blocker = overlay.addComponent<Control>("ad-video", Vec2{540, 960}, [] {});
+  blocker.modal = true;
+  auto& skipButton = engine.scene().create("skip", &overlay);
+  skipButton.localPosition = {200, 400, 0};
+  skipButton.addComponent<Control>("ad-skip", Vec2{100, 50}, [&] { ++skip; });
+
+  engine.input().queueTap();
+  engine.input().queuePress("restart");
+  engine.input().queuePointerDown({0, 0});
+  engine.tick();
+  EXPECT_FALSE(engine.input().pointerWentDown());
+  EXPECT_EQ(underneath, 0);
+
+  engine.input().queuePointerDown({200, 400});
+  engine.input().queuePress("ad-skip");
+  engine.tick();
+  EXPECT_EQ(skip, 2);
+
+  overlay.setActive(false);
+  engine.input().queueTap();
+  engine.input().queuePress("restart");
+  engine.tick();
+  EXPECT_TRUE(engine.input().pointerWentDown());
+  EXPECT_EQ(underneath, 1);
+}
