@@ -75,7 +75,10 @@ void writeFile(const fs::path& path, const std::string& text, fs::perms perms) {
 
 }  // namespace
 
-std::string DevSetup::randomAppId() { return "A" + randomFrom("0123456789", 13); }
+std::string DevSetup::randomAppId() {
+  std::string id = "A";
+  return id.append(randomFrom("0123456789", 13));
+}
 
 std::string DevSetup::randomAppKey() {
   constexpr std::string_view hex = "0123456789ABCDEF";

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 namespace service {
 namespace {
@@ -75,8 +76,12 @@ SelfSignedCertificate SelfSignedCertificate::create(const std::vector<std::strin
   check(X509_set_issuer_name(cert.get(), name) == 1, "issuer");
 
   std::string altNames;
-  for (const auto& dns : dnsNames) altNames += (altNames.empty() ? "" : ",") + std::string("DNS:") + dns;
-  for (const auto& ip : ips) altNames += (altNames.empty() ? "" : ",") + std::string("IP:") + ip;
+  auto addName = [&altNames](std::string_view kind, const std::string& value) {
+    if (!altNames.empty()) altNames += ',';
+    altNames.append(kind).append(value);
+  };
+  for (const auto& dns : dnsNames) addName("DNS:", dns);
+  for (const auto& ip : ips) addName("IP:", ip);
   // It is its own trust anchor, so it is marked as a CA as well as a server certificate.
   addExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE");
   addExtension(cert.get(), NID_key_usage, "critical,digitalSignature,keyCertSign");

@@ -89,6 +89,9 @@ void SqliteStore::write(F&& f) {
 SqliteStore::SqliteStore(const std::string& path) : m_path(path) {
   auto db = std::make_unique<SqliteDatabase>(path, true);
   SqliteSchema::prepare(*db);
+  // Checkpoints are the checkpointer's job, off the commit path: from 64 MiB of log, looked at ten times a second.
+  m_checkpointer = std::make_unique<SqliteCheckpointer>(path, 16384, std::chrono::milliseconds(100));
+  m_checkpointer->watch(db->handle());
   m_writer = std::make_unique<GroupCommit>(std::move(db));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "service/GroupCommit.h"
+#include "service/SqliteCheckpointer.h"
 #include "service/SqliteDatabase.h"
 #include "service/Store.h"
 
@@ -40,7 +41,8 @@ class SqliteStore : public Store {
   const std::string m_path;
   std::mutex m_readersMutex;
   std::vector<std::unique_ptr<SqliteDatabase>> m_idleReaders;
-  std::unique_ptr<GroupCommit> m_writer;
+  std::unique_ptr<SqliteCheckpointer> m_checkpointer;
+  std::unique_ptr<GroupCommit> m_writer;  // after the checkpointer: it goes first and calls it to the last commit
 };
 
 }  // namespace service
