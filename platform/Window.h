@@ -80,6 +80,9 @@ struct Picture {
   }
 };
 
+// A PNG file read back (screenshots, tools); nothing if it cannot be read.
+std::optional<Picture> loadPng(const std::string& path);
+
 // Drawing a scene with the software renderer into a surface of its own: no display needed.
 class OffscreenView {
  public:

@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <cstring>
+
 #include "platform/Log.h"
 
 namespace platform::sdl {
@@ -39,3 +41,23 @@ bool savePng(const Picture& picture, const std::string& path) {
 }
 
 }  // namespace platform::sdl
+
+namespace platform {
+
+std::optional<Picture> loadPng(const std::string& path) {
+  sdl::SdlPtr<SDL_Surface> loaded(IMG_Load(path.c_str()));
+  if (!loaded) return std::nullopt;
+  sdl::SdlPtr<SDL_Surface> argb(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  if (!argb) return std::nullopt;
+  Picture p;
+  p.width = argb->w;
+  p.height = argb->h;
+  p.argb.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height));
+  for (int y = 0; y < p.height; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch;
+    std::memcpy(&p.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width)], row, static_cast<std::size_t>(p.width) * 4);
+  }
+  return p;
+}
+
+}  // namespace platform

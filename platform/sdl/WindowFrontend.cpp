@@ -62,6 +62,13 @@ bool WindowFrontend::openWindow() {
   };
   m_video = std::make_unique<SdlSubsystem>(SDL_INIT_VIDEO);
   if (!m_video->ok()) return noWindow("no display");
+  // With no display SDL may still start a driver that shows nothing; unless asked for, that is no
+  // display either.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    SDL_SetError("SDL found only its '%s' video driver", driver.c_str());
+    return noWindow("no display");
+  }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (m_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
