@@ -41,6 +41,10 @@ int Engine::addAfterDraw(std::function<void(std::uint64_t)> hook) {
   return m_nextId++;
 }
 
+void Engine::removeAfterDraw(int id) {
+  std::erase_if(m_afterDraw, [id](const auto& h) { return h.first == id; });
+}
+
 int Engine::addQuitHook(std::function<void()> hook) {
   m_quitHooks.push_back(std::move(hook));
   return static_cast<int>(m_quitHooks.size());

@@ -48,6 +48,7 @@ class Engine {
   void removePump(int id);
   // Called after the draw step with the tick number (screenshots, scripts).
   int addAfterDraw(std::function<void(std::uint64_t)> hook);
+  void removeAfterDraw(int id);
 
   void tick();
 

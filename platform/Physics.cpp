@@ -33,6 +33,7 @@ Physics::Physics() {
   m_touching.reserve(256);
   m_now.reserve(256);
   m_began.reserve(64);
+  m_bodies.reserve(64);
 }
 
 void Physics::add(CircleCollider& c) { m_colliders.push_back(&c); }
@@ -51,18 +52,20 @@ void Physics::reportContacts() {
   // not overlapping (or not eligible) in the last step begins now.
   m_now.clear();
   m_began.clear();
-  const std::size_t n = m_colliders.size();
+  m_bodies.clear();
+  for (CircleCollider* c : m_colliders) {
+    if (!c->enabled() || !c->gameObject().activeInHierarchy()) continue;
+    const Vec3 p = c->gameObject().worldPosition();
+    m_bodies.push_back({c, p.x, p.y, c->worldRadius()});
+  }
+  const std::size_t n = m_bodies.size();
   for (std::size_t i = 0; i < n; ++i) {
-    CircleCollider* a = m_colliders[i];
-    if (!a->enabled() || !a->gameObject().activeInHierarchy()) continue;
-    const Vec3 pa = a->gameObject().worldPosition();
-    const float ra = a->worldRadius();
+    const Body& a = m_bodies[i];
     for (std::size_t k = i + 1; k < n; ++k) {
-      CircleCollider* b = m_colliders[k];
-      if (!b->enabled() || !b->gameObject().activeInHierarchy()) continue;
-      const Vec3 pb = b->gameObject().worldPosition();
-      const float dx = pa.x - pb.x, dy = pa.y - pb.y, r = ra + b->worldRadius();
-      if (dx * dx + dy * dy < r * r) m_now.push_back(a->serial < b->serial ? Pair{a, b} : Pair{b, a});
+      const Body& b = m_bodies[k];
+      const float dx = a.x - b.x, dy = a.y - b.y, r = a.r + b.r;
+      if (dx * dx + dy * dy < r * r)
+        m_now.push_back(a.collider->serial < b.collider->serial ? Pair{a.collider, b.collider} : Pair{b.collider, a.collider});
     }
   }
   std::sort(m_now.begin(), m_now.end(), bySerial);

@@ -34,7 +34,12 @@ class Physics {
  private:
   using Pair = std::pair<CircleCollider*, CircleCollider*>;
   void forget(const CircleCollider& c);
+  struct Body {
+    CircleCollider* collider;
+    float x, y, r;
+  };
   std::vector<CircleCollider*> m_colliders;
+  std::vector<Body> m_bodies;  // the eligible colliders of this step, placed once
   std::vector<Pair> m_touching;  // sorted, from the last step
   std::vector<Pair> m_now;
   std::vector<Pair> m_began;
