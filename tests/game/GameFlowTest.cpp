@@ -4,6 +4,7 @@
 
 #include "GameFixture.h"
 #include "game/Set60Fps.h"
+#include "tasks/TaskQueue.h"
 #include "platform/Camera.h"
 #include "playfield/Stella.h"
 #include "playfield/StellaSpawner.h"
@@ -68,6 +69,7 @@ TEST_F(GameFlowTest, LandingsUpdateTheScoreTheStoredBestAndTheCourse) {
     int best;          // stored and shown afterwards
     bool morePlanets;  // one more course-generator routine started
     int score;
+    bool upload() const { return best != storedBest; }
   };
   const Case cases[] = {
       {"equal to the best leaves it", 150, 0, 150.0f, 150, true, 150},
@@ -86,7 +88,14 @@ TEST_F(GameFlowTest, LandingsUpdateTheScoreTheStoredBestAndTheCourse) {
     landAt(static_cast<float>(c.previousScore));
     prefs->setInt("HIGHSCORE", c.storedBest);
     const std::size_t routines = engine->routines().running();
+    // Every job queued by the landing either waits or has started (and maybe finished at once).
+    HTTPTaskQueue::TaskQueue& jobs = HTTPTaskQueue::TaskQueue::Default();
+    std::size_t started = 0;
+    const int token = jobs.TaskStarting.subscribe([&](HTTPTaskQueue::Task&, std::any&) { ++started; });
+    const std::size_t waiting = jobs.Waiting();
     landAt(c.y);
+    jobs.TaskStarting.unsubscribe(token);
+    EXPECT_EQ(jobs.Waiting() + started - waiting, c.upload() ? 1u : 0u) << "uploads of the best";
     EXPECT_EQ(prefs->getInt("HIGHSCORE", -1), c.best);
     EXPECT_EQ(engine->routines().running() - routines, c.morePlanets ? 1u : 0u);
     EXPECT_EQ(gm().currentScore(), c.score);
