@@ -1,0 +1,131 @@
+#include "GameProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace onlinetest {
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream os;
+  os << in.rdbuf();
+  return os.str();
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (auto& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+std::vector<std::string> environmentWith(const Environment& env) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e; ++e) {
+    bool overridden = false;
+    for (const auto& [k, v] : env) overridden |= std::strncmp(*e, (k + "=").c_str(), k.size() + 1) == 0;
+    if (!overridden) out.emplace_back(*e);
+  }
+  for (const auto& [k, v] : env) out.push_back(k + "=" + v);
+  return out;
+}
+
+}  // namespace
+
+GameProcess::GameProcess(const Launch& launch, const std::string& dir, const std::string& name)
+    : m_events(dir + "/" + name + ".events.jsonl"), m_log(dir + "/" + name + ".log") {
+  std::vector<std::string> args = {ORBIT_HOP_BIN, "--headless", "--realtime", "--mute",
+                                   "--config", launch.config, "--prefs", launch.prefs,
+                                   "--device-id", launch.deviceId, "--events", m_events};
+  if (!launch.script.empty()) args.insert(args.end(), {"--script", launch.script});
+  if (launch.autoplay) args.emplace_back("--autoplay");
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<std::string> envTexts = environmentWith(launch.env);
+  auto argv = pointers(args);
+  auto envp = pointers(envTexts);
+  const int rc = posix_spawn(&m_pid, ORBIT_HOP_BIN, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " ORBIT_HOP_BIN);
+  m_running = true;
+}
+
+GameProcess::~GameProcess() {
+  if (!m_running) return;
+  kill(m_pid, SIGKILL);
+  waitpid(m_pid, nullptr, 0);
+}
+
+Events GameProcess::events() const {
+  Events out;
+  std::istringstream in(readFile(m_events));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (in.eof()) break;  // a line still being written
+    out.push_back(Json::parse(line));
+  }
+  return out;
+}
+
+bool GameProcess::waitFor(const std::function<bool(const Events&)>& done) {
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (std::chrono::steady_clock::now() < guard) {
+    if (done(events())) return true;
+    int status = 0;
+    if (m_running && waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      m_running = false;
+      m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return done(events());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+int GameProcess::stop() {
+  if (!m_running) return m_exitCode;
+  kill(m_pid, SIGTERM);
+  int status = 0;
+  waitpid(m_pid, &status, 0);
+  m_running = false;
+  m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return m_exitCode;
+}
+
+std::string GameProcess::log() const { return readFile(m_log); }
+
+std::vector<Json> withEvent(const Events& events, const std::string& event) {
+  std::vector<Json> out;
+  for (const Json& e : events)
+    if (e.value("event", "") == event) out.push_back(e);
+  return out;
+}
+
+std::vector<Json> ofJob(const Events& events, const std::string& event, const std::string& job) {
+  std::vector<Json> out;
+  for (const Json& e : withEvent(events, event))
+    if (e.value("job", "") == job) out.push_back(e);
+  return out;
+}
+
+bool allReplied(const Events& events) {
+  return withEvent(events, "request").size() == withEvent(events, "reply").size();
+}
+
+}  // namespace onlinetest

@@ -1,0 +1,60 @@
+#pragma once
+// The real orbit-hop binary as a child process, headless and paced in real time so that replies of
+// a service arrive while it plays. The test reads its --events file as it grows, waits for what it
+// expects, and ends it the way a user would (SIGTERM quits like the quit control).
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace onlinetest {
+
+using Json = nlohmann::json;
+using Events = std::vector<Json>;
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+struct Launch {
+  std::string config;    // --config
+  std::string prefs;     // --prefs
+  std::string deviceId;  // --device-id
+  std::string script;    // --script, when not empty
+  bool autoplay = false;
+  Environment env;       // ORBIT_HOP_* overrides
+};
+
+class GameProcess {
+ public:
+  // Events and log go into `dir` under `name`.
+  GameProcess(const Launch& launch, const std::string& dir, const std::string& name);
+  ~GameProcess();  // kills it if the test did not stop it
+  GameProcess(const GameProcess&) = delete;
+  GameProcess& operator=(const GameProcess&) = delete;
+
+  // The complete lines of the events file so far.
+  Events events() const;
+  // Polls the events until `done` holds. False if the game ended first or a generous guard
+  // (not a timing check: minutes, where the flows take seconds) ran out.
+  bool waitFor(const std::function<bool(const Events&)>& done);
+  // SIGTERM, then the exit code (-1 if a signal ended it); the exit code of a game that ended itself.
+  int stop();
+  std::string log() const;
+
+ private:
+  pid_t m_pid = -1;
+  bool m_running = false;
+  int m_exitCode = -1;
+  std::string m_events;
+  std::string m_log;
+};
+
+// Helpers over an events list.
+std::vector<Json> withEvent(const Events& events, const std::string& event);
+std::vector<Json> ofJob(const Events& events, const std::string& event, const std::string& job);
+// Every request has had its reply.
+bool allReplied(const Events& events);
+
+}  // namespace onlinetest

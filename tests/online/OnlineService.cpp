@@ -1,0 +1,112 @@
+#include "OnlineService.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "CloudTestSupport.h"
+#include "cloud/ApiCloudMcm.h"
+#include "online/AccountSettings.h"
+#include "online/ReqRegisterUser.h"
+#include "online/Score.h"
+#include "platform/Config.h"
+#include "platform/JsonWriter.h"
+
+namespace onlinetest {
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream os;
+  os << in.rdbuf();
+  return os.str();
+}
+
+}  // namespace
+
+OnlineService::OnlineService() : m_dir(m_temp.file("dev")) {
+  const servicetest::Finished made = servicetest::CloudProcess::run({"--init-dev", m_dir}, {});
+  if (made.exitCode != 0) throw std::runtime_error("--init-dev failed: " + made.err);
+  start();
+}
+
+OnlineService::~OnlineService() = default;
+
+void OnlineService::start() {
+  m_service = std::make_unique<servicetest::CloudProcess>(
+      m_dir + "/cloud.toml", servicetest::Environment{{"ORBIT_HOP_CLOUD_port", "0"}},
+      m_temp.file("cloud-" + std::to_string(++m_started) + ".err"));
+  m_baseUrl = m_service->baseUrl();
+  useClientSettings();
+}
+
+void OnlineService::stop() { m_service.reset(); }
+
+Launch OnlineService::launch(const std::string& prefs, const std::string& deviceId,
+                             std::optional<std::string> urlMcm) const {
+  Launch l;
+  l.config = m_dir + "/game.toml";
+  l.prefs = prefs;
+  l.deviceId = deviceId;
+  l.env = {{"ORBIT_HOP_UrlMcm", urlMcm.value_or(m_baseUrl)}};
+  return l;
+}
+
+void OnlineService::useClientSettings() {
+  // The game's side of the setup, pointed at the port the service took.
+  std::istringstream in(readFile(m_dir + "/game.toml"));
+  std::string toml, line;
+  while (std::getline(in, line))
+    if (line.rfind("UrlMcm", 0) != 0) toml += line + "\n";
+  toml += "UrlMcm = \"" + m_baseUrl + "\"\n";
+  platform::Config::setCurrent(platform::Config::fromText(toml, "ORBIT_HOP_TEST_UNUSED_"));
+}
+
+std::string OnlineService::exchange(std::unique_ptr<platform::HttpRequest> request) {
+  PumpUntilDone(*request);
+  if (request->error()) throw std::runtime_error("service request failed: " + *request->error() + " " + request->text());
+  return request->text();
+}
+
+std::string OnlineService::registerAccount(const std::string& username, const std::string& email) {
+  ReqRegisterUser body;
+  body.username = username;
+  body.password = AccountSettings::accountPassword();
+  body.email = email;
+  const auto rsp = ReadCreateUserRsp(exchange(ApiCloudMcm::CreateNewInstance("user", ToJson(body))));
+  if (!rsp || !rsp->id) throw std::runtime_error("registration gave no id");
+  return *rsp->id;
+}
+
+void OnlineService::setScore(const std::string& id, const std::string& score) {
+  Score body;
+  body.score = score;
+  body._method = "PUT";
+  exchange(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", ToJson(body), id));
+}
+
+void OnlineService::setDiamond(const std::string& id, int diamond) {
+  platform::JsonWriter body;
+  body.beginObject().key("diamond").value(std::to_string(diamond)).key("_method").value("PUT").endObject();
+  exchange(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", body.text(), id));
+}
+
+CreateUserRsp OnlineService::read(const std::string& id) {
+  const auto rsp = ReadCreateUserRsp(exchange(ApiCloudMcm::FindInstanceByID("user", id)));
+  if (!rsp) throw std::runtime_error("no record " + id);
+  return *rsp;
+}
+
+std::string OnlineService::loginId(const std::string& username) {
+  const auto rsp = ReadCreateUserRsp(exchange(ApiCloudMcm::LoginUser(username, AccountSettings::accountPassword())));
+  return rsp && rsp->userId ? *rsp->userId : std::string();
+}
+
+std::vector<CreateUserRsp> OnlineService::leaderboard() {
+  const auto list = ReadCreateUserRspList(exchange(ApiCloudMcm::OrderKeyFromClass("user", "score", 12, "DESC")));
+  return list.value_or(std::vector<CreateUserRsp>{});
+}
+
+}  // namespace onlinetest

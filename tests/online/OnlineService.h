@@ -1,0 +1,53 @@
+#pragma once
+// A real orbit-hop-cloud for one test: a dev setup made with --init-dev in a temporary directory,
+// served on a free loopback port; the game's side of the setup for orbit-hop; and the game's own
+// cloud client in this process (same keys, real HTTPS) to seed accounts and read them back.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CloudProcess.h"
+#include "GameProcess.h"
+#include "TempDir.h"
+#include "online/CreateUserRsp.h"
+#include "platform/Http.h"
+
+namespace onlinetest {
+
+class OnlineService {
+ public:
+  OnlineService();
+  ~OnlineService();
+
+  // Starts the service (again, on the same database) or stops it.
+  void start();
+  void stop();
+
+  const std::string& dir() const { return m_dir; }
+  std::string file(const std::string& name) const { return m_temp.file(name); }
+  // A launch of the game against this service (or against `urlMcm` instead).
+  Launch launch(const std::string& prefs, const std::string& deviceId, std::optional<std::string> urlMcm = {}) const;
+  const std::string& baseUrl() const { return m_baseUrl; }
+
+  // Through the game's own client.
+  std::string registerAccount(const std::string& username, const std::string& email);
+  void setScore(const std::string& id, const std::string& score);
+  void setDiamond(const std::string& id, int diamond);
+  CreateUserRsp read(const std::string& id);
+  // The record id that a login with this user name and the setup's password names.
+  std::string loginId(const std::string& username);
+  std::vector<CreateUserRsp> leaderboard();
+
+ private:
+  void useClientSettings();
+  std::string exchange(std::unique_ptr<platform::HttpRequest> request);
+
+  servicetest::TempDir m_temp;
+  std::string m_dir;
+  std::unique_ptr<servicetest::CloudProcess> m_service;
+  std::string m_baseUrl;
+  int m_started = 0;
+};
+
+}  // namespace onlinetest
