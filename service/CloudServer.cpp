@@ -6,15 +6,28 @@
 
 #include <httplib.h>
 
+#include "platform/Config.h"
+#include "service/PgStore.h"
+#include "service/SqliteStore.h"
+
 namespace service {
+namespace {
+
+std::unique_ptr<Store> openStore(const ServiceConfig& config) {
+  if (config.store == "postgresql")
+    return std::make_unique<PgStore>(config.database, static_cast<std::size_t>(config.poolSize));
+  return std::make_unique<SqliteStore>(config.database);
+}
+
+}  // namespace
 
 CloudServer::CloudServer(const ServiceConfig& config)
     : m_config(config),
-      m_store(std::make_unique<SqliteStore>(config.database)),
+      m_store(openStore(config)),
       m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs)),
       m_http(std::make_unique<httplib::SSLServer>(config.certFile.c_str(), config.keyFile.c_str())) {
   if (!m_http->is_valid())
-    throw std::runtime_error("cannot load the certificate '" + config.certFile + "' with the key '" + config.keyFile +
+    throw platform::ConfigError("cannot load the certificate '" + config.certFile + "' with the key '" + config.keyFile +
                              "'");
   const int threads = config.threads;
   // httplib owns the queue it is handed.

@@ -6,7 +6,7 @@
 
 #include "service/CloudApi.h"
 #include "service/ServiceConfig.h"
-#include "service/SqliteStore.h"
+#include "service/Store.h"
 
 namespace httplib {
 class SSLServer;
@@ -16,7 +16,8 @@ namespace service {
 
 class CloudServer {
  public:
-  // Opens the store and loads the certificate; throws std::runtime_error when either fails.
+  // Opens the store and loads the certificate; throws platform::ConfigError for a certificate that
+  // cannot be loaded and std::runtime_error for a store that cannot be used.
   explicit CloudServer(const ServiceConfig& config);
   ~CloudServer();
 
@@ -31,7 +32,7 @@ class CloudServer {
 
  private:
   const ServiceConfig m_config;
-  std::unique_ptr<SqliteStore> m_store;
+  std::unique_ptr<Store> m_store;
   CloudApi m_api;
   std::unique_ptr<httplib::SSLServer> m_http;
   int m_port = -1;

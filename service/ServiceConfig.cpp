@@ -31,6 +31,9 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
   c.port = static_cast<int>(ranged(config, "port", c.port, 0, 65535));
   c.certFile = required(config, "cert_file");
   c.keyFile = required(config, "key_file");
+  c.store = config.string("store", c.store);
+  if (c.store != "sqlite" && c.store != "postgresql")
+    throw platform::ConfigError("configuration key 'store' must be \"sqlite\" or \"postgresql\", not '" + c.store + "'");
   c.database = required(config, "database");
   c.appId = required(config, "AppID");
   c.appKey = required(config, "AppKey");
@@ -38,6 +41,7 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
   c.maxBodyBytes = static_cast<std::size_t>(
       ranged(config, "max_body_bytes", static_cast<std::int64_t>(c.maxBodyBytes), 1, 64 * 1024 * 1024));
   c.threads = static_cast<int>(ranged(config, "threads", c.threads, 1, 1024));
+  c.poolSize = static_cast<int>(ranged(config, "pool_size", c.threads, 1, 1024));
   return c;
 }
 

@@ -10,12 +10,14 @@ struct ServiceConfig {
   int port = 8443;  // 0 picks a free one
   std::string certFile;
   std::string keyFile;
-  std::string database;
+  std::string store = "sqlite";  // or "postgresql"
+  std::string database;          // the SQLite file, or the PostgreSQL connection string
   std::string appId;
   std::string appKey;
   std::int64_t keyWindowSkewMs = 5 * 60 * 1000;
   std::size_t maxBodyBytes = 64 * 1024;
   int threads = 32;
+  int poolSize = 32;  // PostgreSQL connections
 
   static constexpr const char* kEnvPrefix = "ORBIT_HOP_CLOUD_";
   // Throws platform::ConfigError naming the key for a missing or bad value.

@@ -60,9 +60,12 @@ int serve(const std::string& configPath) {
   try {
     server = std::make_unique<service::CloudServer>(config);
     server->bind();
+  } catch (const platform::ConfigError& e) {
+    std::cerr << "orbit-hop-cloud: bad configuration: " << e.what() << "\n";
+    return kBadConfiguration;
   } catch (const std::exception& e) {
     std::cerr << "orbit-hop-cloud: " << e.what() << "\n";
-    return kBadConfiguration;
+    return 1;
   }
 
   std::atomic<bool> done{false};

@@ -3,7 +3,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <sqlite3.h>
+
 #include "platform/Config.h"
+#include "service/PgConnection.h"
 
 namespace servicetest {
 
@@ -17,7 +20,13 @@ void CloudFixture::SetUp() {
   m_dev.appId = game.string("AppID", "");
   m_dev.appKey = game.string("AppKey", "");
   m_dev.accountPassword = game.string("accountPassword", "");
-  m_dev.database = m_temp.file("test.sqlite");
+  if (onPostgres()) {
+    if (!PgCluster::available()) GTEST_SKIP() << "PostgreSQL is not installed";
+    m_postgres = std::make_unique<PgCluster>(m_temp.path() / "pg");
+    m_dev.database = m_postgres->conninfo();
+  } else {
+    m_dev.database = m_temp.file("test.sqlite");
+  }
   startService();
 }
 
@@ -25,7 +34,9 @@ void CloudFixture::TearDown() { m_service.reset(); }
 
 void CloudFixture::startService(const Environment& extra) {
   m_service.reset();
-  Environment env{{"ORBIT_HOP_CLOUD_port", "0"}, {"ORBIT_HOP_CLOUD_database", m_dev.database}};
+  Environment env{{"ORBIT_HOP_CLOUD_port", "0"},
+                  {"ORBIT_HOP_CLOUD_database", m_dev.database},
+                  {"ORBIT_HOP_CLOUD_store", storeKind()}};
   const Environment own = serviceEnv();
   env.insert(env.end(), own.begin(), own.end());
   env.insert(env.end(), extra.begin(), extra.end());
@@ -68,6 +79,29 @@ void CloudFixture::expectError(const Reply& r, long status) {
   EXPECT_TRUE(e["message"].is_string() && !e["message"].get<std::string>().empty()) << r.body;
   EXPECT_EQ(e["status"], status) << r.body;
   EXPECT_EQ(e["statusCode"], status) << r.body;
+}
+
+}  // namespace servicetest
+
+namespace servicetest {
+
+std::vector<std::string> CloudFixture::storedPasswordHashes() const {
+  std::vector<std::string> hashes;
+  const std::string sql = "SELECT password_hash FROM users ORDER BY seq";
+  if (onPostgres()) {
+    service::PgConnection db(m_dev.database);
+    const service::PgResult r = db.exec(sql);
+    for (int i = 0; i < r.rows(); ++i) hashes.push_back(r.text(i, 0));
+    return hashes;
+  }
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(m_dev.database.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return hashes;
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return hashes;
+  while (sqlite3_step(stmt) == SQLITE_ROW) hashes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  sqlite3_finalize(stmt);
+  return hashes;
 }
 
 }  // namespace servicetest

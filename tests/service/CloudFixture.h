@@ -1,6 +1,7 @@
 #pragma once
 // A test with its own orbit-hop-cloud: a dev setup made by --init-dev in a temporary directory, the
-// service on a free loopback port with a database file of its own, and a client signed with the setup's keys.
+// service on a free loopback port with a store of its own (a SQLite file, or a PostgreSQL cluster of its
+// own), and a client signed with the setup's keys.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "CloudClient.h"
 #include "CloudProcess.h"
+#include "PgCluster.h"
 #include "TempDir.h"
 
 namespace servicetest {
@@ -25,6 +27,11 @@ struct DevFiles {
 class CloudFixture : public ::testing::Test {
  protected:
   void SetUp() override;
+  // "sqlite" or "postgresql"; the tests that run on both stores take it from their parameter.
+  virtual std::string storeKind() const { return "sqlite"; }
+  bool onPostgres() const { return storeKind() == "postgresql"; }
+  // The password hashes as the store keeps them, in registration order.
+  std::vector<std::string> storedPasswordHashes() const;
   // Settings the service of this test starts with, on top of the dev setup.
   virtual Environment serviceEnv() const { return {}; }
   void TearDown() override;
@@ -43,7 +50,19 @@ class CloudFixture : public ::testing::Test {
 
   TempDir m_temp;
   DevFiles m_dev;
+  std::unique_ptr<PgCluster> m_postgres;
   std::unique_ptr<CloudProcess> m_service;
 };
 
+// The tests that run on both stores: TEST_P on a fixture made with this, instantiated with kStores.
+template <class Base>
+class OnEachStore : public Base, public ::testing::WithParamInterface<std::string> {
+ protected:
+  std::string storeKind() const override { return this->GetParam(); }
+};
+
 }  // namespace servicetest
+
+#define ORBIT_ON_EACH_STORE(Fixture)                                                                      \
+  INSTANTIATE_TEST_SUITE_P(Store, Fixture, ::testing::Values(std::string("sqlite"), std::string("postgresql")), \
+                           [](const auto& storeParam) { return storeParam.param; })

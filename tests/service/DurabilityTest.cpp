@@ -12,7 +12,7 @@
 namespace servicetest {
 namespace {
 
-class DurabilityTest : public CloudFixture {
+class DurabilityTestBase : public CloudFixture {
  protected:
   struct Writer {
     std::string id;
@@ -72,8 +72,9 @@ class DurabilityTest : public CloudFixture {
     }
   }
 };
+using DurabilityTest = OnEachStore<DurabilityTestBase>;
 
-TEST_F(DurabilityTest, AcknowledgedUpdatesSurviveSigkill) {
+TEST_P(DurabilityTest, AcknowledgedUpdatesSurviveSigkill) {
   const auto writers = burst(6, [&] { m_service->stop(SIGKILL); });
   long acknowledged = 0;
   for (const Writer& w : writers) acknowledged += w.acknowledged;
@@ -81,16 +82,20 @@ TEST_F(DurabilityTest, AcknowledgedUpdatesSurviveSigkill) {
   expectAcknowledgedScoresKept(writers);
 }
 
-TEST_F(DurabilityTest, SigtermFinishesRequestsInFlightAndClosesTheStore) {
+TEST_P(DurabilityTest, SigtermFinishesRequestsInFlightAndClosesTheStore) {
   int exitCode = -2;
   const auto writers = burst(4, [&] { exitCode = m_service->stop(SIGTERM); });
   EXPECT_EQ(exitCode, 0);
   for (const Writer& w : writers) EXPECT_EQ(w.failedReplies, 0) << "a request got an error reply while stopping";
   EXPECT_NE(serviceLog().find("stopped"), std::string::npos);
-  // A clean close folds the write-ahead log back into the database file.
-  EXPECT_FALSE(std::filesystem::exists(m_dev.database + "-wal"));
+  // A clean close folds SQLite's write-ahead log back into the database file.
+  if (!onPostgres()) {
+    EXPECT_FALSE(std::filesystem::exists(m_dev.database + "-wal"));
+  }
   expectAcknowledgedScoresKept(writers);
 }
+
+ORBIT_ON_EACH_STORE(DurabilityTest);
 
 }  // namespace
 }  // namespace servicetest

@@ -8,9 +8,10 @@
 namespace servicetest {
 namespace {
 
-class OperationsTest : public CloudFixture {};
+class OperationsTestBase : public CloudFixture {};
+using OperationsTest = OnEachStore<OperationsTestBase>;
 
-TEST_F(OperationsTest, RecordLifecycleFromRegistrationToDelete) {
+TEST_P(OperationsTest, RecordLifecycleFromRegistrationToDelete) {
   CloudClient c = client();
   const Reply created = c.post("/user", R"({"username":"device-1","password":"abc123","email":"\u5f20\u4e09"})");
   ASSERT_EQ(created.status, 200) << created.body;
@@ -53,7 +54,7 @@ TEST_F(OperationsTest, RecordLifecycleFromRegistrationToDelete) {
   expectError(c.post("/user/" + id, R"({"_method":"DELETE"})"), 404);
 }
 
-TEST_F(OperationsTest, LoginGivesATokenThatLogoutEnds) {
+TEST_P(OperationsTest, LoginGivesATokenThatLogoutEnds) {
   CloudClient c = client();
   const std::string id = registerUser(c, "device-2");
   // The game sends the override "POST" on its login.
@@ -78,7 +79,7 @@ TEST_F(OperationsTest, LoginGivesATokenThatLogoutEnds) {
   expectError(c.post("/user/login", R"({"username":"device-2"})"), 400);
 }
 
-TEST_F(OperationsTest, LeaderboardOrdersScoresAsNumbers) {
+TEST_P(OperationsTest, LeaderboardOrdersScoresAsNumbers) {
   CloudClient c = client();
   std::vector<std::thread> registering;
   std::vector<std::string> ids(4);
@@ -120,7 +121,7 @@ TEST_F(OperationsTest, LeaderboardOrdersScoresAsNumbers) {
   EXPECT_EQ(c.get("/user").json().size(), 4u);  // no filter: every record, up to the limit
 }
 
-TEST_F(OperationsTest, RequestsThatMissGetErrorObjects) {
+TEST_P(OperationsTest, RequestsThatMissGetErrorObjects) {
   CloudClient c = client();
   struct Case {
     std::string method, path, body;
@@ -152,6 +153,8 @@ TEST_F(OperationsTest, RequestsThatMissGetErrorObjects) {
   }
   expectError(c.send("GET", m_service->rootUrl() + "/elsewhere", "", {}, {}), 404);
 }
+
+ORBIT_ON_EACH_STORE(OperationsTest);
 
 }  // namespace
 }  // namespace servicetest

@@ -1,6 +1,5 @@
 // Requests that try to get around the service's rules, against the real service.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "CloudFixture.h"
 #include "service/SignedKeyCheck.h"
@@ -12,12 +11,13 @@ namespace {
 constexpr std::int64_t kSkewMs = 60000;
 constexpr std::int64_t kHour = 3600 * 1000;
 
-class SecurityTest : public CloudFixture {
+class SecurityTestBase : public CloudFixture {
  protected:
   Environment serviceEnv() const override { return {{"ORBIT_HOP_CLOUD_key_window_skew_ms", std::to_string(kSkewMs)}}; }
 };
+using SecurityTest = OnEachStore<SecurityTestBase>;
 
-TEST_F(SecurityTest, OnlyAValidSignedKeyFromARealTimeZoneIsAccepted) {
+TEST_P(SecurityTest, OnlyAValidSignedKeyFromARealTimeZoneIsAccepted) {
   CloudClient c = client();
   const std::int64_t now = service::nowUtcMs();
   const std::string goodKey = *c.signedNow().appKey;
@@ -59,7 +59,7 @@ TEST_F(SecurityTest, OnlyAValidSignedKeyFromARealTimeZoneIsAccepted) {
   }
 }
 
-TEST_F(SecurityTest, EveryOperationNeedsTheApplicationHeaders) {
+TEST_P(SecurityTest, EveryOperationNeedsTheApplicationHeaders) {
   CloudClient c = client();
   const std::string id = registerUser(c, "device-s");
   const std::vector<std::pair<std::string, std::string>> requests = {
@@ -75,7 +75,7 @@ TEST_F(SecurityTest, EveryOperationNeedsTheApplicationHeaders) {
   EXPECT_FALSE(c.get("/user/" + id).json().contains("score"));  // the unsigned update changed nothing
 }
 
-TEST_F(SecurityTest, UpdatesChangeOnlyScoreDiamondAndEmailWithinRange) {
+TEST_P(SecurityTest, UpdatesChangeOnlyScoreDiamondAndEmailWithinRange) {
   CloudClient c = client();
   const std::string id = registerUser(c, "device-u", "Before");
   struct Case {
@@ -120,7 +120,7 @@ TEST_F(SecurityTest, UpdatesChangeOnlyScoreDiamondAndEmailWithinRange) {
   EXPECT_EQ(login.status, 200) << login.body;
 }
 
-TEST_F(SecurityTest, RepliesNeverCarryUserNameOrPassword) {
+TEST_P(SecurityTest, RepliesNeverCarryUserNameOrPassword) {
   CloudClient c = client();
   const std::string username = "device-secret-name";
   const std::string id = registerUser(c, username);
@@ -140,19 +140,11 @@ TEST_F(SecurityTest, RepliesNeverCarryUserNameOrPassword) {
   }
 }
 
-TEST_F(SecurityTest, PasswordsAreStoredOnlyAsSaltedSlowHashes) {
+TEST_P(SecurityTest, PasswordsAreStoredOnlyAsSaltedSlowHashes) {
   CloudClient c = client();
   registerUser(c, "device-h1");
   registerUser(c, "device-h2");
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(m_dev.database.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
-  sqlite3_stmt* stmt = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db.get(), "SELECT password_hash FROM users ORDER BY seq", -1, &stmt, nullptr),
-            SQLITE_OK);
-  std::vector<std::string> hashes;
-  while (sqlite3_step(stmt) == SQLITE_ROW) hashes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-  sqlite3_finalize(stmt);
+  const std::vector<std::string> hashes = storedPasswordHashes();
   ASSERT_EQ(hashes.size(), 2u);
   for (const auto& h : hashes) {
     EXPECT_EQ(h.rfind("pbkdf2-sha256$600000$", 0), 0u) << h;
@@ -161,7 +153,7 @@ TEST_F(SecurityTest, PasswordsAreStoredOnlyAsSaltedSlowHashes) {
   EXPECT_NE(hashes[0], hashes[1]);  // same password, different salts
 }
 
-TEST_F(SecurityTest, RegisteringATakenUserNameIs422) {
+TEST_P(SecurityTest, RegisteringATakenUserNameIs422) {
   CloudClient c = client();
   const std::string id = registerUser(c, "device-d", "First");
   expectError(c.post("/user", R"({"username":"device-d","password":"other1","email":"Second"})"), 422);
@@ -169,7 +161,7 @@ TEST_F(SecurityTest, RegisteringATakenUserNameIs422) {
   EXPECT_EQ(c.get("/user").json().size(), 1u);
 }
 
-TEST_F(SecurityTest, BodiesOver64KiBAre413) {
+TEST_P(SecurityTest, BodiesOver64KiBAre413) {
   CloudClient c = client();
   const std::string id = registerUser(c, "device-b");
   auto bodyOfSize = [](std::size_t size) {
@@ -183,7 +175,7 @@ TEST_F(SecurityTest, BodiesOver64KiBAre413) {
   EXPECT_EQ(c.get("/user/" + id).json()["email"].get<std::string>().size(), 64u * 1024 - 12);
 }
 
-TEST_F(SecurityTest, FiltersThatAreNotServedAre400) {
+TEST_P(SecurityTest, FiltersThatAreNotServedAre400) {
   CloudClient c = client();
   struct Case {
     std::string filter;
@@ -217,7 +209,7 @@ TEST_F(SecurityTest, FiltersThatAreNotServedAre400) {
   }
 }
 
-TEST_F(SecurityTest, SqlInTheRequestIsOnlyData) {
+TEST_P(SecurityTest, SqlInTheRequestIsOnlyData) {
   CloudClient c = client();
   const std::string tricky = "x'); DELETE FROM users; --";
   const std::string id = registerUser(c, tricky, "' OR '1'='1");
@@ -231,6 +223,8 @@ TEST_F(SecurityTest, SqlInTheRequestIsOnlyData) {
                 .status,
             200);
 }
+
+ORBIT_ON_EACH_STORE(SecurityTest);
 
 }  // namespace
 }  // namespace servicetest
