@@ -11,7 +11,7 @@ Offscreen::Offscreen(int width, int height, bool debug)
     Log::warning(std::string("drawing: no offscreen surface (") + SDL_GetError() + ")");
     return;
   }
-  m_scene = std::make_unique<SceneRenderer>(m_renderer.get(), debug);
+  m_scene = std::make_unique<SceneRenderer>(m_renderer.get(), debug, m_surface.get());
 }
 
 }  // namespace platform::sdl

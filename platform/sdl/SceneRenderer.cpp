@@ -16,6 +16,7 @@ constexpr float kLargestSprite = 4096.0f;  // beyond this a shape is off any scr
 
 Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 SDL_Color sdlColor(Color c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
+Tint tintOf(Color c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
 Color shaded(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
 
 void setDrawColor(SDL_Renderer* r, Color c) { SDL_SetRenderDrawColor(r, byte(c.r), byte(c.g), byte(c.b), byte(c.a)); }
@@ -27,8 +28,27 @@ SDL_Rect roundedRect(const Viewport& v) {
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer, bool debug)
-    : m_renderer(renderer), m_debug(debug), m_sprites(renderer), m_texts(renderer) {}
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, bool debug, SDL_Surface* direct)
+    : m_renderer(renderer),
+      m_debug(debug),
+      m_sprites(direct ? nullptr : renderer),
+      m_texts(direct ? nullptr : renderer),
+      m_direct(direct) {}
+
+// Drawing straight into the surface must not overtake what SDL still has queued.
+void SceneRenderer::sdlDone() {
+  if (m_direct) SDL_RenderFlush(m_renderer);
+}
+
+void SceneRenderer::fillRect(SDL_Rect rect, Color color) {
+  if (m_raster) {
+    m_raster->fill(rect, tintOf(color));
+    return;
+  }
+  SDL_SetRenderDrawBlendMode(m_renderer, color.a >= 1.0f ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  setDrawColor(m_renderer, color);
+  SDL_RenderFillRect(m_renderer, &rect);
+}
 
 Viewport SceneRenderer::viewport() const {
   int w = 0, h = 0;
@@ -36,37 +56,78 @@ Viewport SceneRenderer::viewport() const {
   return letterbox(w, h);
 }
 
-void SceneRenderer::clear() {
+void SceneRenderer::clear(bool field) {
   m_view = viewport();
   SDL_RenderSetClipRect(m_renderer, nullptr);
+  const SDL_Rect view = roundedRect(m_view);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(m_renderer, &w, &h);
+  if (m_direct) {
+    // Only the bars, when there are any: the rest is drawn over anyway.
+    SurfaceRaster all(m_direct, {0, 0, w, h});
+    all.fill({0, 0, view.x, h}, tintOf(kBars));
+    all.fill({view.x + view.w, 0, w - view.x - view.w, h}, tintOf(kBars));
+    all.fill({0, 0, w, view.y}, tintOf(kBars));
+    all.fill({0, view.y + view.h, w, h - view.y - view.h}, tintOf(kBars));
+    if (field) all.fill(view, tintOf(kField));
+    return;
+  }
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
   setDrawColor(m_renderer, kBars);
   SDL_RenderClear(m_renderer);
-  const SDL_Rect field = roundedRect(m_view);
-  setDrawColor(m_renderer, kField);
-  SDL_RenderFillRect(m_renderer, &field);
+  if (field) {
+    setDrawColor(m_renderer, kField);
+    SDL_RenderFillRect(m_renderer, &view);
+  }
+}
+
+// Whether the farthest thing is an opaque mesh that tiles the whole view (the background grid):
+// then the field colour under it would never be seen.
+bool SceneRenderer::coversView(const Camera& camera) {
+  if (m_playfield.empty()) return false;
+  const auto* filter = dynamic_cast<const MeshFilter*>(m_playfield.front().component);
+  if (!filter || !filter->mesh || !projectMesh(camera, *m_playfield.front().object, *filter->mesh) || !m_meshOpaque) return false;
+  float left = 1e30f, right = -1e30f, top = 1e30f, bottom = -1e30f;
+  for (const SDL_Vertex& v : m_vertices) {
+    left = std::min(left, v.position.x), right = std::max(right, v.position.x);
+    top = std::min(top, v.position.y), bottom = std::max(bottom, v.position.y);
+  }
+  if (left > m_view.x || top > m_view.y || right < m_view.x + m_view.w || bottom < m_view.y + m_view.h) return false;
+  double area = 0;
+  for (std::size_t i = 0; i + 2 < m_indices.size(); i += 3) {
+    const SDL_FPoint a = m_vertices[static_cast<std::size_t>(m_indices[i])].position;
+    const SDL_FPoint b = m_vertices[static_cast<std::size_t>(m_indices[i + 1])].position;
+    const SDL_FPoint c = m_vertices[static_cast<std::size_t>(m_indices[i + 2])].position;
+    area += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5;
+  }
+  return area >= 0.999 * static_cast<double>(right - left) * static_cast<double>(bottom - top);
 }
 
 void SceneRenderer::draw(const Scene& scene, const DebugDraw& debug) {
-  clear();
-  const SDL_Rect clip = roundedRect(m_view);
-  SDL_RenderSetClipRect(m_renderer, &clip);
-
+  m_view = viewport();
   m_playfield.clear();
   m_canvas.clear();
   for (const auto& o : scene.objects())
     if (!o->parent()) collect(*o, false, false);
-
-  if (const Camera* camera = Camera::main(scene)) {
+  const Camera* camera = Camera::main(scene);
+  if (camera) {
     const float camZ = camera->gameObject().worldPosition().z;
     for (auto& item : m_playfield) item.depth = item.object->worldPosition().z - camZ;
     // Far things first; equal depths keep the scene's order.
     std::stable_sort(m_playfield.begin(), m_playfield.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+  }
+  clear(!camera || !coversView(*camera));
+  const SDL_Rect clip = roundedRect(m_view);
+  SDL_RenderSetClipRect(m_renderer, &clip);
+  if (m_direct) m_raster.emplace(m_direct, clip);
+
+  if (camera) {
     drawPlayfield(*camera);
     if (m_debug) drawDebug(*camera, debug);
   }
   drawCanvas();
 
+  m_raster.reset();
   SDL_RenderSetClipRect(m_renderer, nullptr);
   m_sprites.endFrame();
   m_texts.endFrame();
@@ -114,29 +175,38 @@ void SceneRenderer::drawPlayfield(const Camera& camera) {
   }
 }
 
-void SceneRenderer::drawMesh(const Camera& camera, const GameObject& object, const Mesh& mesh) {
+bool SceneRenderer::projectMesh(const Camera& camera, const GameObject& object, const Mesh& mesh) {
   const Vec3 origin = object.worldPosition();
   const Vec3 scale = object.worldScale();
   m_vertices.clear();
-  bool opaque = true;
+  m_indices.clear();
+  m_meshOpaque = true;
   for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
     const Vec3 v = mesh.vertices[i];
     const Projection p = project(camera, origin + Vec3{v.x * scale.x, v.y * scale.y, v.z * scale.z});
-    if (!p.visible) return;  // a mesh reaching behind the camera is not part of this game's picture
+    if (!p.visible) return false;  // a mesh reaching behind the camera is not part of this game's picture
     const Color c = i < mesh.colors.size() ? mesh.colors[i] : Color{};
-    opaque = opaque && c.a >= 1.0f;
+    m_meshOpaque = m_meshOpaque && c.a >= 1.0f;
     m_vertices.push_back({{p.centre.x, p.centre.y}, sdlColor(c), {0, 0}});
   }
-  m_indices.clear();
   for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
     const auto a = mesh.triangles[t], b = mesh.triangles[t + 1], c = mesh.triangles[t + 2];
     if (a >= m_vertices.size() || b >= m_vertices.size() || c >= m_vertices.size()) continue;
     m_indices.insert(m_indices.end(), {a, b, c});
   }
-  if (m_indices.empty()) return;
-  SDL_SetRenderDrawBlendMode(m_renderer, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  return !m_indices.empty();
+}
+
+void SceneRenderer::drawMesh(const Camera& camera, const GameObject& object, const Mesh& mesh) {
+  if (!projectMesh(camera, object, mesh)) return;
+  if (m_raster && m_meshOpaque) {
+    m_raster->triangles(m_vertices.data(), m_indices.data(), static_cast<int>(m_indices.size()));
+    return;
+  }
+  SDL_SetRenderDrawBlendMode(m_renderer, m_meshOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_RenderGeometry(m_renderer, nullptr, m_vertices.data(), static_cast<int>(m_vertices.size()), m_indices.data(),
                      static_cast<int>(m_indices.size()));
+  sdlDone();
 }
 
 void SceneRenderer::drawCanvas() {
@@ -144,10 +214,7 @@ void SceneRenderer::drawCanvas() {
   for (const Item& item : m_canvas) {
     const GameObject& o = *item.object;
     if (const auto* backdrop = dynamic_cast<const Backdrop*>(item.component)) {
-      const SDL_Rect all = roundedRect(m_view);
-      SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
-      setDrawColor(m_renderer, backdrop->color);
-      SDL_RenderFillRect(m_renderer, &all);
+      fillRect(roundedRect(m_view), backdrop->color);
       continue;
     }
     // Canvas objects are placed in canvas units, the same frame the controls are hit in.
@@ -168,16 +235,25 @@ void SceneRenderer::drawDebug(const Camera& camera, const DebugDraw& debug) {
     setDrawColor(m_renderer, l.color);
     SDL_RenderDrawLineF(m_renderer, a.centre.x, a.centre.y, b.centre.x, b.centre.y);
   }
+  sdlDone();
 }
 
-void SceneRenderer::copyTinted(SDL_Texture* texture, Vec2 centre, Vec2 size, Color color, SDL_BlendMode mode) {
+void SceneRenderer::copyTinted(Painted painted, Vec2 centre, Vec2 size, Color color, SDL_BlendMode mode) {
+  // Whole pixels, so a sprite painted at this size is copied one to one.
+  const SDL_Rect dst{static_cast<int>(std::lround(centre.x - size.x * 0.5f)), static_cast<int>(std::lround(centre.y - size.y * 0.5f)),
+                     static_cast<int>(size.x), static_cast<int>(size.y)};
+  if (m_raster && painted.surface && painted.surface->w == dst.w && painted.surface->h == dst.h) {
+    if (mode == SDL_BLENDMODE_ADD)
+      m_raster->add(painted.surface, dst.x, dst.y, tintOf(color));
+    else
+      m_raster->blend(painted.surface, dst.x, dst.y, tintOf(color));
+    return;
+  }
+  SDL_Texture* texture = painted.texture;
   if (!texture) return;
   SDL_SetTextureColorMod(texture, byte(color.r), byte(color.g), byte(color.b));
   SDL_SetTextureAlphaMod(texture, byte(color.a));
   SDL_SetTextureBlendMode(texture, mode);
-  // Whole pixels, so a sprite painted at this size is copied one to one.
-  const SDL_Rect dst{static_cast<int>(std::lround(centre.x - size.x * 0.5f)), static_cast<int>(std::lround(centre.y - size.y * 0.5f)),
-                     static_cast<int>(size.x), static_cast<int>(size.y)};
   SDL_RenderCopy(m_renderer, texture, nullptr, &dst);
 }
 
@@ -195,18 +271,16 @@ void SceneRenderer::drawImage(const Image& image, Vec2 centre, Vec2 sizePx, bool
     Color glow = image.material && image.material->hasColor("_GlowColor") ? image.material->color("_GlowColor") : image.color;
     glow.a *= color.a;
     const int pad = static_cast<int>(std::ceil(glowReach(w, h)));
-    copyTinted(m_sprites.get(Sprite::Glow, w, h), centre, {static_cast<float>(w + 2 * pad), static_cast<float>(h + 2 * pad)}, glow,
+    const bool covered = image.shape == Shape::Disc && color.a >= 1.0f && w == h;
+    copyTinted(m_sprites.get(covered ? Sprite::GlowRing : Sprite::Glow, w, h), centre, {static_cast<float>(w + 2 * pad), static_cast<float>(h + 2 * pad)}, glow,
                SDL_BLENDMODE_ADD);
   }
   const Vec2 size{static_cast<float>(w), static_cast<float>(h)};
   switch (image.shape) {
-    case Shape::Rect: {
-      SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
-      setDrawColor(m_renderer, color);
-      const SDL_FRect r{centre.x - size.x * 0.5f, centre.y - size.y * 0.5f, size.x, size.y};
-      SDL_RenderFillRectF(m_renderer, &r);
+    case Shape::Rect:
+      fillRect({static_cast<int>(std::lround(centre.x - size.x * 0.5f)), static_cast<int>(std::lround(centre.y - size.y * 0.5f)), w, h},
+               color);
       return;
-    }
     case Shape::RoundedRect: copyTinted(m_sprites.get(Sprite::RoundedRect, w, h), centre, size, color, SDL_BLENDMODE_BLEND); return;
     case Shape::Disc: copyTinted(m_sprites.get(Sprite::Disc, w, h), centre, size, color, SDL_BLENDMODE_BLEND); return;
     case Shape::Diamond: copyTinted(m_sprites.get(Sprite::Diamond, w, h), centre, size, color, SDL_BLENDMODE_BLEND); return;
@@ -221,7 +295,7 @@ void SceneRenderer::drawText(const Text& text, Vec2 anchor, float pixelSize, boo
   if (!drawn) return;
   const float w = static_cast<float>(drawn->width);
   const float x = text.align == Align::Left ? anchor.x + w * 0.5f : text.align == Align::Right ? anchor.x - w * 0.5f : anchor.x;
-  copyTinted(drawn->texture, {x, anchor.y}, {w, static_cast<float>(drawn->height)}, pressed ? shaded(text.color, 0.85f) : text.color,
+  copyTinted({drawn->surface, drawn->texture}, {x, anchor.y}, {w, static_cast<float>(drawn->height)}, pressed ? shaded(text.color, 0.85f) : text.color,
              SDL_BLENDMODE_BLEND);
 }
 

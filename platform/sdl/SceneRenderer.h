@@ -1,6 +1,7 @@
 #pragma once
 // Draws a scene with an SDL renderer (hardware or software): the playfield through the main
 // camera, then the canvas widgets on top, all inside the letterboxed portrait viewport.
+#include <optional>
 #include <vector>
 
 #include "platform/Camera.h"
@@ -10,16 +11,19 @@
 #include "platform/Window.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SpriteCache.h"
+#include "platform/sdl/SurfaceRaster.h"
 #include "platform/sdl/TextCache.h"
 
 namespace platform::sdl {
 
 class SceneRenderer : public Renderer {
  public:
-  SceneRenderer(SDL_Renderer* renderer, bool debug);
+  // With a direct surface (the renderer's own software target) the scene is drawn straight into
+  // its pixels, and SDL is used only for what those loops do not cover.
+  SceneRenderer(SDL_Renderer* renderer, bool debug, SDL_Surface* direct = nullptr);
   void draw(const Scene& scene, const DebugDraw& debug) override;
   // Clears the output to the bars' colour and the viewport to the field's: the start of a frame.
-  void clear();
+  void clear() { clear(true); }
 
   Viewport viewport() const;  // for the current output size
   bool fontCoversChinese() { return m_texts.coversChinese(); }
@@ -37,7 +41,12 @@ class SceneRenderer : public Renderer {
     float pixelsPerUnit;
     bool visible;
   };
+  void clear(bool field);
   void collect(const GameObject& object, bool underCanvas, bool pressed);
+  bool projectMesh(const Camera& camera, const GameObject& object, const Mesh& mesh);  // false: not drawn
+  bool coversView(const Camera& camera);
+  void sdlDone();
+  void fillRect(SDL_Rect rect, Color color);
   Projection project(const Camera& camera, Vec3 world) const;
 
   void drawPlayfield(const Camera& camera);
@@ -46,12 +55,15 @@ class SceneRenderer : public Renderer {
   void drawDebug(const Camera& camera, const DebugDraw& debug);
   void drawImage(const Image& image, Vec2 centre, Vec2 sizePx, bool pressed);
   void drawText(const Text& text, Vec2 anchor, float pixelSize, bool pressed);
-  void copyTinted(SDL_Texture* texture, Vec2 centre, Vec2 size, Color color, SDL_BlendMode mode);
+  void copyTinted(Painted painted, Vec2 centre, Vec2 size, Color color, SDL_BlendMode mode);
 
   SDL_Renderer* m_renderer;
   bool m_debug;
   SpriteCache m_sprites;
   TextCache m_texts;
+  SDL_Surface* m_direct;
+  std::optional<SurfaceRaster> m_raster;  // during a draw into m_direct
+  bool m_meshOpaque = true;
   Viewport m_view;
   std::vector<Item> m_playfield;
   std::vector<Item> m_canvas;

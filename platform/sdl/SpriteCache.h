@@ -10,16 +10,24 @@
 
 namespace platform::sdl {
 
+// A painted image: the surface always, the texture only for a renderer that copies textures.
+struct Painted {
+  SDL_Surface* surface = nullptr;
+  SDL_Texture* texture = nullptr;
+};
+
 class SpriteCache {
  public:
+  // Without a renderer the cache keeps surfaces only (drawing straight into a surface).
   explicit SpriteCache(SDL_Renderer* renderer) : m_renderer(renderer) {}
-  // Null if the texture cannot be made.
-  SDL_Texture* get(Sprite sprite, int bodyWidth, int bodyHeight);
+  // Empty if SDL cannot allocate.
+  Painted get(Sprite sprite, int bodyWidth, int bodyHeight);
   void endFrame();
   std::size_t size() const { return m_entries.size(); }
 
  private:
   struct Entry {
+    SdlPtr<SDL_Surface> surface;
     SdlPtr<SDL_Texture> texture;
     std::uint64_t lastUsed = 0;
   };

@@ -54,9 +54,11 @@ Texel texel(Sprite sprite, float px, float py, float hw, float hh, float reach) 
       const float light = 1.0f - 0.12f * clamp01((py + hh) / (2 * hh));
       return {light, coverage(d)};
     }
-    case Sprite::Glow: {
+    case Sprite::Glow:
+    case Sprite::GlowRing: {
       const float r = std::max(hw, hh);
       const float beyond = std::sqrt(px * px + py * py) - r;
+      if (sprite == Sprite::GlowRing && beyond < -1.0f) return {1.0f, 0.0f};
       const float t = clamp01(beyond / reach);
       return {1.0f, 0.9f * (1 - t) * (1 - t)};
     }
@@ -73,7 +75,7 @@ float glowReach(int bodyWidth, int bodyHeight) {
 SdlPtr<SDL_Surface> paintSprite(Sprite sprite, int bodyWidth, int bodyHeight) {
   bodyWidth = std::max(bodyWidth, 1);
   bodyHeight = std::max(bodyHeight, 1);
-  const float reach = sprite == Sprite::Glow ? glowReach(bodyWidth, bodyHeight) : 0.0f;
+  const float reach = sprite == Sprite::Glow || sprite == Sprite::GlowRing ? glowReach(bodyWidth, bodyHeight) : 0.0f;
   const int pad = static_cast<int>(std::ceil(reach));
   const int w = bodyWidth + 2 * pad, h = bodyHeight + 2 * pad;
   SdlPtr<SDL_Surface> surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));

@@ -5,12 +5,13 @@
 
 namespace platform::sdl {
 
-enum class Sprite { Disc, RoundedRect, Diamond, Ball, Glow };
+// GlowRing is Glow with the middle left out, for an opaque disc that will cover it anyway.
+enum class Sprite { Disc, RoundedRect, Diamond, Ball, Glow, GlowRing };
 
 // The halo's reach beyond a body of this size (pixels), shared by the painter and the renderer.
 float glowReach(int bodyWidth, int bodyHeight);
 
-// For Glow, bodyWidth x bodyHeight is the body the halo surrounds; the sprite is larger by the
+// For the glows, bodyWidth x bodyHeight is the body the halo surrounds; the sprite is larger by the
 // reach on every side. Null only when SDL cannot allocate.
 SdlPtr<SDL_Surface> paintSprite(Sprite sprite, int bodyWidth, int bodyHeight);
 

@@ -79,16 +79,24 @@ std::optional<TextCache::Drawn> TextCache::get(const std::string& text, int pixe
   auto key = std::make_pair(pixelSize, text);
   auto it = m_entries.find(key);
   if (it == m_entries.end()) {
-    const auto surface = render(text, pixelSize);
+    auto surface = render(text, pixelSize);
     if (!surface) return std::nullopt;
-    SdlPtr<SDL_Texture> texture(SDL_CreateTextureFromSurface(m_renderer, surface.get()));
-    if (!texture) return std::nullopt;
-    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+      surface.reset(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+      if (!surface) return std::nullopt;
+    }
+    SdlPtr<SDL_Texture> texture;
+    if (m_renderer) {
+      texture.reset(SDL_CreateTextureFromSurface(m_renderer, surface.get()));
+      if (!texture) return std::nullopt;
+      SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    }
     ++m_rendered;
-    it = m_entries.emplace(std::move(key), Entry{std::move(texture), surface->w, surface->h, 0}).first;
+    const int w = surface->w, h = surface->h;
+    it = m_entries.emplace(std::move(key), Entry{std::move(surface), std::move(texture), w, h, 0}).first;
   }
   it->second.lastUsed = m_frame;
-  return Drawn{it->second.texture.get(), it->second.width, it->second.height};
+  return Drawn{it->second.surface.get(), it->second.texture.get(), it->second.width, it->second.height};
 }
 
 void TextCache::endFrame() {

@@ -13,12 +13,14 @@ namespace platform::sdl {
 
 class TextCache {
  public:
+  // Without a renderer the cache keeps surfaces only (drawing straight into a surface).
   explicit TextCache(SDL_Renderer* renderer) : m_renderer(renderer) {}
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
 
   struct Drawn {
-    SDL_Texture* texture;
+    SDL_Surface* surface;
+    SDL_Texture* texture;  // null without a renderer
     int width, height;
   };
   // White text, to be tinted when copied; nothing for an empty text.
@@ -31,6 +33,7 @@ class TextCache {
 
  private:
   struct Entry {
+    SdlPtr<SDL_Surface> surface;
     SdlPtr<SDL_Texture> texture;
     int width = 0, height = 0;
     std::uint64_t lastUsed = 0;
