@@ -32,13 +32,22 @@ void CloudFixture::SetUp() {
 
 void CloudFixture::TearDown() { m_service.reset(); }
 
-void CloudFixture::startService(const Environment& extra) {
-  m_service.reset();
+Environment CloudFixture::instanceEnv() const {
   Environment env{{"ORBIT_HOP_CLOUD_port", "0"},
                   {"ORBIT_HOP_CLOUD_database", m_dev.database},
                   {"ORBIT_HOP_CLOUD_store", storeKind()}};
   const Environment own = serviceEnv();
   env.insert(env.end(), own.begin(), own.end());
+  return env;
+}
+
+std::unique_ptr<CloudProcess> CloudFixture::startInstance(const std::string& logName) const {
+  return std::make_unique<CloudProcess>(m_dev.cloudToml, instanceEnv(), m_temp.file(logName));
+}
+
+void CloudFixture::startService(const Environment& extra) {
+  m_service.reset();
+  Environment env = instanceEnv();
   env.insert(env.end(), extra.begin(), extra.end());
   m_service = std::make_unique<CloudProcess>(m_dev.cloudToml, env, m_temp.file("service.log"));
 }

@@ -38,6 +38,9 @@ class CloudFixture : public ::testing::Test {
 
   // Starts (again) a service on the same database.
   void startService(const Environment& extra = {});
+  // One more instance on the same store, with a log of its own.
+  std::unique_ptr<CloudProcess> startInstance(const std::string& logName) const;
+  Environment instanceEnv() const;
   CloudClient client() const;
   std::string serviceLog() const;
 
