@@ -1,0 +1,111 @@
+#include "JobFixture.h"
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "CloudTestSupport.h"
+#include "platform/Events.h"
+#include "platform/Log.h"
+#include "tasks/TaskQueue.h"
+#include "tasks/TaskQueueTable.h"
+
+namespace onlinetest {
+
+std::vector<Reply> failedReplies(const std::string& plausible) {
+  const std::string errorObject = R"({"error":{"name":"Error","status":401,"message":"denied","statusCode":401}})";
+  return {
+      {"error object with 401", 401, errorObject},
+      {"error object with 200", 200, errorObject},
+      {"X-Error-Code 7 over a plausible body", 200, plausible, "7"},
+      {"empty body", 200, ""},
+      {"not JSON", 200, "<html>oops</html>"},
+      {"JSON but not an object", 200, "42"},
+      {"a 500 with no body", 500, ""},
+      {"never answers", 200, "", "", true},
+  };
+}
+
+void JobFixture::SetUp() {
+  server = std::make_unique<RecordingServer>(cert);
+  // Short limits, so the silent case ends soon; the flows do not depend on them.
+  UseCloudSettings(server->baseUrl(), cert.certFile(), 700);
+  HTTPTaskQueue::TaskQueueTable::Instance().Abort();
+  platform::Events::keepInMemory(true);
+  platform::Log::setQuiet(true);
+  m_listener = platform::Log::addListener([this](platform::LogLevel, std::string_view text) { logs.emplace_back(text); });
+  m_prefsPath = temp.file("prefs");
+  prefs = std::make_unique<platform::Prefs>(m_prefsPath);
+  platform::Prefs::setCurrent(prefs.get());
+  engine = std::make_unique<platform::Engine>();
+  scene = app::buildGame(*engine);
+  // The start-up registration meets an empty reply: nothing follows it, and the queue is free.
+  answer({"start-up", 200, ""});
+  engine->tick();
+  tickUntilIdle();
+}
+
+void JobFixture::TearDown() {
+  engine.reset();
+  platform::Prefs::setCurrent(nullptr);
+  platform::Log::removeListener(m_listener);
+  platform::Log::setQuiet(false);
+  platform::Events::keepInMemory(false);
+  HTTPTaskQueue::TaskQueueTable::Instance().Abort();
+  server.reset();
+}
+
+void JobFixture::answer(const Reply& reply) {
+  server->setResponder([this, reply](const httplib::Request&, httplib::Response& res) {
+    if (reply.silent) {
+      server->holdUntilStopped();
+      return;
+    }
+    res.status = reply.status;
+    if (!reply.errorCode.empty()) res.set_header("X-Error-Code", reply.errorCode);
+    res.set_content(reply.body, "application/json");
+  });
+}
+
+void JobFixture::tickUntilIdle() {
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (HTTPTaskQueue::TaskQueue::Default().IsRunning() && std::chrono::steady_clock::now() < guard) {
+    engine->tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(HTTPTaskQueue::TaskQueue::Default().IsRunning()) << "the job never finished";
+  engine->tick();  // objects destroyed by the reply handling are released
+}
+
+void JobFixture::run(std::unique_ptr<HTTPTaskQueue::Task> job, const Reply& reply) {
+  answer(reply);
+  logs.clear();
+  platform::Events::keepInMemory(true);
+  HTTPTaskQueue::TaskQueue::Default().AddTask(std::move(job));
+  tickUntilIdle();
+}
+
+void JobFixture::store(const std::vector<std::pair<std::string, std::string>>& strings,
+                       const std::vector<std::pair<std::string, int>>& ints) {
+  for (const auto& [k, v] : strings) prefs->setString(k, v);
+  for (const auto& [k, v] : ints) prefs->setInt(k, v);
+  ASSERT_TRUE(prefs->flush());
+}
+
+std::vector<std::string> JobFixture::eventsNamed(const std::string& event) const {
+  std::vector<std::string> out;
+  std::istringstream in(platform::Events::memory());
+  std::string line;
+  const std::string tag = "\"event\":\"" + event + "\"";
+  while (std::getline(in, line))
+    if (line.find(tag) != std::string::npos) out.push_back(line);
+  return out;
+}
+
+bool JobFixture::logged(const std::string& line) const {
+  for (const std::string& l : logs)
+    if (l == line) return true;
+  return false;
+}
+
+}  // namespace onlinetest
