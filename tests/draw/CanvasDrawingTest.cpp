@@ -84,8 +84,12 @@ TEST(CanvasDrawing, LetterboxKeepsThePortraitAspectInAnyOutput) {
     EXPECT_NEAR(w / h, 9.0f / 16.0f, 0.01f);
     EXPECT_TRUE(std::abs(left - (o.width - 1 - right)) <= 1 && std::abs(top - (o.height - 1 - bottom)) <= 1);
     EXPECT_GT(std::max(w / static_cast<float>(o.width), h / static_cast<float>(o.height)), 0.995f) << "it fills one side";
-    if (left > 0) EXPECT_EQ(p.pixel(left - 1, o.height / 2) & 0xffffff, 0u);
-    if (top > 0) EXPECT_EQ(p.pixel(o.width / 2, top - 1) & 0xffffff, 0u);
+    if (left > 0) {
+      EXPECT_EQ(p.pixel(left - 1, o.height / 2) & 0xffffff, 0u);
+    }
+    if (top > 0) {
+      EXPECT_EQ(p.pixel(o.width / 2, top - 1) & 0xffffff, 0u);
+    }
   }
 }
 
