@@ -36,10 +36,10 @@ AdVideo::AdVideo(Scene& scene, const std::string& placement, int lengthTicks, in
   root.addComponent<Canvas>();
   m_root = root.ref();
 
-  // Presses anywhere on the video land here rather than on the offer beneath it.
+  // The video covers the game: presses, taps and the space bar reach nothing beneath it.
   GameObject& backdrop = child(scene, root, "backdrop", {0, 0});
   backdrop.addComponent<Backdrop>(Color{0.03f, 0.03f, 0.09f, 1});
-  backdrop.addComponent<Control>("ad-video", Vec2{Canvas::width, Canvas::height}, [] {});
+  backdrop.addComponent<Control>("ad-video", Vec2{Canvas::width, Canvas::height}, [] {}).modal = true;
 
   child(scene, root, "badge", {-220, 440}).addComponent<Text>("Ad", Color{1, 0.85f, 0.3f, 1}, 28, Align::Left);
   child(scene, root, "placement", {0, 440}).addComponent<Text>(placement, Color{0.6f, 0.6f, 0.7f, 1}, 20);

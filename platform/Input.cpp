@@ -52,11 +52,17 @@ const Control* Input::modalOverlay() const {
   return top;
 }
 
+namespace {
+const GameObject& rootOf(const GameObject& o) {
+  const GameObject* at = &o;
+  while (at->parent()) at = at->parent();
+  return *at;
+}
+}  // namespace
+
 bool Input::inside(const Control& c, const Control* overlay) {
-  if (!overlay) return true;
-  for (const GameObject* o = &c.gameObject(); o; o = o->parent())
-    if (o == &overlay->gameObject()) return true;
-  return false;
+  // The overlay's whole tree (its own buttons) stays pressable.
+  return !overlay || &rootOf(c.gameObject()) == &rootOf(overlay->gameObject());
 }
 
 void Input::process(Scene&) {

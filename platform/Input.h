@@ -23,8 +23,8 @@ class Control : public Component {
   bool hit(Vec2 canvasPoint) const;
   // Ticks left of the pressed look, for drawing.
   int pressedTicks = 0;
-  // A full-screen overlay (the house video): while it is visible, taps and presses outside it
-  // are swallowed, as nothing under it can be touched.
+  // A full-screen overlay (the house video): while it is visible, taps and presses of controls
+  // outside its tree are swallowed, as nothing under it can be touched.
   bool modal = false;
 
  private:

@@ -152,7 +152,7 @@ TEST(RewardedContinue, WithNoVideoReadyAcceptingDoesNothingAndTheOfferStays) {
 
 TEST(RewardedContinue, TheEndOfTheSecondPlacementChangesNothing) {
   // The second placement plays from tick 31; its call to action is taken, and it ends at launch
-  // (a 2 s video watched out) or, with a 4 s video, skipped while a lost run waits on the offer.
+  // (a 2 s video watched out) or, with a 4 s video, is skipped while the menu waits beneath it.
   GameRun game;
   {
     SCOPED_TRACE("at launch, before any run");
@@ -173,45 +173,39 @@ TEST(RewardedContinue, TheEndOfTheSecondPlacementChangesNothing) {
     EXPECT_EQ(landing->get("score"), "0");
   }
   {
-    SCOPED_TRACE("while a lost run waits on the video offer");
-    const GameRunResult r = game.run(
-        config(1.0, 4), "35 press start\n66 tap\n120 press continue\n130 press ad-cta\n140 press ad-skip\n", 300);
+    SCOPED_TRACE("the menu beneath the playing video cannot be pressed");
+    const GameRunResult r = game.run(config(1.0, 4), "35 press start\n40 tap\n140 press ad-skip\n150 press start\n", 300);
     ASSERT_EQ(r.exitCode, 0) << r.log;
-    ASSERT_TRUE(r.first("loss").has_value()) << r.eventsText();
     const auto finished = r.first("ad", 0, "what", "finished");
     ASSERT_TRUE(finished.has_value()) << r.eventsText();
     EXPECT_EQ(finished->get("placement"), kSecond);
-    EXPECT_EQ(finished->get("clicked"), "true");
     EXPECT_EQ(finished->tick, 140u);
     EXPECT_TRUE(r.all("diamonds").empty()) << r.eventsText();
     EXPECT_TRUE(r.all("continue").empty()) << r.eventsText();
-    const auto lastMenu = r.last("menu");
-    ASSERT_TRUE(lastMenu.has_value());
-    EXPECT_EQ(lastMenu->tick, 120u) << "the offer stays open\n" << r.eventsText();
-    EXPECT_EQ(lastMenu->get("name"), "ADContinuePanel");
-    EXPECT_EQ(lastMenu->get("shown"), "true");
-    EXPECT_FALSE(r.first("landing", r.first("loss")->tick).has_value()) << r.eventsText();
+    EXPECT_FALSE(r.first("tap").has_value()) << r.eventsText();
+    const auto started = r.first("run-started");
+    ASSERT_TRUE(started.has_value()) << r.eventsText();
+    EXPECT_EQ(started->tick, 150u) << "the press at 35 lay under the video\n" << r.eventsText();
   }
 }
 
-TEST(RewardedContinue, AVideoThatEndsAfterTheOfferWasRefusedGrantsNothing) {
+TEST(RewardedContinue, NothingBeneathThePlayingVideoCanBePressedOrTapped) {
   GameRun game;
-  // The offer is refused by name while the video covers it; the video is then watched out.
-  const GameRunResult r = game.run(config(), kLoseThenAccept + "300 press ad-cta\n320 press ad-no\n", 500);
+  // A refusal of the covered offer and taps while the video plays reach nothing; the clicked
+  // video then pays 2 and continues the run.
+  const GameRunResult r = game.run(config(), kLoseThenAccept + "300 press ad-cta\n310 tap\n320 press ad-no\n", 500);
   expectLostWithoutDiamonds(r);
   const auto finished = r.first("ad", kAccepted, "what", "finished");
   ASSERT_TRUE(finished.has_value()) << r.eventsText();
   EXPECT_EQ(finished->get("placement"), kRewarded);
   EXPECT_EQ(finished->get("clicked"), "true");
-  EXPECT_TRUE(r.all("diamonds").empty()) << r.eventsText();
-  EXPECT_TRUE(r.all("continue").empty()) << r.eventsText();
-  // The restart menu that the refusal showed is still what is shown.
-  const auto restart = r.first("menu", 319, "name", "RestartMenu");
-  ASSERT_TRUE(restart.has_value()) << r.eventsText();
-  EXPECT_EQ(restart->tick, 320u);
-  EXPECT_EQ(restart->get("shown"), "true");
-  EXPECT_EQ(r.last("menu")->tick, 320u) << r.eventsText();
-  EXPECT_FALSE(r.first("landing", r.first("loss")->tick).has_value()) << r.eventsText();
+  const auto tap = r.first("tap", kAccepted);
+  EXPECT_TRUE(!tap || tap->tick > finished->tick) << "a tap reached the ball under the video\n" << r.eventsText();
+  EXPECT_FALSE(r.first("menu", kAccepted, "name", "RestartMenu").has_value()) << r.eventsText();
+  const auto diamonds = r.all("diamonds");
+  ASSERT_EQ(diamonds.size(), 1u) << r.eventsText();
+  EXPECT_EQ(diamonds[0].get("count"), "2");
+  ASSERT_EQ(r.all("continue").size(), 1u) << r.eventsText();
 }
 
 TEST(RewardedContinue, TheRewardIsUploadedOnceAndTheServiceCountBecomesTheStoredOne) {

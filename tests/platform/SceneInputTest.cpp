@@ -86,7 +86,8 @@ TEST(Input, AVisibleModalOverlaySwallowsEverythingOutsideIt) {
   auto& button = engine.scene().create("button");
   button.addComponent<Control>("restart", Vec2{200, 80}, [&] { ++underneath; });
   auto& overlay = engine.scene().create("video");
-  auto& blocker = overlay.addComponent<Control>("ad-video", Vec2{540, 960}, [] {});
+  auto& backdrop = engine.scene().create("backdrop", &overlay);
+  auto& blocker = backdrop.addComponent<Control>("ad-video", Vec2{540, 960}, [] {});
   blocker.modal = true;
   auto& skipButton = engine.scene().create("skip", &overlay);
   skipButton.localPosition = {200, 400, 0};
