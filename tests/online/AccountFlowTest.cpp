@@ -14,10 +14,6 @@ std::vector<std::string> jobsRequested(const Events& events) {
   return jobs;
 }
 
-bool accountJobsDone(const Events& events) {
-  return ofJob(events, "reply", "GetUserTask").size() == 1 && allReplied(events);
-}
-
 // Runs one launch until the record read has been handled, then quits it as a user would.
 Events launchUntilRecordRead(OnlineService& service, const std::string& prefs, const std::string& device,
                              const std::string& name) {

@@ -128,4 +128,14 @@ bool allReplied(const Events& events) {
   return withEvent(events, "request").size() == withEvent(events, "reply").size();
 }
 
+bool accountJobsDone(const Events& events) {
+  return ofJob(events, "reply", "GetUserTask").size() == 1 && allReplied(events);
+}
+
+std::string writeScript(const std::string& path, const std::vector<std::string>& lines) {
+  std::ofstream out(path);
+  for (const std::string& l : lines) out << l << "\n";
+  return path;
+}
+
 }  // namespace onlinetest

@@ -56,5 +56,9 @@ std::vector<Json> withEvent(const Events& events, const std::string& event);
 std::vector<Json> ofJob(const Events& events, const std::string& event, const std::string& job);
 // Every request has had its reply.
 bool allReplied(const Events& events);
+// The record read at launch has been handled, and nothing else is on its way.
+bool accountJobsDone(const Events& events);
+// Writes a --script file and returns its path.
+std::string writeScript(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace onlinetest

@@ -50,7 +50,8 @@ Launch OnlineService::launch(const std::string& prefs, const std::string& device
   l.config = m_dir + "/game.toml";
   l.prefs = prefs;
   l.deviceId = deviceId;
-  l.env = {{"ORBIT_HOP_UrlMcm", urlMcm.value_or(m_baseUrl)}};
+  // No house ad fills: one would cover the screen for its length and hold the autoplayer up.
+  l.env = {{"ORBIT_HOP_UrlMcm", urlMcm.value_or(m_baseUrl)}, {"ORBIT_HOP_ads_fill_rate", "0"}};
   return l;
 }
 

@@ -1,0 +1,145 @@
+// High score and diamonds between the real game binary and the real service.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+
+#include "GameProcess.h"
+#include "OnlineService.h"
+#include "online/DecimalText.h"
+#include "platform/Prefs.h"
+
+namespace onlinetest {
+namespace {
+
+// A first launch that only makes the account; returns its id.
+std::string makeAccount(OnlineService& service, const std::string& prefs, const std::string& device) {
+  GameProcess game(service.launch(prefs, device), service.file(""), device + "-register");
+  EXPECT_TRUE(game.waitFor(accountJobsDone)) << game.log();
+  EXPECT_EQ(game.stop(), 0);
+  return platform::Prefs(prefs).getString("USERID");
+}
+
+int serviceInt(const std::optional<std::string>& text) {
+  return text && !text->empty() ? ParseDecimalInt32(*text).value_or(-1) : 0;
+}
+
+}  // namespace
+
+TEST(ScoreSyncFlow, EachLandingAboveTheHighScoreUploadsItOnceAndTheServiceListsIt) {
+  OnlineService service;
+  const std::string prefs = service.file("p.prefs");
+  const std::string id = makeAccount(service, prefs, "climber");
+  ASSERT_FALSE(id.empty());
+
+  Launch launch = service.launch(prefs, "climber");
+  launch.autoplay = true;
+  launch.script = writeScript(service.file("start.script"), {"2 press start"});
+  GameProcess game(launch, service.file(""), "climb");
+  Events seen;
+  ASSERT_TRUE(game.waitFor([&](const Events& e) {
+    seen = e;
+    return ofJob(e, "reply", "UploadHighScoreTask").size() >= 3 && allReplied(e);
+  })) << game.log();
+  EXPECT_EQ(game.stop(), 0);
+
+  // Replay what the device did: the record read sets the best to the record's (still 0); every
+  // landing above the best raises it and must have sent exactly one upload of the new value.
+  std::vector<int> expected;
+  int best = 0;
+  for (const Json& e : seen) {
+    if (e["event"] == "reply" && e["job"] == "GetUserTask") best = 0;
+    if (e["event"] == "landing") {
+      const float y = e["y"].get<float>();
+      if (y > static_cast<float>(best)) {
+        best = static_cast<int>(std::ceil(y));
+        expected.push_back(best);
+      }
+    }
+  }
+  EXPECT_EQ(ofJob(seen, "request", "UploadHighScoreTask").size(), expected.size());
+  for (const Json& reply : ofJob(seen, "reply", "UploadHighScoreTask")) EXPECT_TRUE(reply["ok"]);
+
+  // The service holds the value of the last upload that was answered, and lists it.
+  const Events all = game.events();
+  const std::size_t answered = ofJob(all, "reply", "UploadHighScoreTask").size();
+  ASSERT_GE(answered, 3u);
+  const int uploaded = expected.size() >= answered ? expected[answered - 1] : -1;
+  EXPECT_EQ(serviceInt(service.read(id).score), uploaded);
+  bool listed = false;
+  for (const CreateUserRsp& r : service.leaderboard()) listed |= r.id == id && serviceInt(r.score) == uploaded;
+  EXPECT_TRUE(listed);
+  EXPECT_GE(platform::Prefs(prefs).getInt("HIGHSCORE"), uploaded);
+}
+
+TEST(ScoreSyncFlow, DiamondsShowAtOnceAreStoredFromTheRepliesAndAContinueSpendsOne) {
+  OnlineService service;
+  const std::string prefs = service.file("p.prefs");
+  const std::string id = makeAccount(service, prefs, "spender");
+  ASSERT_FALSE(id.empty());
+  constexpr int kOwned = 3;
+  service.setDiamond(id, kOwned);
+  {
+    platform::Prefs p(prefs);
+    p.setInt("DIAMOND", kOwned);
+    ASSERT_TRUE(p.flush());
+  }
+
+  // Taps that soon lose the ball, and a diamond continue after each loss, until no diamond is
+  // left and the video offer opens instead (presses of hidden controls are ignored).
+  std::vector<std::string> script = {"2 press start"};
+  for (int t = 20; t < 6000; t += 40) {
+    script.push_back(std::to_string(t) + " tap");
+    script.push_back(std::to_string(t + 15) + " press continue");
+    script.push_back(std::to_string(t + 25) + " press diamond-yes");
+  }
+  Launch launch = service.launch(prefs, "spender");
+  launch.script = writeScript(service.file("spend.script"), script);
+  GameProcess game(launch, service.file(""), "spend");
+  auto videoOffered = [](const Events& e) {
+    for (const Json& m : withEvent(e, "menu"))
+      if (m["name"] == "ADContinuePanel" && m["shown"] == true) return true;
+    return false;
+  };
+  Events seen;
+  ASSERT_TRUE(game.waitFor([&](const Events& e) {
+    seen = e;
+    return videoOffered(e) && allReplied(e);
+  })) << game.log();
+  EXPECT_EQ(game.stop(), 0);
+
+  // Replay the stored count: it follows the record read and each upload's reply, nothing else.
+  int stored = kOwned;
+  int shown = -1;
+  int continues = 0;
+  std::deque<int> sent;
+  for (const Json& e : seen) {
+    const std::string what = e["event"];
+    if (what == "diamonds") shown = e["count"];
+    if (what == "reply" && e["job"] == "GetUserTask") stored = kOwned;
+    if (what == "diamond-collected") {
+      EXPECT_EQ(e["count"], stored + 1) << "a pickup shows the stored count plus one at once";
+      sent.push_back(e["count"]);
+    }
+    if (what == "continue" && e["how"] == "diamond") {
+      EXPECT_EQ(shown, stored - 1) << "a continue shows the stored count less one at once";
+      sent.push_back(shown);
+      ++continues;
+    }
+    if (what == "reply" && e["job"] == "UploadDiamondTask") {
+      ASSERT_TRUE(e["ok"]);
+      ASSERT_FALSE(sent.empty());
+      stored = sent.front();
+      sent.pop_front();
+    }
+    if (what == "menu" && e["name"] == "ADContinuePanel" && e["shown"] == true) {
+      EXPECT_LT(stored, 1) << "the video is offered only when no diamond is stored";
+    }
+  }
+  EXPECT_GE(continues, kOwned);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(platform::Prefs(prefs).getInt("DIAMOND"), stored);
+  EXPECT_EQ(serviceInt(service.read(id).diamond), stored);
+}
+
+}  // namespace onlinetest
