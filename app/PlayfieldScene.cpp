@@ -46,21 +46,26 @@ void buildDiamond(GameObject& o) {
   o.addComponent<circleDiamond>();
 }
 
-// The background: one large grid that the vertex effect sweeps with colour bands, and three
-// panels whose single colours drift out of step. They hang under the camera, behind the playfield,
-// so they fill the view however high the climb goes.
+// The background: one large grid that the vertex effect sweeps with slow colour bands, and three
+// far discs whose single colours drift out of step. Both are tinted down to a night sky so the
+// planets' glow stands out. They hang under the camera, behind the playfield, so they fill the view
+// however high the climb goes.
 void buildBackground(Scene& scene, GameObject& camera) {
   GameObject& back = scene.create("background", &camera);
   back.localPosition = {0, 0, 24};
-  back.addComponent<MeshFilter>(makeGridMesh(18, 30, 6, 10));  // 77 vertices: bands, cheaply
+  back.addComponent<MeshFilter>(makeGridMesh(18, 30, 6, 10), Color{0.16f, 0.13f, 0.32f, 1});  // 77 vertices
   back.addComponent<ColorChangerVertex>();
-  const Vec3 panels[] = {{-4.5f, 5, 20}, {4.5f, -1, 20}, {-3.5f, -7, 20}};
+  struct FarDisc {
+    Vec3 at;
+    float radius;
+  };
+  const FarDisc discs[] = {{{-4.2f, 6.5f, 20}, 1.6f}, {{5.0f, -1.5f, 20}, 2.4f}, {{-3.8f, -8.0f, 20}, 1.1f}};
   int i = 0;
-  for (const Vec3 at : panels) {
-    GameObject& panel = scene.create("backgroundPanel" + std::to_string(++i), &camera);
-    panel.localPosition = at;
-    panel.addComponent<MeshFilter>(makeGridMesh(5, 5, 1, 1));
-    panel.addComponent<ColorChanger>();
+  for (const FarDisc& d : discs) {
+    GameObject& disc = scene.create("backgroundDisc" + std::to_string(++i), &camera);
+    disc.localPosition = d.at;
+    disc.addComponent<MeshFilter>(makeDiscMesh(d.radius, 40), Color{0.13f, 0.11f, 0.22f, 1});
+    disc.addComponent<ColorChanger>();
   }
 }
 

@@ -22,8 +22,10 @@ struct Mesh {
 // it takes its own copy first.
 class MeshFilter : public Component {
  public:
-  explicit MeshFilter(std::shared_ptr<Mesh> m) : mesh(std::move(m)) {}
+  explicit MeshFilter(std::shared_ptr<Mesh> m, Color t = {}) : mesh(std::move(m)), tint(t) {}
   std::shared_ptr<Mesh> mesh;
+  // The material's colour: vertex colours are drawn multiplied by it.
+  Color tint;
   // Gives this object a mesh of its own and returns it.
   Mesh& ownMesh() {
     if (mesh.use_count() != 1) mesh = std::make_shared<Mesh>(*mesh);
@@ -33,5 +35,7 @@ class MeshFilter : public Component {
 
 // A rectangular grid mesh of cols x rows quads, centred on the origin.
 std::shared_ptr<Mesh> makeGridMesh(float width, float height, int cols, int rows);
+// A disc as a fan of triangles around its centre.
+std::shared_ptr<Mesh> makeDiscMesh(float radius, int segments);
 
 }  // namespace platform

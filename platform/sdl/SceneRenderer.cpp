@@ -176,6 +176,8 @@ void SceneRenderer::drawPlayfield(const Camera& camera) {
 }
 
 bool SceneRenderer::projectMesh(const Camera& camera, const GameObject& object, const Mesh& mesh) {
+  const MeshFilter* filter = object.getComponent<MeshFilter>();
+  const Color tint = filter ? filter->tint : Color{};
   const Vec3 origin = object.worldPosition();
   const Vec3 scale = object.worldScale();
   m_vertices.clear();
@@ -185,7 +187,8 @@ bool SceneRenderer::projectMesh(const Camera& camera, const GameObject& object, 
     const Vec3 v = mesh.vertices[i];
     const Projection p = project(camera, origin + Vec3{v.x * scale.x, v.y * scale.y, v.z * scale.z});
     if (!p.visible) return false;  // a mesh reaching behind the camera is not part of this game's picture
-    const Color c = i < mesh.colors.size() ? mesh.colors[i] : Color{};
+    const Color v0 = i < mesh.colors.size() ? mesh.colors[i] : Color{};
+    const Color c{v0.r * tint.r, v0.g * tint.g, v0.b * tint.b, v0.a * tint.a};
     m_meshOpaque = m_meshOpaque && c.a >= 1.0f;
     m_vertices.push_back({{p.centre.x, p.centre.y}, sdlColor(c), {0, 0}});
   }

@@ -111,6 +111,8 @@ TEST(ProofOfPlay, SameSeedAndScriptGiveByteIdenticalEvents) {
     std::ofstream script(dir / "script.txt");
     script << "2 press start\n100 tap\n160 tap\n230 tap\n400 press restart\n430 tap\n"
               "600 press continue\n620 press ad-no\n700 press restart\n760 tap\n";
+    // No house video: it would cover the scripted taps and presses for its whole length.
+    std::ofstream(dir / "game.toml") << "[ads]\nfill_rate = 0\n";
   }
   struct Run {
     std::string name;
@@ -121,6 +123,8 @@ TEST(ProofOfPlay, SameSeedAndScriptGiveByteIdenticalEvents) {
     auto args = gameArgs(dir, r.name, 99, 2500);
     args.push_back("--script");
     args.push_back((dir / "script.txt").string());
+    args.push_back("--config");
+    args.push_back((dir / "game.toml").string());
     if (r.autoplay) args.push_back("--autoplay");
     pids.push_back(launch(args));
   }
