@@ -89,7 +89,9 @@ void SqliteStore::write(F&& f) {
 SqliteStore::SqliteStore(const std::string& path) : m_path(path) {
   auto db = std::make_unique<SqliteDatabase>(path, true);
   SqliteSchema::prepare(*db);
+  db->exec("PRAGMA cache_size=-65536");  // 64 MiB for the writer: updates land all over a big table
   // Checkpoints are the checkpointer's job, off the commit path: from 64 MiB of log, looked at ten times a second.
+  // (Its hook on the writer also turns off SQLite's own checkpoints after commits.)
   m_checkpointer = std::make_unique<SqliteCheckpointer>(path, 16384, std::chrono::milliseconds(100));
   m_checkpointer->watch(db->handle());
   m_writer = std::make_unique<GroupCommit>(std::move(db));

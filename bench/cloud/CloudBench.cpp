@@ -1,6 +1,7 @@
-// The service with one million user records: latency of the leaderboard query (top 12) and of an update
-// over HTTPS keep-alive from several client threads, acknowledged durable updates per second, and the floors
-// they are measured against: the same query on SQLite directly, and a trivial endpoint of the same server.
+// The service with one million user records, on SQLite and on PostgreSQL (one instance, and two sharing
+// the load): latency of the leaderboard query (top 12) and of an update over HTTPS keep-alive from several
+// client threads, and acknowledged durable updates per second. Beside them the floors: the same query done
+// directly on the database, and a trivial endpoint of the same server.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,9 +15,12 @@
 
 #include "CloudClient.h"
 #include "CloudProcess.h"
+#include "PgCluster.h"
 #include "TempDir.h"
 #include "platform/Config.h"
 #include "service/PasswordHasher.h"
+#include "service/PgConnection.h"
+#include "service/PgStore.h"
 #include "service/SqliteDatabase.h"
 #include "service/SqliteStore.h"
 
@@ -24,98 +28,159 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using servicetest::CloudClient;
+using servicetest::CloudProcess;
 
 constexpr int kUsers = 1000000;
+constexpr int kSampleEvery = 997;  // ids of every so many records are the ones updated
 constexpr int kLatencyThreads = 8;
-constexpr int kRequestsPerThread = 2000;
+constexpr int kRequestsPerThread = 1000;
 constexpr int kThroughputThreads = 64;
 constexpr auto kThroughputTime = std::chrono::seconds(5);
 const std::string kTop12 = R"({"order":"score DESC","limit":12})";
-const std::string kTopQuery =
-    "SELECT id, email, score, diamond, created_ms, updated_ms FROM users ORDER BY score DESC, seq DESC LIMIT ? "
-    "OFFSET ?";
+const std::string kTopSqlite =
+    "SELECT id, email, score, diamond, created_ms, updated_ms FROM users ORDER BY score DESC, seq DESC LIMIT 12";
+const std::string kTopPostgres =
+    "SELECT id, email, score, diamond, created_ms, updated_ms FROM users ORDER BY score DESC NULLS LAST, seq DESC "
+    "LIMIT 12";
 
-struct Latency {
+struct Figures {
   double p50us = 0, p99us = 0, perSecond = 0;
 };
-std::map<std::string, Latency> g_results;
+std::map<std::string, std::map<std::string, Figures>> g_results;  // figure -> target -> value
+std::vector<std::string> g_targets;
 
-struct World {
+struct Dev {
   servicetest::TempDir temp;
-  std::string caFile, appId, appKey, database;
-  std::vector<std::string> ids;  // a sample of record ids to update
-  std::unique_ptr<servicetest::CloudProcess> service;
-
-  CloudClient client() const { return CloudClient(service->baseUrl(), caFile, appId, appKey); }
+  std::string dir, caFile, appId, appKey;
 };
-World* g_world = nullptr;
+Dev* g_dev = nullptr;
 
-void loadUsers(World& w) {
-  { service::SqliteStore schema(w.database); }  // creates the tables
-  service::SqliteDatabase db(w.database, false);
+// One store with the service instances in front of it.
+struct Target {
+  std::string name;
+  std::vector<CloudProcess*> instances;
+  std::vector<std::string> ids;
+};
+std::vector<Target> g_runs;
+std::vector<std::unique_ptr<CloudProcess>> g_processes;
+std::unique_ptr<servicetest::PgCluster> g_postgres;
+std::string g_sqlitePath;
+
+std::string idOf(int i) {
+  char id[32];
+  std::snprintf(id, sizeof id, "%024x", i);
+  return id;
+}
+
+std::vector<std::string> sampleIds() {
+  std::vector<std::string> ids;
+  for (int i = 0; i < kUsers; i += kSampleEvery) ids.push_back(idOf(i));
+  return ids;
+}
+
+const std::string& passwordHash() {
+  static const std::string hash = service::PasswordHasher(1000).hash("secret");  // one hash: loading must be quick
+  return hash;
+}
+
+void loadSqlite(const std::string& path) {
+  { service::SqliteStore schema(path); }
+  service::SqliteDatabase db(path, false);
   db.exec("PRAGMA synchronous=OFF");
-  const std::string hash = service::PasswordHasher(1000).hash("secret");  // one hash for all, loading must be quick
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> score(0, 5000000);
   db.exec("BEGIN");
   auto& insert = db.statement(
       "INSERT INTO users (id, username, password_hash, email, score, diamond, created_ms, updated_ms) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-  char id[32];
+      "VALUES (?, ?, ?, ?, ?, ?, 0, 0)");
   for (int i = 0; i < kUsers; ++i) {
-    std::snprintf(id, sizeof id, "%024x", i);
-    insert.bind(std::string_view(id)).bind("device-" + std::to_string(i)).bind(hash).bind("Player " + std::to_string(i));
-    insert.bind(static_cast<std::int64_t>(score(rng))).bind(std::int64_t{3}).bind(std::int64_t{0}).bind(std::int64_t{0});
+    insert.bind(idOf(i)).bind("device-" + std::to_string(i)).bind(passwordHash()).bind("Player " + std::to_string(i));
+    insert.bind(static_cast<std::int64_t>(score(rng))).bind(std::int64_t{3});
     insert.step();
     insert.reset();
-    if (i % 997 == 0) w.ids.emplace_back(id);
   }
   db.exec("COMMIT");
 }
 
-void setUp() {
-  static World world;
-  g_world = &world;
-  const std::string dir = world.temp.file("dev");
-  if (servicetest::CloudProcess::run({"--init-dev", dir}, {}).exitCode != 0) throw std::runtime_error("init-dev failed");
-  const auto game = platform::Config::load(dir + "/game.toml", "ORBIT_BENCH_NONE_");
-  world.caFile = game.string("ca_file", "");
-  world.appId = game.string("AppID", "");
-  world.appKey = game.string("AppKey", "");
-  world.database = world.temp.file("million.sqlite");
-  const auto t0 = Clock::now();
-  loadUsers(world);
-  const auto t1 = Clock::now();
-  world.service = std::make_unique<servicetest::CloudProcess>(
-      dir + "/cloud.toml",
+void loadPostgres(const std::string& conninfo) {
+  { service::PgStore schema(conninfo, 1); }
+  service::PgConnection db(conninfo);
+  db.exec("INSERT INTO users (id, username, password_hash, email, score, diamond, created_ms, updated_ms) "
+          "SELECT lpad(to_hex(g), 24, '0'), 'device-' || g, $1, 'Player ' || g, (random() * 5000000)::integer, 3, 0, 0 "
+          "FROM generate_series(0, $2::integer - 1) AS g",
+          {passwordHash(), std::to_string(kUsers)});
+  db.exec("VACUUM ANALYZE users");
+}
+
+CloudProcess* startInstance(const std::string& store, const std::string& database, const std::string& log) {
+  g_processes.push_back(std::make_unique<CloudProcess>(
+      g_dev->dir + "/cloud.toml",
       servicetest::Environment{{"ORBIT_HOP_CLOUD_port", "0"},
-                               {"ORBIT_HOP_CLOUD_database", world.database},
-                               {"ORBIT_HOP_CLOUD_threads", "96"}},
-      world.temp.file("service.log"));
-  const auto t2 = Clock::now();
-  std::printf("loaded %d users in %.1f s; the service opened and checked the store and listened in %.1f s\n", kUsers,
-              std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
+                               {"ORBIT_HOP_CLOUD_store", store},
+                               {"ORBIT_HOP_CLOUD_database", database},
+                               {"ORBIT_HOP_CLOUD_threads", "96"},
+                               {"ORBIT_HOP_CLOUD_pool_size", "40"}},
+      g_dev->temp.file(log)));
+  return g_processes.back().get();
 }
 
-Latency summarise(std::vector<double> us, double seconds) {
+void setUp() {
+  static Dev dev;
+  g_dev = &dev;
+  dev.dir = dev.temp.file("dev");
+  if (CloudProcess::run({"--init-dev", dev.dir}, {}).exitCode != 0) throw std::runtime_error("init-dev failed");
+  const auto game = platform::Config::load(dev.dir + "/game.toml", "ORBIT_BENCH_NONE_");
+  dev.caFile = game.string("ca_file", "");
+  dev.appId = game.string("AppID", "");
+  dev.appKey = game.string("AppKey", "");
+
+  g_sqlitePath = dev.temp.file("million.sqlite");
+  auto t0 = Clock::now();
+  loadSqlite(g_sqlitePath);
+  auto t1 = Clock::now();
+  CloudProcess* sqlite = startInstance("sqlite", g_sqlitePath, "sqlite.log");
+  auto t2 = Clock::now();
+  std::printf("sqlite: loaded %d users in %.1f s; the service opened, checked the store and listened in %.1f s\n",
+              kUsers, std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
+  g_runs.push_back({"sqlite", {sqlite}, sampleIds()});
+
+  if (servicetest::PgCluster::available()) {
+    g_postgres = std::make_unique<servicetest::PgCluster>(dev.temp.path() / "pg");
+    t0 = Clock::now();
+    loadPostgres(g_postgres->conninfo());
+    t1 = Clock::now();
+    CloudProcess* first = startInstance("postgresql", g_postgres->conninfo(), "pg1.log");
+    CloudProcess* second = startInstance("postgresql", g_postgres->conninfo(), "pg2.log");
+    std::printf("postgresql: loaded %d users in %.1f s\n", kUsers, std::chrono::duration<double>(t1 - t0).count());
+    g_runs.push_back({"postgresql", {first}, sampleIds()});
+    g_runs.push_back({"postgresql x2", {first, second}, sampleIds()});
+  } else {
+    std::printf("postgresql: not installed, its figures are left out\n");
+  }
+  for (const Target& t : g_runs) g_targets.push_back(t.name);
+}
+
+Figures summarise(std::vector<double> us, double seconds) {
   std::sort(us.begin(), us.end());
-  Latency l;
-  l.p50us = us[us.size() / 2];
-  l.p99us = us[us.size() * 99 / 100];
-  l.perSecond = static_cast<double>(us.size()) / seconds;
-  return l;
+  return {us[us.size() / 2], us[us.size() * 99 / 100], static_cast<double>(us.size()) / seconds};
 }
 
-void report(benchmark::State& state, const std::string& name, const Latency& l) {
-  g_results[name] = l;
-  state.counters["p50_us"] = l.p50us;
-  state.counters["p99_us"] = l.p99us;
-  state.counters["req_per_s"] = l.perSecond;
+void report(benchmark::State& state, const std::string& figure, const std::string& target, const Figures& f) {
+  g_results[figure][target] = f;
+  state.counters["p50_us"] = f.p50us;
+  state.counters["p99_us"] = f.p99us;
+  state.counters["req_per_s"] = f.perSecond;
 }
 
-// Runs one request kind from several keep-alive clients at once and measures each request.
-template <class Request>
-void overHttps(benchmark::State& state, const std::string& name, Request request) {
+CloudClient clientFor(const Target& t, int thread) {
+  const CloudProcess& p = *t.instances[static_cast<std::size_t>(thread) % t.instances.size()];
+  return CloudClient(p.baseUrl(), g_dev->caFile, g_dev->appId, g_dev->appKey);
+}
+
+using Request = std::function<long(CloudClient&, std::mt19937&)>;
+
+// One request kind from several keep-alive clients at once, each request timed.
+void overHttps(benchmark::State& state, const Target& target, const std::string& figure, const Request& request) {
   for (auto _ : state) {
     std::vector<std::vector<double>> perThread(kLatencyThreads);
     std::atomic<long> failures{0};
@@ -123,7 +188,7 @@ void overHttps(benchmark::State& state, const std::string& name, Request request
     std::vector<std::thread> threads;
     for (int t = 0; t < kLatencyThreads; ++t) {
       threads.emplace_back([&, t] {
-        CloudClient c = g_world->client();
+        CloudClient c = clientFor(target, t);
         std::mt19937 rng(static_cast<unsigned>(t));
         request(c, rng);  // the first request opens the connection; keep-alive serves the rest
         for (int i = 0; i < kRequestsPerThread; ++i) {
@@ -139,55 +204,23 @@ void overHttps(benchmark::State& state, const std::string& name, Request request
     std::vector<double> all;
     for (auto& v : perThread) all.insert(all.end(), v.begin(), v.end());
     if (failures) state.SkipWithError("requests failed");
-    report(state, name, summarise(std::move(all), seconds));
+    report(state, figure, target.name, summarise(std::move(all), seconds));
   }
 }
 
-long updateRandom(CloudClient& c, std::mt19937& rng) {
-  const auto& ids = g_world->ids;
-  const std::string& id = ids[rng() % ids.size()];
-  return c.post("/user/" + id, R"({"score":")" + std::to_string(rng() % 5000000) + R"(","_method":"PUT"})",
-                {"X-HTTP-Method-Override: PUT"})
-      .status;
+Request updateOf(const Target& target) {
+  return [&target](CloudClient& c, std::mt19937& rng) {
+    const std::string& id = target.ids[rng() % target.ids.size()];
+    return c.post("/user/" + id, R"({"score":")" + std::to_string(rng() % 5000000) + R"(","_method":"PUT"})",
+                  {"X-HTTP-Method-Override: PUT"})
+        .status;
+  };
 }
 
-void BM_SqliteTop12Direct(benchmark::State& state) {
-  service::SqliteDatabase db(g_world->database, false);
-  auto& query = db.statement(kTopQuery);
-  std::vector<double> us;
-  const auto start = Clock::now();
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    query.bind(std::int64_t{12}).bind(std::int64_t{0});
-    int rows = 0;
-    while (query.step()) {
-      benchmark::DoNotOptimize(query.text(0));
-      ++rows;
-    }
-    query.reset();
-    if (rows != 12) state.SkipWithError("the query did not give 12 rows");
-    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-  }
-  report(state, "sqlite top-12 (direct)", summarise(std::move(us), std::chrono::duration<double>(Clock::now() - start).count()));
-}
-
-void BM_HttpsTrivialEndpoint(benchmark::State& state) {
-  const std::string url = g_world->service->rootUrl() + "/healthz";
-  overHttps(state, "https trivial endpoint", [&](CloudClient& c, std::mt19937&) {
-    return c.send("GET", url, "", c.signedNow(), {}).status;
-  });
-}
-
-void BM_HttpsTop12(benchmark::State& state) {
-  const std::string path = "/user" + CloudClient::filter(kTop12);
-  overHttps(state, "https top-12", [&](CloudClient& c, std::mt19937&) { return c.get(path).status; });
-}
-
-void BM_HttpsUpdate(benchmark::State& state) { overHttps(state, "https update", updateRandom); }
-
-// As many clients as the server has room for, each sending updates back to back: the updates per second
-// that were acknowledged, each one durable (committed and synced) before its reply.
-void BM_DurableUpdatesPerSecond(benchmark::State& state) {
+// As many clients as the server has room for, sending updates back to back: the updates acknowledged per
+// second, each one durable (committed and synced) before its reply.
+void durableUpdates(benchmark::State& state, const Target& target) {
+  const Request update = updateOf(target);
   for (auto _ : state) {
     std::atomic<long> acknowledged{0}, failed{0};
     std::atomic<bool> stop{false};
@@ -195,9 +228,9 @@ void BM_DurableUpdatesPerSecond(benchmark::State& state) {
     const auto start = Clock::now();
     for (int t = 0; t < kThroughputThreads; ++t) {
       threads.emplace_back([&, t] {
-        CloudClient c = g_world->client();
+        CloudClient c = clientFor(target, t);
         std::mt19937 rng(static_cast<unsigned>(100 + t));
-        while (!stop) (updateRandom(c, rng) == 200 ? acknowledged : failed)++;
+        while (!stop) (update(c, rng) == 200 ? acknowledged : failed)++;
       });
     }
     std::this_thread::sleep_for(kThroughputTime);
@@ -206,32 +239,103 @@ void BM_DurableUpdatesPerSecond(benchmark::State& state) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
     if (failed) state.SkipWithError("updates failed");
-    state.counters["durable_updates_per_s"] = static_cast<double>(acknowledged) / seconds;
-    g_results["durable updates"].perSecond = static_cast<double>(acknowledged) / seconds;
+    const double rate = static_cast<double>(acknowledged) / seconds;
+    state.counters["durable_updates_per_s"] = rate;
+    g_results["durable updates"][target.name].perSecond = rate;
   }
 }
 
-BENCHMARK(BM_SqliteTop12Direct)->MinTime(2.0);
-BENCHMARK(BM_HttpsTrivialEndpoint)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HttpsTop12)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HttpsUpdate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DurableUpdatesPerSecond)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+template <class Run>
+void directQuery(benchmark::State& state, const std::string& target, Run run) {
+  std::vector<double> us;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    if (run() != 12) state.SkipWithError("the query did not give 12 rows");
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  report(state, "top-12 direct", target, summarise(std::move(us), std::chrono::duration<double>(Clock::now() - start).count()));
+}
+
+void registerBenchmarks() {
+  benchmark::RegisterBenchmark("sqlite/top12_direct", [](benchmark::State& state) {
+    service::SqliteDatabase db(g_sqlitePath, false);
+    auto& query = db.statement(kTopSqlite);
+    directQuery(state, "sqlite", [&] {
+      int rows = 0;
+      while (query.step()) {
+        benchmark::DoNotOptimize(query.text(0));
+        ++rows;
+      }
+      query.reset();
+      return rows;
+    });
+  })->MinTime(1.0);
+  if (g_postgres) {
+    benchmark::RegisterBenchmark("postgresql/top12_direct", [](benchmark::State& state) {
+      service::PgConnection db(g_postgres->conninfo());
+      directQuery(state, "postgresql", [&] { return db.exec(kTopPostgres).rows(); });
+    })->MinTime(1.0);
+  }
+  for (const Target& target : g_runs) {
+    const Target* t = &target;
+    const std::string healthz = t->instances[0]->rootUrl() + "/healthz";
+    auto latency = [](const std::string& name, auto fn) {
+      benchmark::RegisterBenchmark(name.c_str(), fn)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    };
+    latency(t->name + "/https_trivial", [t](benchmark::State& s) {
+      overHttps(s, *t, "https trivial", [t](CloudClient& c, std::mt19937&) {
+        return c.send("GET", c.baseUrl().substr(0, c.baseUrl().rfind("/mcm/api")) + "/healthz", "", c.signedNow(), {})
+            .status;
+      });
+    });
+    latency(t->name + "/https_top12", [t](benchmark::State& s) {
+      const std::string path = "/user" + CloudClient::filter(kTop12);
+      overHttps(s, *t, "https top-12", [path](CloudClient& c, std::mt19937&) { return c.get(path).status; });
+    });
+    latency(t->name + "/https_update", [t](benchmark::State& s) { overHttps(s, *t, "https update", updateOf(*t)); });
+    latency(t->name + "/durable_updates", [t](benchmark::State& s) { durableUpdates(s, *t); });
+  }
+}
 
 void printSummary() {
-  std::printf("\n%-26s %12s %12s %14s\n", "", "p50 (us)", "p99 (us)", "per second");
-  for (const auto& [name, l] : g_results) std::printf("%-26s %12.1f %12.1f %14.0f\n", name.c_str(), l.p50us, l.p99us, l.perSecond);
-  const Latency& top = g_results["https top-12"];
-  const Latency& trivial = g_results["https trivial endpoint"];
-  const Latency& direct = g_results["sqlite top-12 (direct)"];
-  const Latency& update = g_results["https update"];
-  if (trivial.p50us > 0 && direct.p50us > 0) {
-    std::printf("\nhttps top-12 / trivial endpoint: p50 %.2fx, p99 %.2fx\n", top.p50us / trivial.p50us, top.p99us / trivial.p99us);
-    std::printf("https top-12 - trivial endpoint (the query's own share): p50 %.1f us; direct SQLite p50 %.1f us\n",
-                top.p50us - trivial.p50us, direct.p50us);
-    std::printf("https update / trivial endpoint: p50 %.2fx, p99 %.2fx\n", update.p50us / trivial.p50us, update.p99us / trivial.p99us);
+  std::printf("\n%-34s", "");
+  for (const auto& t : g_targets) std::printf(" %16s", t.c_str());
+  std::printf("\n");
+  auto row = [](const std::string& label, const std::string& figure, double Figures::*field) {
+    std::printf("%-34s", label.c_str());
+    for (const auto& t : g_targets) {
+      const auto it = g_results[figure].find(t);
+      if (it == g_results[figure].end())
+        std::printf(" %16s", "-");
+      else
+        std::printf(" %16.1f", it->second.*field);
+    }
+    std::printf("\n");
+  };
+  row("top-12 direct p50 (us)", "top-12 direct", &Figures::p50us);
+  row("top-12 direct p99 (us)", "top-12 direct", &Figures::p99us);
+  row("https trivial p50 (us)", "https trivial", &Figures::p50us);
+  row("https trivial p99 (us)", "https trivial", &Figures::p99us);
+  row("https top-12 p50 (us)", "https top-12", &Figures::p50us);
+  row("https top-12 p99 (us)", "https top-12", &Figures::p99us);
+  row("https update p50 (us)", "https update", &Figures::p50us);
+  row("https update p99 (us)", "https update", &Figures::p99us);
+  row("durable updates per second", "durable updates", &Figures::perSecond);
+  for (const auto& t : g_targets) {
+    const Figures top = g_results["https top-12"][t], trivial = g_results["https trivial"][t];
+    const Figures update = g_results["https update"][t];
+    const std::string store = t.substr(0, t.find(' '));
+    const Figures direct = g_results["top-12 direct"][store];
+    if (trivial.p50us <= 0 || direct.p50us <= 0) continue;
+    std::printf("%s: top-12 over https / trivial endpoint p50 %.2fx p99 %.2fx; / direct query p50 %.1fx; "
+                "update / trivial p50 %.1fx\n",
+                t.c_str(), top.p50us / trivial.p50us, top.p99us / trivial.p99us, top.p50us / direct.p50us,
+                update.p50us / trivial.p50us);
+    std::printf("%s: targets top-12 p99 < 1000 us %s, >= 5000 durable updates/s %s\n", t.c_str(),
+                top.p99us < 1000 ? "met" : "missed",
+                g_results["durable updates"][t].perSecond >= 5000 ? "met" : "missed");
   }
-  std::printf("targets: top-12 p99 under 1000 us (%s), at least 5000 durable updates/s (%s)\n",
-              top.p99us < 1000 ? "met" : "missed", g_results["durable updates"].perSecond >= 5000 ? "met" : "missed");
 }
 
 }  // namespace
@@ -239,9 +343,11 @@ void printSummary() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   setUp();
+  registerBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   printSummary();
-  g_world->service.reset();
+  g_processes.clear();
+  g_postgres.reset();
   benchmark::Shutdown();
   return 0;
 }
