@@ -55,7 +55,7 @@ std::string querySql(const UserQuery& q) {
   const char* column = "seq";
   switch (q.order) {
     case OrderKey::Id: column = "id"; break;
-    case OrderKey::Email: column = "email"; break;
+    case OrderKey::Email: column = "email COLLATE \"C\""; break;  // byte order, as SQLite compares text
     case OrderKey::Score: column = "score"; break;
     case OrderKey::Diamond: column = "diamond"; break;
     case OrderKey::Updated: column = "updated_ms"; break;
