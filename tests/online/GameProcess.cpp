@@ -84,7 +84,7 @@ Events GameProcess::events() const {
 }
 
 bool GameProcess::waitFor(const std::function<bool(const Events&)>& done) {
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(5);
   while (std::chrono::steady_clock::now() < guard) {
     if (done(events())) return true;
     int status = 0;

@@ -37,7 +37,7 @@ class GameProcess {
   // The complete lines of the events file so far.
   Events events() const;
   // Polls the events until `done` holds. False if the game ended first or a generous guard
-  // (not a timing check: minutes, where the flows take seconds) ran out.
+  // (not a timing check: five minutes, where the flows take seconds) ran out.
   bool waitFor(const std::function<bool(const Events&)>& done);
   // SIGTERM, then the exit code (-1 if a signal ended it); the exit code of a game that ended itself.
   int stop();
