@@ -1,5 +1,7 @@
 #include "online/CreateUserRsp.h"
 
+#include "platform/Log.h"
+
 using platform::JsonDocument;
 using platform::JsonNode;
 
@@ -32,4 +34,10 @@ std::optional<std::vector<CreateUserRsp>> ReadCreateUserRspList(std::string_view
   std::vector<CreateUserRsp> list;
   for (const JsonNode& element : root.elements()) list.push_back(ReadCreateUserRsp(element));
   return list;
+}
+
+bool LogServiceError(const CreateUserRsp& reply) {
+  if (!reply.error) return false;
+  platform::Log::info("error and error message is: " + reply.error->message.value_or(""));
+  return true;
 }

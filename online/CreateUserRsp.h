@@ -33,3 +33,7 @@ std::optional<std::vector<CreateUserRsp>> ReadCreateUserRspList(std::string_view
 
 // Reads one record from an object node.
 CreateUserRsp ReadCreateUserRsp(const platform::JsonNode& object);
+
+// True when the reply carries the service's error object; its message then goes to the log as
+// "error and error message is: " and the message, as every job reports it.
+bool LogServiceError(const CreateUserRsp& reply);

@@ -21,10 +21,7 @@ void LoginTask::onLoginResponse(const std::string& ret) {
   m_exchange.Handle([&] {
     const std::optional<CreateUserRsp> rsp = ReadCreateUserRsp(ret);
     if (!rsp) return false;
-    if (rsp->error) {
-      platform::Log::info("error and error message is: " + rsp->error->message.value_or(""));
-      return false;
-    }
+    if (LogServiceError(*rsp)) return false;
     // An empty id would wipe the account id a registration stored.
     if (!rsp->userId || rsp->userId->empty()) {
       platform::Log::warning("LoginTask: the reply names no userId; nothing stored");

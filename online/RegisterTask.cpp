@@ -33,10 +33,7 @@ void RegisterTask::onRegisterResponse(const std::string& ret) {
       result.reset();
       return false;
     }
-    if (rsp->error) {
-      platform::Log::info("error and error message is: " + rsp->error->message.value_or(""));
-      return false;
-    }
+    if (LogServiceError(*rsp)) return false;
     if (!rsp->id || rsp->id->empty()) {
       platform::Log::warning("RegisterTask: the reply names no record id; nothing stored");
       return false;

@@ -25,10 +25,7 @@ void UploadDiamondTask::onUserUpdateResponse(const std::string& ret) {
   m_exchange.Handle([&] {
     const std::optional<CreateUserRsp> rsp = ReadCreateUserRsp(ret);
     if (!rsp) return false;
-    if (rsp->error) {
-      platform::Log::info("error and error message is: " + rsp->error->message.value_or(""));
-      return false;
-    }
+    if (LogServiceError(*rsp)) return false;
     const std::string diamond = rsp->diamond.value_or("");
     const auto count = ParseDecimalInt32(diamond);
     if (!count) throw std::runtime_error("diamond \"" + diamond + "\" is not a decimal integer");

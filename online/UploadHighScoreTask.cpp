@@ -24,10 +24,7 @@ void UploadHighScoreTask::onUserUpdateResponse(const std::string& ret) {
   m_exchange.Handle([&] {
     const std::optional<CreateUserRsp> rsp = ReadCreateUserRsp(ret);
     if (!rsp) return false;
-    if (rsp->error) {
-      platform::Log::info("error and error message is: " + rsp->error->message.value_or(""));
-      return false;
-    }
+    if (LogServiceError(*rsp)) return false;
     platform::Log::info("############# " + rsp->score.value_or(""));
     return true;
   });
