@@ -85,7 +85,8 @@ platform::Config loadConfig(const LaunchOptions& o) {
 
 std::unique_ptr<platform::Frontend> makeFrontend(platform::Engine& engine, const LaunchOptions& o) {
 #ifdef ORBIT_HAVE_SDL
-  engine.setSound(platform::makeSoundOutput(o.mute || o.headless));
+  // Headless runs keep the engine's silent output; there is nothing to open or to log.
+  if (!o.headless) engine.setSound(platform::makeSoundOutput(o.mute));
   if (!o.headless || !o.screenshots.empty()) {
     platform::WindowOptions w;
     w.headless = o.headless;
