@@ -1,5 +1,7 @@
 #include "GameProcess.h"
 
+#include "CloudProcess.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,7 +15,6 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
 
 namespace onlinetest {
 namespace {
@@ -23,24 +24,6 @@ std::string readFile(const std::string& path) {
   std::ostringstream os;
   os << in.rdbuf();
   return os.str();
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (auto& t : texts) out.push_back(t.data());
-  out.push_back(nullptr);
-  return out;
-}
-
-std::vector<std::string> environmentWith(const Environment& env) {
-  std::vector<std::string> out;
-  for (char** e = environ; *e; ++e) {
-    bool overridden = false;
-    for (const auto& [k, v] : env) overridden |= std::strncmp(*e, (k + "=").c_str(), k.size() + 1) == 0;
-    if (!overridden) out.emplace_back(*e);
-  }
-  for (const auto& [k, v] : env) out.push_back(k + "=" + v);
-  return out;
 }
 
 }  // namespace
@@ -57,9 +40,9 @@ GameProcess::GameProcess(const Launch& launch, const std::string& dir, const std
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  std::vector<std::string> envTexts = environmentWith(launch.env);
-  auto argv = pointers(args);
-  auto envp = pointers(envTexts);
+  std::vector<std::string> envTexts = servicetest::environmentWith(launch.env);
+  auto argv = servicetest::pointers(args);
+  auto envp = servicetest::pointers(envTexts);
   const int rc = posix_spawn(&m_pid, ORBIT_HOP_BIN, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " ORBIT_HOP_BIN);

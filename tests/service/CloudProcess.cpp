@@ -17,7 +17,6 @@
 extern char** environ;
 
 namespace servicetest {
-namespace {
 
 std::vector<std::string> environmentWith(const Environment& env) {
   std::vector<std::string> out;
@@ -36,6 +35,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   out.push_back(nullptr);
   return out;
 }
+
+namespace {
 
 pid_t spawn(std::vector<std::string> args, const Environment& env, int outFd, const std::string& errPath) {
   posix_spawn_file_actions_t actions;

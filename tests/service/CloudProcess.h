@@ -11,6 +11,11 @@ namespace servicetest {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// The environment of this process with the overrides applied, as NAME=VALUE texts.
+std::vector<std::string> environmentWith(const Environment& env);
+// An argv or envp array pointing into the texts, ending with a null.
+std::vector<char*> pointers(std::vector<std::string>& texts);
+
 struct Finished {
   int exitCode = -1;  // -1 when killed by a signal
   std::string out;
