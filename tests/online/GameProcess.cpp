@@ -16,16 +16,7 @@
 
 
 namespace onlinetest {
-namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
-}
-
-}  // namespace
+using servicetest::readFile;
 
 GameProcess::GameProcess(const Launch& launch, const std::string& dir, const std::string& name)
     : m_events(dir + "/" + name + ".events.jsonl"), m_log(dir + "/" + name + ".log") {

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "CloudProcess.h"
 #include "CloudTestSupport.h"
 #include "cloud/ApiCloudMcm.h"
 #include "online/AccountSettings.h"
@@ -15,16 +16,7 @@
 #include "platform/JsonWriter.h"
 
 namespace onlinetest {
-namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
-}
-
-}  // namespace
+using servicetest::readFile;
 
 OnlineService::OnlineService() : m_dir(m_temp.file("dev")) {
   const servicetest::Finished made = servicetest::CloudProcess::run({"--init-dev", m_dir}, {});

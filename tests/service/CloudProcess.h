@@ -15,6 +15,8 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 std::vector<std::string> environmentWith(const Environment& env);
 // An argv or envp array pointing into the texts, ending with a null.
 std::vector<char*> pointers(std::vector<std::string>& texts);
+// The whole file as text (empty when it cannot be read).
+std::string readFile(const std::string& path);
 
 struct Finished {
   int exitCode = -1;  // -1 when killed by a signal

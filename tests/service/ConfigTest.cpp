@@ -24,13 +24,6 @@ bool hasShape(const std::string& text, const std::string& pattern) {
   return true;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
-}
-
 TEST(ServiceSetupTest, InitDevWritesAMatchingPairOfConfigurations) {
   const TempDir temp;
   const std::string dir = temp.file("setup");
