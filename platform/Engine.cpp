@@ -61,7 +61,7 @@ void Engine::tick() {
   m_time += static_cast<double>(deltaTime());
   m_debug.clear();
 
-  m_input.process(*m_scene);
+  m_input.process();
   m_scene->runStartUps();
   m_scene->runUpdates();
   for (std::size_t i = 0; i < m_pumps.size(); ++i) m_pumps[i].second();

@@ -37,8 +37,6 @@ void Input::queuePointerDown(Vec2 canvasPoint) { m_pending.push_back({Pending::P
 void Input::queueTap() { m_pending.push_back({Pending::Tap, {}, {}}); }
 void Input::queuePress(std::string controlName) { m_pending.push_back({Pending::Press, {}, std::move(controlName)}); }
 
-Control* Input::findVisible(Scene&, const std::string& name) { return Engine::current().input().findVisible(name); }
-
 Control* Input::findVisible(const std::string& name) const {
   for (Control* c : m_controls)
     if (c->visible() && c->controlName() == name) return c;
@@ -65,7 +63,7 @@ bool Input::inside(const Control& c, const Control* overlay) {
   return !overlay || &rootOf(c.gameObject()) == &rootOf(overlay->gameObject());
 }
 
-void Input::process(Scene&) {
+void Input::process() {
   m_down = false;
   for (auto& p : m_pending) {
     const Control* overlay = modalOverlay();

@@ -40,11 +40,10 @@ class Input {
   void queuePress(std::string controlName); // a scripted press of a named control
 
   // Runs at the start of a tick: hands presses to controls, the rest becomes the tap.
-  void process(Scene& scene);
+  void process();
   bool pointerWentDown() const { return m_down; }
 
   // The visible control of that name, if any.
-  static Control* findVisible(Scene& scene, const std::string& name);
   Control* findVisible(const std::string& name) const;
 
   void add(Control& c) { m_controls.push_back(&c); }

@@ -115,7 +115,7 @@ TEST(AdsSdk, NothingIsEverReadyWithoutFillOrWithoutAnAppId) {
     ads.play("REWARD");
     engine.tick();
     EXPECT_FALSE(ads.showing()) << c.name;
-    EXPECT_EQ(Input::findVisible(engine.scene(), "ad-cta"), nullptr) << c.name;
+    EXPECT_EQ(engine.input().findVisible("ad-cta"), nullptr) << c.name;
     EXPECT_FALSE(rec.report.has_value()) << c.name;
     EXPECT_FALSE(rec.playableAt.has_value()) << c.name;
   }
@@ -149,7 +149,7 @@ TEST(AdsSdk, EveryWayAVideoEndsReportsWhatHappened) {
       sdk.engine.tick();
       if (at == 59 || at == 60) {
         // The skip control appears after 1 s; the countdown reads the seconds left, rounded up.
-        EXPECT_EQ(Input::findVisible(sdk.engine.scene(), "ad-skip") != nullptr, at == 60) << c.name;
+        EXPECT_EQ(sdk.engine.input().findVisible("ad-skip") != nullptr, at == 60) << c.name;
         EXPECT_EQ(sdk.countdown()->text, at == 59 ? "3" : "2") << c.name;
       }
     }
@@ -161,7 +161,7 @@ TEST(AdsSdk, EveryWayAVideoEndsReportsWhatHappened) {
     EXPECT_EQ(sdk.rec.log.end()[-2], "playable REWARD false") << c.name;
     // The video has left the screen and the used-up placement cannot be played again.
     EXPECT_FALSE(sdk.ads.showing()) << c.name;
-    EXPECT_EQ(Input::findVisible(sdk.engine.scene(), "ad-cta"), nullptr) << c.name;
+    EXPECT_EQ(sdk.engine.input().findVisible("ad-cta"), nullptr) << c.name;
     sdk.engine.tick();
     for (const auto& o : sdk.engine.scene().objects()) EXPECT_NE(o->name(), "AdVideo") << c.name;
     sdk.ads.play("REWARD");
@@ -188,7 +188,7 @@ TEST(AdsSdk, TheVideoCoversTheGameAndTakesPressesMeantForWhatIsBeneath) {
   EXPECT_EQ(beneath, 0);
   EXPECT_FALSE(sdk.engine.input().pointerWentDown());
   for (int i = 0; i < 200 && !sdk.rec.report; ++i) {
-    EXPECT_EQ(Input::findVisible(sdk.engine.scene(), "ad-skip"), nullptr);
+    EXPECT_EQ(sdk.engine.input().findVisible("ad-skip"), nullptr);
     sdk.engine.tick();
   }
   ASSERT_TRUE(sdk.rec.report.has_value());
