@@ -5,6 +5,7 @@
 #include "platform/Digest.h"
 #include "platform/Log.h"
 #include "service/ApiError.h"
+#include "service/ClientAddress.h"
 #include "service/QueryFilter.h"
 #include "service/RequestLog.h"
 #include "service/UserFields.h"
@@ -22,7 +23,10 @@ void sendJson(httplib::Response& res, int status, const nlohmann::ordered_json& 
   res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }
 
-void sendError(httplib::Response& res, const ApiError& error) { sendJson(res, error.status(), error.body()); }
+void sendError(httplib::Response& res, const ApiError& error) {
+  if (error.retryAfterSeconds()) res.set_header("Retry-After", std::to_string(*error.retryAfterSeconds()));
+  sendJson(res, error.status(), error.body());
+}
 
 // Only the "user" class is served; any other class does not exist.
 void requireUserClass(const httplib::Request& req) {
@@ -55,8 +59,16 @@ auto guarded(CloudApi* api, Handler handler) {
 
 }  // namespace
 
-CloudApi::CloudApi(Store& store, SignedKeyCheck keys, PasswordHasher hasher)
-    : m_store(store), m_keys(std::move(keys)), m_hasher(hasher) {}
+CloudApi::CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, PasswordHasher hasher)
+    : m_store(store),
+      m_keys(std::move(keys)),
+      m_trustForwardedFor(rules.trustForwardedFor),
+      m_loginThrottle(store, rules.loginFailuresPerMinute),
+      m_hasher(hasher) {}
+
+std::string CloudApi::clientAddress(const httplib::Request& req) const {
+  return ClientAddress::of(req.remote_addr, req.get_header_value("X-Forwarded-For"), m_trustForwardedFor);
+}
 
 void CloudApi::install(httplib::Server& server) {
   // The header check runs in each handler, after the body has been read: answering before it would
@@ -70,7 +82,9 @@ void CloudApi::install(httplib::Server& server) {
         if (res.body.empty()) sendError(res, ApiError::forStatus(res.status));
         return httplib::Server::HandlerResponse::Handled;
       }));
-  server.set_logger([](const httplib::Request& req, const httplib::Response& res) { RequestLog::write(req, res); });
+  server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    RequestLog::write(clientAddress(req), req, res);
+  });
 
   server.Get("/healthz", [](const httplib::Request&, httplib::Response& res) {
     sendJson(res, 200, {{"status", "ok"}});
@@ -84,6 +98,7 @@ void CloudApi::install(httplib::Server& server) {
   server.Get(base + "/([^/]+)/([^/]+)/exists", guarded(this, &CloudApi::exists));
   server.Get(base + "/([^/]+)/([^/]+)", guarded(this, &CloudApi::read));
   server.Post(base + "/([^/]+)/([^/]+)", guarded(this, &CloudApi::overridden));
+  server.Delete(base + "/([^/]+)/([^/]+)", guarded(this, &CloudApi::remove));
 }
 
 bool CloudApi::authorised(const httplib::Request& req, httplib::Response& res) const {
@@ -126,7 +141,7 @@ void CloudApi::overridden(const httplib::Request& req, httplib::Response& res) {
     if (it != body.end() && it->is_string()) method = it->get<std::string>();
   }
   if (method == "PUT") return update(req.matches[2], body, res);
-  if (method == "DELETE") return remove(req.matches[2], res);
+  if (method == "DELETE") return remove(req, res);
   throw ApiError::badRequest("POST on a record needs the method PUT or DELETE (X-HTTP-Method-Override or _method)");
 }
 
@@ -137,7 +152,14 @@ void CloudApi::update(const std::string& id, const nlohmann::json& body, httplib
   sendJson(res, 200, UserJson::record(*user));
 }
 
-void CloudApi::remove(const std::string& id, httplib::Response& res) {
+// Only the record's owner may delete it: the session token of that very record, as logout takes it. The
+// application key proves nothing here, since every copy of the game holds it.
+void CloudApi::remove(const httplib::Request& req, httplib::Response& res) {
+  requireUserClass(req);
+  const std::string id = req.matches[2];
+  const std::string token = req.get_header_value("authorization");
+  const auto owner = token.empty() ? std::nullopt : m_store.tokenUser(token, nowUtcMs());
+  if (!owner || *owner != id) throw ApiError::unauthorized("deleting a record needs its owner's access token");
   if (!m_store.deleteUser(id)) throw notFoundRecord(id);
   sendJson(res, 200, {{"count", 1}});
 }
@@ -152,9 +174,14 @@ void CloudApi::query(const httplib::Request& req, httplib::Response& res) {
 
 void CloudApi::login(const httplib::Request& req, httplib::Response& res) {
   const auto [username, password] = UserFields::login(UserFields::parseObject(req.body));
+  const std::string client = clientAddress(req);
+  if (const auto wait = m_loginThrottle.retryAfterSeconds(client, username, nowUtcMs()))
+    throw ApiError::tooManyRequests("too many failed logins; try again later", *wait);
   const auto credentials = m_store.credentials(username);
-  if (!credentials || !PasswordHasher::verify(password, credentials->passwordHash))
+  if (!credentials || !PasswordHasher::verify(password, credentials->passwordHash)) {
+    m_loginThrottle.failed(client, username, nowUtcMs());
     throw ApiError::unauthorized("login failed");
+  }
   const AccessToken token{platform::randomHex(32), credentials->userId, nowUtcMs(), kTokenTtlSeconds};
   m_store.saveToken(token);
   nlohmann::ordered_json reply;

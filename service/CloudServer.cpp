@@ -7,24 +7,15 @@
 #include <httplib.h>
 
 #include "platform/Config.h"
-#include "service/PgStore.h"
-#include "service/SqliteStore.h"
+#include "service/StoreFactory.h"
 
 namespace service {
-namespace {
-
-std::unique_ptr<Store> openStore(const ServiceConfig& config) {
-  if (config.store == "postgresql")
-    return std::make_unique<PgStore>(config.database, static_cast<std::size_t>(config.poolSize));
-  return std::make_unique<SqliteStore>(config.database);
-}
-
-}  // namespace
 
 CloudServer::CloudServer(const ServiceConfig& config)
     : m_config(config),
-      m_store(openStore(config)),
-      m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs)),
+      m_store(StoreFactory::open(config)),
+      m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs),
+            CloudApi::ClientRules{config.loginFailuresPerMinute, config.trustForwardedFor}),
       m_http(std::make_unique<httplib::SSLServer>(config.certFile.c_str(), config.keyFile.c_str())) {
   if (!m_http->is_valid())
     throw platform::ConfigError("cannot load the certificate '" + config.certFile + "' with the key '" + config.keyFile +
@@ -39,8 +30,11 @@ CloudServer::CloudServer(const ServiceConfig& config)
   m_api.install(*m_http);
 }
 
-// The server goes first: its workers use the store until they have finished.
-CloudServer::~CloudServer() { m_http.reset(); }
+// The server goes first: its workers use the store until they have finished; then the pruner.
+CloudServer::~CloudServer() {
+  m_http.reset();
+  m_pruner.reset();
+}
 
 int CloudServer::bind() {
   if (m_config.port == 0) {
@@ -54,6 +48,7 @@ int CloudServer::bind() {
 }
 
 void CloudServer::serve() {
+  m_pruner = std::make_unique<TokenPruner>(*m_store);
   m_http->listen_after_bind();
   m_finished = true;
 }

@@ -7,6 +7,7 @@
 #include "service/CloudApi.h"
 #include "service/ServiceConfig.h"
 #include "service/Store.h"
+#include "service/TokenPruner.h"
 
 namespace httplib {
 class SSLServer;
@@ -34,6 +35,7 @@ class CloudServer {
   const ServiceConfig m_config;
   std::unique_ptr<Store> m_store;
   CloudApi m_api;
+  std::unique_ptr<TokenPruner> m_pruner;
   std::unique_ptr<httplib::SSLServer> m_http;
   int m_port = -1;
   std::atomic<bool> m_finished{false};

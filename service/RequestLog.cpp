@@ -26,7 +26,7 @@ std::string printable(const std::string& text) {
 
 void RequestLog::begin() { t_started = std::chrono::steady_clock::now(); }
 
-void RequestLog::write(const httplib::Request& req, const httplib::Response& res) {
+void RequestLog::write(const std::string& client, const httplib::Request& req, const httplib::Response& res) {
   std::string took = "-";
   if (t_started) {
     const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - *t_started;
@@ -35,7 +35,7 @@ void RequestLog::write(const httplib::Request& req, const httplib::Response& res
     took = text;
     t_started.reset();
   }
-  platform::Log::info(printable(req.method) + " " + printable(req.path) + " " + std::to_string(res.status) + " " +
+  platform::Log::info(printable(client) + " " + printable(req.method) + " " + printable(req.path) + " " + std::to_string(res.status) + " " +
                       took);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
-// One log line per request: method, path (no query, so no filter contents), status and time taken.
+// One log line per request: the client's address, method, path (no query, so no filter contents), status
+// and time taken.
 // Never a header, a body, a password or a key.
+#include <string>
+
 namespace httplib {
 struct Request;
 struct Response;
@@ -12,7 +15,7 @@ class RequestLog {
  public:
   // Marks the start of the request handled on this thread.
   static void begin();
-  static void write(const httplib::Request& req, const httplib::Response& res);
+  static void write(const std::string& client, const httplib::Request& req, const httplib::Response& res);
 };
 
 }  // namespace service

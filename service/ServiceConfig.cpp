@@ -42,6 +42,9 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
       ranged(config, "max_body_bytes", static_cast<std::int64_t>(c.maxBodyBytes), 1, 64 * 1024 * 1024));
   c.threads = static_cast<int>(ranged(config, "threads", c.threads, 1, 1024));
   c.poolSize = static_cast<int>(ranged(config, "pool_size", c.threads, 1, 1024));
+  c.loginFailuresPerMinute = static_cast<int>(
+      ranged(config, "login_failures_per_minute", c.loginFailuresPerMinute, 1, 1000 * 1000));
+  c.trustForwardedFor = config.boolean("trust_forwarded_for", c.trustForwardedFor);
   return c;
 }
 

@@ -8,9 +8,11 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Config.h"
 #include "platform/Log.h"
+#include "service/AdminCommand.h"
 #include "service/CloudServer.h"
 #include "service/DevSetup.h"
 #include "service/ServiceConfig.h"
@@ -21,8 +23,21 @@ constexpr int kBadConfiguration = 2;
 
 int usage() {
   std::cerr << "usage: orbit-hop-cloud --config FILE\n"
-               "       orbit-hop-cloud --init-dev DIR\n";
+               "       orbit-hop-cloud --init-dev DIR\n"
+               "       orbit-hop-cloud --config FILE admin COMMAND (remove, set-score, set-diamonds, show, top,\n"
+               "                       backup, prune-tokens, check)\n";
   return kBadConfiguration;
+}
+
+int admin(const std::string& configPath, const std::vector<std::string>& args) {
+  service::ServiceConfig config;
+  try {
+    config = service::ServiceConfig::load(configPath);
+  } catch (const platform::ConfigError& e) {
+    std::cerr << "orbit-hop-cloud: bad configuration: " << e.what() << "\n";
+    return kBadConfiguration;
+  }
+  return service::AdminCommand::run(config, args, std::cout, std::cerr);
 }
 
 int initDev(const std::string& dir) {
@@ -93,5 +108,7 @@ int main(int argc, char** argv) {
   const std::string option = argc > 1 ? argv[1] : "";
   if (argc == 3 && option == "--config") return serve(argv[2]);
   if (argc == 3 && option == "--init-dev") return initDev(argv[2]);
+  if (argc >= 4 && option == "--config" && std::string(argv[3]) == "admin")
+    return admin(argv[2], std::vector<std::string>(argv + 4, argv + argc));
   return usage();
 }

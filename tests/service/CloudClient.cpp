@@ -1,5 +1,7 @@
 #include "CloudClient.h"
 
+#include <cctype>
+#include <sstream>
 #include <stdexcept>
 
 #include "service/SignedKeyCheck.h"
@@ -18,6 +20,23 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
 }
 
 }  // namespace
+
+std::optional<std::string> Reply::header(const std::string& name) const {
+  auto lower = [](std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+  };
+  std::istringstream lines(headers);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos || lower(line.substr(0, colon)) != lower(name)) continue;
+    const auto start = line.find_first_not_of(' ', colon + 1);
+    const auto end = line.find_last_not_of("\r ");
+    return start == std::string::npos || end < start ? std::string() : line.substr(start, end - start + 1);
+  }
+  return std::nullopt;
+}
 
 CloudClient::CloudClient(std::string baseUrl, std::string caFile, std::string appId, std::string appKey)
     : m_baseUrl(std::move(baseUrl)),
@@ -59,6 +78,8 @@ Reply CloudClient::send(const std::string& method, const std::string& url, const
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collect);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &reply.headers);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 30000L);
   if (method == "POST") {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());

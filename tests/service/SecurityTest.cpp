@@ -164,15 +164,16 @@ TEST_P(SecurityTest, RegisteringATakenUserNameIs422) {
 TEST_P(SecurityTest, BodiesOver64KiBAre413) {
   CloudClient c = client();
   const std::string id = registerUser(c, "device-b");
+  // A short name padded with blanks between the tokens, since a name longer than 32 characters is refused.
   auto bodyOfSize = [](std::size_t size) {
-    const std::string head = R"({"email":")", tail = R"("})";
-    return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+    const std::string head = R"({"email":"Padded")", tail = "}";
+    return head + std::string(size - head.size() - tail.size(), ' ') + tail;
   };
   const Reply fits = c.post("/user/" + id, bodyOfSize(64 * 1024), {"X-HTTP-Method-Override: PUT"});
   EXPECT_EQ(fits.status, 200) << fits.body.substr(0, 200);
   expectError(c.post("/user/" + id, bodyOfSize(64 * 1024 + 1), {"X-HTTP-Method-Override: PUT"}), 413);
   expectError(c.post("/user", bodyOfSize(1024 * 1024)), 413);
-  EXPECT_EQ(c.get("/user/" + id).json()["email"].get<std::string>().size(), 64u * 1024 - 12);
+  EXPECT_EQ(c.get("/user/" + id).json()["email"], "Padded");
 }
 
 TEST_P(SecurityTest, FiltersThatAreNotServedAre400) {
