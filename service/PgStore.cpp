@@ -135,6 +135,7 @@ void PgStore::prepareSchema() {
   PgConnection& c = *lease;
   try {
     c.exec("BEGIN");
+    c.exec("SET LOCAL client_min_messages TO warning");  // no notice per table that is there already
     c.exec("SELECT pg_advisory_xact_lock(7274001)");
     c.script(kSchema);
     const PgResult v = c.exec("SELECT version FROM schema_version");
