@@ -3,9 +3,6 @@
 // passwords; and the client named in the request log. Against the real service, on both stores.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "CloudFixture.h"
 
 namespace servicetest {
@@ -17,17 +14,6 @@ class AccessRulesTestBase : public CloudFixture {
  protected:
   Environment serviceEnv() const override {
     return {{"ORBIT_HOP_CLOUD_login_failures_per_minute", std::to_string(kLoginLimit)}};
-  }
-
-  // The log of the service of this test once it holds needle (the logger runs after the reply is sent).
-  std::string logHolding(const std::string& needle) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::string log = serviceLog();
-    while (log.find(needle) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      log = serviceLog();
-    }
-    return log;
   }
 
   static std::string repeated(const std::string& piece, int times) {
@@ -252,7 +238,7 @@ TEST_P(ForwardedAccessRulesTest, TheRequestLogNamesTheForwardedClient) {
   CloudClient c = client();
   c.get("/user/a-forwarded-one", {"X-Forwarded-For: 203.0.113.7, 10.0.0.1"});
   c.get("/user/a-forged-one", {"X-Forwarded-For: not-an-address"});
-  const std::string log = logHolding("a-forged-one");
+  const std::string log = serviceLogHolding("a-forged-one");
   EXPECT_NE(log.find("203.0.113.7 GET /mcm/api/user/a-forwarded-one 404"), std::string::npos) << log;
   // An entry that is no address is not believed: the peer is named instead.
   EXPECT_NE(log.find("127.0.0.1 GET /mcm/api/user/a-forged-one 404"), std::string::npos) << log;
@@ -262,7 +248,7 @@ TEST_P(ForwardedAccessRulesTest, TheRequestLogNamesTheForwardedClient) {
 TEST_P(AccessRulesTest, TheRequestLogNamesThePeerUnlessTheProxyIsTrusted) {
   CloudClient c = client();
   c.get("/user/a-direct-one", {"X-Forwarded-For: 203.0.113.7"});
-  const std::string log = logHolding("a-direct-one");
+  const std::string log = serviceLogHolding("a-direct-one");
   EXPECT_NE(log.find("127.0.0.1 GET /mcm/api/user/a-direct-one 404"), std::string::npos) << log;
   EXPECT_EQ(log.find("203.0.113.7"), std::string::npos) << log;
 }

@@ -124,12 +124,7 @@ TEST_P(AdminCommandTest, TheServicePrunesExpiredTokensAtStartUp) {
   const std::string id = registerUser(first, "restarting");
   execSql("INSERT INTO tokens (token, user_id, created_ms, expires_ms) VALUES ('old-launch', '" + id + "', 0, 1000)");
   startService();  // prunes once it starts, then every hour
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  std::string log = serviceLog();
-  while (log.find("removed 1 expired access tokens") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    log = serviceLog();
-  }
+  const std::string log = serviceLogHolding("removed 1 expired access tokens");
   EXPECT_NE(log.find("removed 1 expired access tokens"), std::string::npos) << log;
   EXPECT_EQ(admin({"prune-tokens"}).out, "removed 0 expired access tokens\n");
 }

@@ -5,8 +5,9 @@
 
 #include <sqlite3.h>
 
+#include "BoundedWait.h"
 #include "platform/Config.h"
-#include "service/PgConnection.h"
+#include "service/store/PgConnection.h"
 
 namespace servicetest {
 
@@ -61,6 +62,15 @@ std::string CloudFixture::serviceLog() const {
   std::ostringstream os;
   os << in.rdbuf();
   return os.str();
+}
+
+std::string CloudFixture::serviceLogHolding(const std::string& needle) const {
+  std::string log;
+  testsupport::waitUntil([&] {
+    log = serviceLog();
+    return log.find(needle) != std::string::npos;
+  });
+  return log;
 }
 
 std::string CloudFixture::registerUser(CloudClient& c, const std::string& username, const std::string& email) {

@@ -46,6 +46,8 @@ class CloudFixture : public ::testing::Test {
   Environment instanceEnv() const;
   CloudClient client() const;
   std::string serviceLog() const;
+  // The service's log once it holds needle (the request log is written after the reply has gone).
+  std::string serviceLogHolding(const std::string& needle) const;
 
   // Checks the error object of a reply: name, message, and status and statusCode equal to the HTTP status.
   static void expectError(const Reply& r, long status);
