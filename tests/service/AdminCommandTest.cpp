@@ -190,6 +190,37 @@ TEST_F(AdminCommandSqliteTest, CheckFindsADamagedFile) {
   EXPECT_NE(check.err.find("orbit-hop-cloud: "), std::string::npos) << check.err;
 }
 
+TEST_F(AdminCommandSqliteTest, AFileOfTheFirstVersionIsBroughtUpToDate) {
+  // The tables as the first version of the store made them, with one record.
+  m_service.reset();
+  const std::string old = m_temp.file("version1.sqlite");
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(old.c_str(), &raw), SQLITE_OK);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
+  ASSERT_EQ(sqlite3_exec(db.get(), R"sql(
+    CREATE TABLE users (seq INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE, username TEXT NOT NULL UNIQUE,
+      password_hash TEXT NOT NULL, email TEXT, score INTEGER CHECK (score BETWEEN 0 AND 2147483647),
+      diamond INTEGER CHECK (diamond BETWEEN 0 AND 2147483647), created_ms INTEGER NOT NULL, updated_ms INTEGER NOT NULL);
+    CREATE INDEX users_by_score ON users (score);
+    CREATE TABLE tokens (token TEXT PRIMARY KEY, user_id TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+      created_ms INTEGER NOT NULL, expires_ms INTEGER NOT NULL);
+    CREATE INDEX tokens_by_user ON tokens (user_id);
+    INSERT INTO users VALUES (1, 'kept', 'device-kept', 'x', 'Kept', 42, 3, 0, 0);
+    PRAGMA user_version = 1;)sql",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  m_dev.database = old;
+  const Finished shown = admin({"show", "kept"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_EQ(nlohmann::json::parse(shown.out)["score"], "42");
+  // The service counts failed logins in the table the upgrade added.
+  startService();
+  CloudClient c = client();
+  for (int i = 0; i < 20; ++i) expectError(c.post("/user/login", R"({"username":"nobody","password":"x"})"), 401);
+  expectError(c.post("/user/login", R"({"username":"nobody","password":"x"})"), 429);
+  EXPECT_EQ(admin({"check"}).exitCode, 0);
+}
+
 ORBIT_ON_EACH_STORE(AdminCommandTest);
 
 }  // namespace
