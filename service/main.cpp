@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,15 +30,20 @@ int usage() {
   return kBadConfiguration;
 }
 
-int admin(const std::string& configPath, const std::vector<std::string>& args) {
-  service::ServiceConfig config;
+// The configuration, or none after one line on stderr saying what is wrong with it.
+std::optional<service::ServiceConfig> loadConfig(const std::string& configPath) {
   try {
-    config = service::ServiceConfig::load(configPath);
+    return service::ServiceConfig::load(configPath);
   } catch (const platform::ConfigError& e) {
     std::cerr << "orbit-hop-cloud: bad configuration: " << e.what() << "\n";
-    return kBadConfiguration;
+    return std::nullopt;
   }
-  return service::AdminCommand::run(config, args, std::cout, std::cerr);
+}
+
+int admin(const std::string& configPath, const std::vector<std::string>& args) {
+  const auto config = loadConfig(configPath);
+  if (!config) return kBadConfiguration;
+  return service::AdminCommand::run(*config, args, std::cout, std::cerr);
 }
 
 int initDev(const std::string& dir) {
@@ -55,13 +61,9 @@ int initDev(const std::string& dir) {
 }
 
 int serve(const std::string& configPath) {
-  service::ServiceConfig config;
-  try {
-    config = service::ServiceConfig::load(configPath);
-  } catch (const platform::ConfigError& e) {
-    std::cerr << "orbit-hop-cloud: bad configuration: " << e.what() << "\n";
-    return kBadConfiguration;
-  }
+  const auto loaded = loadConfig(configPath);
+  if (!loaded) return kBadConfiguration;
+  const service::ServiceConfig& config = *loaded;
 
   // SIGTERM and SIGINT are taken by one thread, which stops the server; every other thread keeps them blocked.
   sigset_t stopSignals;

@@ -142,33 +142,6 @@ TEST_P(AccessRulesTest, NamesAreAtMost32Characters) {
   EXPECT_EQ(c.get("/user/" + id).json()["email"], "");
 }
 
-TEST_P(AccessRulesTest, QueriesStayWithinTheFirstThousandRows) {
-  CloudClient c = client();
-  registerUser(c, "ranked");
-  struct Case {
-    std::string filter;
-    long status;
-  };
-  const std::vector<Case> cases = {
-      {R"({"order":"score DESC","limit":12})", 200},  // the leaderboard's page, as the game asks
-      {R"({"order":"score DESC","limit":12,"skip":12})", 200},
-      {R"({"order":"score DESC","limit":12,"skip":988})", 200},
-      {R"({"order":"score DESC","limit":12,"skip":989})", 400},
-      {R"({"skip":900})", 200},  // with the default limit of 100: rows 901 to 1000
-      {R"({"skip":901})", 400},
-      {R"({"limit":100,"skip":1000})", 400},
-      {R"({"skip":9223372036854775807,"limit":1})", 400},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.filter);
-    const Reply r = c.get("/user" + CloudClient::filter(k.filter));
-    if (k.status == 200)
-      EXPECT_TRUE(r.status == 200 && r.json().is_array()) << r.body;
-    else
-      expectError(r, k.status);
-  }
-}
-
 TEST_P(AccessRulesTest, FailedLoginsPastTheLimitWaitFromEveryInstance) {
   const std::unique_ptr<CloudProcess> second = startInstance("second.log");
   CloudClient first = client();

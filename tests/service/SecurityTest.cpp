@@ -199,6 +199,15 @@ TEST_P(SecurityTest, FiltersThatAreNotServedAre400) {
       {R"({"limit":1})", 200},
       {R"({"limit":100})", 200},
       {R"({"order":"email","skip":0})", 200},
+      // Queries stay within the first 1,000 rows; the leaderboard's page and the next ones are served.
+      {R"({"order":"score DESC","limit":12})", 200},
+      {R"({"order":"score DESC","limit":12,"skip":12})", 200},
+      {R"({"order":"score DESC","limit":12,"skip":988})", 200},
+      {R"({"order":"score DESC","limit":12,"skip":989})", 400},
+      {R"({"skip":900})", 200},  // with the default limit of 100: rows 901 to 1000
+      {R"({"skip":901})", 400},
+      {R"({"limit":100,"skip":1000})", 400},
+      {R"({"skip":9223372036854775807,"limit":1})", 400},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.filter);
