@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "BoundedWait.h"
 #include "CloudFixture.h"
 
 namespace servicetest {
@@ -93,9 +94,12 @@ TEST_P(AdminCommandTest, RecordCommandsWorkWhileTheServiceServes) {
   const Finished diamonds = admin({"set-diamonds", honest, "7"});
   ASSERT_EQ(diamonds.exitCode, 0) << diamonds.err;
   EXPECT_EQ(c.get("/user/" + honest).json()["diamond"], "7");
-  const Reply board = c.get("/user" + CloudClient::filter(R"({"order":"score DESC","limit":12})"));
-  ASSERT_EQ(board.json().size(), 2u);
-  EXPECT_EQ(board.json()[0]["id"], honest);
+  // The leaderboard follows (a prepared leaderboard page may live a little while before it is read again).
+  nlohmann::json board;
+  EXPECT_TRUE(testsupport::waitUntil([&] {
+    board = c.get("/user" + CloudClient::filter(R"({"order":"score DESC","limit":12})")).json();
+    return board.size() == 2 && board[0]["id"] == honest;
+  })) << board;
 
   // Removing takes the record and its sessions; the service no longer knows either.
   const std::string token = loginToken(c, "cheater");
