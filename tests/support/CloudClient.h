@@ -15,7 +15,7 @@ namespace servicetest {
 struct Reply {
   long status = 0;
   std::string body;
-  std::string headers;  // the response's header lines as they came
+  std::string headers{};  // the response's header lines as they came
   nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
   // The value of a response header (its name in any case), or none.
   std::optional<std::string> header(const std::string& name) const;
