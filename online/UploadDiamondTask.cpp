@@ -21,7 +21,7 @@ void UploadDiamondTask::PerformTask() {
 }
 
 void UploadDiamondTask::onUserUpdateResponse(const std::string& ret) {
-  platform::Log::info("onUserUpdateResponse !!! is:  " + ret);
+  platform::Log::info("onUserUpdateResponse !!! is:  " + platform::Log::Excerpt(ret));
   m_exchange.Handle([&] {
     const std::optional<CreateUserRsp> rsp = ReadCreateUserRsp(ret);
     if (!rsp) return false;
