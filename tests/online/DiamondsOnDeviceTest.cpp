@@ -2,10 +2,6 @@
 // service away, slow, or answering while the device has moved on.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -29,29 +25,7 @@
 namespace onlinetest {
 namespace {
 
-// A loopback port that refuses every connection while it lives: bound (the kernel picks it) and
-// never listening, so nothing else can take it meanwhile.
-class RefusingPort {
- public:
-  RefusingPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-      throw std::runtime_error("no port to refuse on");
-    m_port = ntohs(address.sin_port);
-  }
-  ~RefusingPort() { ::close(m_fd); }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-  std::string baseUrl() const { return "https://127.0.0.1:" + std::to_string(m_port); }
-
- private:
-  int m_fd;
-  int m_port = 0;
-};
+std::string refusingUrl(const RefusingPort& port) { return "https://127.0.0.1:" + std::to_string(port.port()); }
 
 // Stands in for a slow service: the n-th reply waits until the test has let n replies go.
 class Gate {
@@ -135,7 +109,7 @@ class DiamondsOnDevice : public JobFixture {
 
 TEST_F(DiamondsOnDevice, OfflinePickupsCountUpOneByOneAndAreKeptAfterQuit) {
   const RefusingPort unreachable;
-  UseCloudSettings(unreachable.baseUrl(), cert.certFile(), 700);
+  UseCloudSettings(refusingUrl(unreachable), cert.certFile());
   store({}, {{"DIAMOND", 0}});
   platform::Random::seed(1);
   platform::Events::keepInMemory(true);
@@ -159,7 +133,7 @@ TEST_F(DiamondsOnDevice, OfflinePickupsCountUpOneByOneAndAreKeptAfterQuit) {
 
 TEST_F(DiamondsOnDevice, OfflineTheOnlyDiamondPaysForOneContinueAndTheNextOfferIsTheVideo) {
   const RefusingPort unreachable;
-  UseCloudSettings(unreachable.baseUrl(), cert.certFile(), 700);
+  UseCloudSettings(refusingUrl(unreachable), cert.certFile());
   store({}, {{"DIAMOND", 1}});
   press("start");
   loseRun();
