@@ -1,7 +1,6 @@
 #include "cloud/ApiCloudMcm.h"
 
 #include "cloud/ApiCloudKey.h"
-#include "cloud/RecordId.h"
 #include "online/reqLogin.h"
 #include "platform/JsonWriter.h"
 
@@ -20,10 +19,10 @@ HttpHeaders withOverride(const std::string& method) {
 // UrlMcm/ClassName and UrlMcm/ClassName/ID, each name one encoded segment (a plain token stays as
 // it is).
 std::string classAddress(const std::string& ClassName) {
-  return ApiCloudKey::UrlMcm() + "/" + RecordId::PathSegment(ClassName);
+  return ApiCloudKey::UrlMcm() + "/" + HttpRequest::encodePathSegment(ClassName);
 }
 std::string recordAddress(const std::string& ClassName, const std::string& ID) {
-  return classAddress(ClassName) + "/" + RecordId::PathSegment(ID);
+  return classAddress(ClassName) + "/" + HttpRequest::encodePathSegment(ID);
 }
 
 }  // namespace

@@ -20,20 +20,3 @@ const std::string& RecordId::FromReply(const std::string& id) {
     throw std::runtime_error("the record id (" + std::to_string(id.size()) + " bytes) is not a plain token");
   return id;
 }
-
-std::string RecordId::PathSegment(std::string_view text) {
-  static constexpr std::string_view hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char ch : text) {
-    if (isTokenChar(ch)) {
-      out += ch;
-    } else {
-      const auto c = static_cast<unsigned char>(ch);
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
-    }
-  }
-  return out;
-}

@@ -79,6 +79,10 @@ class HttpRequest : public Pollable {
   // Percent-encodes the characters an address cannot carry as they are (controls, blank, quotes,
   // braces, < > \ ^ ` | and every non-ASCII byte); everything else stays as it is.
   static std::string encodeAddress(std::string_view url);
+  // The text as one path segment: every byte but ASCII letters, digits, '-' and '_' as %XX, so
+  // '/', '?', '#' and even the dots of ".." cannot reach beyond it (the client itself would
+  // resolve a ".." that stood as it is).
+  static std::string encodePathSegment(std::string_view text);
 
  private:
   class Transfer;
