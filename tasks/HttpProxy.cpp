@@ -1,7 +1,7 @@
 #include "tasks/HttpProxy.h"
 
 #include "cloud/ApiCloudMcm.h"
-#include "online/Error.h"
+#include "cloud/Error.h"
 #include "platform/JsonWriter.h"
 #include "platform/Log.h"
 
