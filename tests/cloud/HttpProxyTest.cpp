@@ -147,7 +147,8 @@ TEST_F(HttpProxyTest, EveryKindOfReplyReachesTheCallbackOnce) {
 }
 
 TEST_F(HttpProxyTest, PostForReplyHandsOnTheStatusWithTheTextOnce) {
-  const std::string refusedBase = "https://127.0.0.1:" + std::to_string(UnusedPort());
+  const RefusingPort refused;
+  const std::string refusedBase = "https://127.0.0.1:" + std::to_string(refused.port());
   struct Case {
     std::string name;
     std::string base;
