@@ -9,7 +9,7 @@ Engine* g_current = nullptr;
 
 Engine::Engine() : m_sound(std::make_unique<SilentOutput>()), m_previous(g_current) {
   g_current = this;
-  m_scene = std::make_unique<Scene>();
+  m_scene = std::make_unique<Scene>(*this);
   m_pool = std::make_unique<ObjectPool>(*m_scene);
 }
 
