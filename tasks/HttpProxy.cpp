@@ -60,7 +60,7 @@ platform::Routine HttpProxy::AwaitReply(Request request, ReplyCallback onReply) 
   if (const auto code = request->responseHeader("X-Error-Code"); code && *code != "0") {
     if (onReply) {
       // Inserted as they are: valid JSON only when the header and the body are.
-      platform::Log::warning("{\"XError\":" + *code + ",\"Text\":" + request->text() + "}");
+      platform::Log::warning(platform::Log::Excerpt("{\"XError\":" + *code + ",\"Text\":" + request->text() + "}"));
       request.reset();
       onReply(HttpReply{status, FailureNotice(*code, status)});
     }
