@@ -13,7 +13,7 @@
 
 #include "platform/Config.h"
 #include "platform/Log.h"
-#include "service/setup/AdminCommand.h"
+#include "service/admin/AdminCommand.h"
 #include "service/http/CloudServer.h"
 #include "service/setup/DevSetup.h"
 #include "service/setup/ServiceConfig.h"

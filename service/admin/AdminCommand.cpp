@@ -1,4 +1,4 @@
-#include "service/setup/AdminCommand.h"
+#include "service/admin/AdminCommand.h"
 
 #include <filesystem>
 #include <functional>
