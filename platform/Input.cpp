@@ -63,31 +63,56 @@ bool Input::inside(const Control& c, const Control* overlay) {
   return !overlay || &rootOf(c.gameObject()) == &rootOf(overlay->gameObject());
 }
 
+bool Input::guarded(const Control& c) const {
+  // Asked between ticks, it counts the next tick's step of both counters.
+  return guardedAt(c.visibleTicks + 1, m_ticksSinceInput + 1);
+}
+
+bool Input::guardedAt(int visibleTicks, int ticksSinceInput) {
+  // The last input that was acted on came no later than the tick the control appeared, and
+  // both lie within the guard: this press is the tail of the gesture that opened the panel.
+  return visibleTicks <= kPressGuardTicks && ticksSinceInput <= kPressGuardTicks && ticksSinceInput >= visibleTicks;
+}
+
+bool Input::guardedNow(const Control& c) const { return guardedAt(c.visibleTicks, m_ticksSinceInput); }
+
 void Input::process() {
   m_down = false;
+  for (Control* c : m_controls) c->visibleTicks = c->visible() ? c->visibleTicks + 1 : 0;
+  ++m_ticksSinceInput;
   for (auto& p : m_pending) {
     const Control* overlay = modalOverlay();
     switch (p.kind) {
       case Pending::Tap:
         m_down = overlay == nullptr;
+        if (m_down) m_ticksSinceInput = 0;
         break;
       case Pending::Press:
         if (Control* c = findVisible(p.name); !c)
           Log::info("press of '" + p.name + "' ignored: no such control is visible");
         else if (!inside(*c, overlay))
           Log::info("press of '" + p.name + "' ignored: an overlay covers it");
-        else
+        else if (guardedNow(*c))
+          Log::info("press of '" + p.name + "' ignored: it came right after the panel opened");
+        else {
           c->press();
+          m_ticksSinceInput = 0;
+        }
         break;
       case Pending::Point: {
         // The topmost (last made) visible control under the point takes the press.
         Control* hitControl = nullptr;
         for (Control* c : m_controls)
           if (c->visible() && inside(*c, overlay) && c->hit(p.point)) hitControl = c;
-        if (hitControl)
+        if (hitControl && guardedNow(*hitControl)) {
+          Log::info("press of '" + hitControl->controlName() + "' ignored: it came right after the panel opened");
+        } else if (hitControl) {
           hitControl->press();
-        else
+          m_ticksSinceInput = 0;
+        } else {
           m_down = overlay == nullptr;
+          if (m_down) m_ticksSinceInput = 0;
+        }
         break;
       }
     }

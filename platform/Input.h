@@ -26,6 +26,8 @@ class Control : public Component {
   // A full-screen overlay (the house video): while it is visible, taps and presses of controls
   // outside its tree are swallowed, as nothing under it can be touched.
   bool modal = false;
+  // Ticks in a row this control has been visible at the start of input processing.
+  int visibleTicks = 0;
 
  private:
   std::string m_name;
@@ -34,6 +36,11 @@ class Control : public Component {
 
 class Input {
  public:
+  // A control that appeared fewer ticks ago than this ignores presses while the last input acted on
+  // came before it appeared and is as recent: the second half of a double tap that opened a panel
+  // does not answer it. Presses it ignores do not count as input, so a third tap is ignored too.
+  static constexpr int kPressGuardTicks = 15;
+
   // Backends and scripts queue what happened; the engine reads it at the start of the tick.
   void queuePointerDown(Vec2 canvasPoint);  // a mouse button or touch at a point
   void queueTap();                          // a tap that no control can take (space bar, script)
@@ -42,6 +49,10 @@ class Input {
   // Runs at the start of a tick: hands presses to controls, the rest becomes the tap.
   void process();
   bool pointerWentDown() const { return m_down; }
+
+  // Whether a press on c in the next tick would be the tail of a burst that began before c was
+  // shown, and so be ignored.
+  bool guarded(const Control& c) const;
 
   // The visible control of that name, if any.
   Control* findVisible(const std::string& name) const;
@@ -59,8 +70,11 @@ class Input {
     Vec2 point;
     std::string name;
   };
+  bool guardedNow(const Control& c) const;  // the same, inside process()
+  static bool guardedAt(int visibleTicks, int ticksSinceInput);
   std::vector<Pending> m_pending;
   bool m_down = false;
+  int m_ticksSinceInput = 1 << 20;  // ticks since the last tap or press that was acted on
 };
 
 }  // namespace platform

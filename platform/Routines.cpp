@@ -30,7 +30,7 @@ void WaitForSeconds::await_suspend(Routine::Handle h) const noexcept {
   // the small tolerance keeps 0.1 s at 60 Hz at 6 ticks despite rounding.
   const double ticks = std::ceil(static_cast<double>(seconds) * e.targetFrameRate() - 1e-6);
   const auto wait = static_cast<std::uint64_t>(std::max(1.0, ticks));
-  h.promise().wait = {WaitKind::Ticks, e.tickCount() + wait, nullptr, 0};
+  h.promise().wait = {WaitKind::Ticks, e.gameTickCount() + wait, nullptr, 0};
 }
 
 Routines::~Routines() {
