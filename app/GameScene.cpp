@@ -101,12 +101,15 @@ void buildMenus(Scene& scene, GameObject& canvas, UIManager& ui, GameManager& gm
 // and "score" show the player's own name and best.
 void buildRankPanel(GameObject& panel) {
   Scene& scene = panel.scene();
-  panel.addComponent<platform::Backdrop>(platform::Color{0.03f, 0.04f, 0.10f, 0.92f});
+  // Opaque: the HUD must not show through under the title.
+  panel.addComponent<platform::Backdrop>(platform::Color{0.03f, 0.04f, 0.10f, 1});
   auto& rankPanel = panel.addComponent<RankPanel>();  // fills the rows in UpdateView
   w::text(scene, panel, "title", {0, 410, 0}, "LEADERBOARD", 48);
   GameObject& content = scene.create("content", &panel);
   content.localPosition = {0, 330, 0};
   scene.create("grid", &content).addComponent<platform::ColumnLayout>(46.0f);
+  w::text(scene, panel, "emptyNote", {0, 60, 0}, "No scores to show: the leaderboard is offline", 24);
+  w::text(scene, panel, "myLabel", {-220, -300, 0}, "You", 30, w::kHighlight, Align::Left);
   w::text(scene, panel, "myName", {-90, -300, 0}, "", 30, w::kHighlight);
   w::text(scene, panel, "score", {160, -300, 0}, "0m", 30, w::kHighlight);
   w::button(scene, panel, "leaderboard-close", "Close", {0, -400, 0}, [&rankPanel] { rankPanel.Close(); });
