@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ads/AdManager.h"
+#include "app/PausePanel.h"
 #include "app/WatchButton.h"
 #include "app/Widgets.h"
 #include "game/ApplicationManager.h"
@@ -55,6 +56,16 @@ void buildHud(Scene& scene, GameObject& canvas, UIManager& ui) {
 // Button places keep a double tap from answering for the player: where the restart menu has
 // "Continue" (y -90) the offers have their "Yes", and their "No" sits where the restart menu,
 // which it returns to, has no button at all.
+// Space, Enter or a pad's A press a panel's main button; Escape or B its back button.
+GameObject& mainButton(GameObject& button) {
+  button.getComponent<platform::Control>()->primary = true;
+  return button;
+}
+GameObject& backButton(GameObject& button) {
+  button.getComponent<platform::Control>()->back = true;
+  return button;
+}
+
 constexpr float kTopButtonY = 20, kSecondButtonY = -90, kThirdButtonY = -200, kDeclineY = -310;
 
 void buildMenus(Scene& scene, GameObject& canvas, UIManager& ui, GameManager& gm, ApplicationManager& app) {
@@ -62,7 +73,7 @@ void buildMenus(Scene& scene, GameObject& canvas, UIManager& ui, GameManager& gm
   GameObject& main = w::menu(scene, canvas, "MainMenu", false);
   w::text(scene, main, "title", {0, 230, 0}, "ORBIT HOP", 72);
   w::text(scene, main, "hint", {0, 150, 0}, "tap to leap from planet to planet", 24);
-  w::button(scene, main, "start", "Start", {0, kTopButtonY, 0}, [&ui] { ui.StartGame(); });
+  mainButton(w::button(scene, main, "start", "Start", {0, kTopButtonY, 0}, [&ui] { ui.StartGame(); }));
   w::button(scene, main, "leaderboard", "Leaderboard", {0, kSecondButtonY, 0}, [&gm] { gm.OpenRankPanel(); });
   w::button(scene, main, "quit", "Quit", {0, kThirdButtonY, 0}, [&app] { app.Quit(); }, w::kButtonQuiet);
   ui.MainMenu = &main;
@@ -76,7 +87,7 @@ void buildMenus(Scene& scene, GameObject& canvas, UIManager& ui, GameManager& gm
   newBest.addComponent<platform::Text>("New best!", w::kHighlight, 36);
   newBest.setActive(false);
   ui.lossNewBest = &newBest;
-  w::button(scene, restart, "restart", "Restart", {0, kTopButtonY, 0}, [&ui] { ui.RestartGame(); });
+  mainButton(w::button(scene, restart, "restart", "Restart", {0, kTopButtonY, 0}, [&ui] { ui.RestartGame(); }));
   w::button(scene, restart, "continue", "Continue", {0, kSecondButtonY, 0}, [&ui] { ui.ContinueGame(); });
   w::button(scene, restart, "leaderboard", "Leaderboard", {0, kThirdButtonY, 0}, [&gm] { gm.OpenRankPanel(); },
             w::kButtonQuiet);
@@ -84,16 +95,18 @@ void buildMenus(Scene& scene, GameObject& canvas, UIManager& ui, GameManager& gm
 
   GameObject& diamond = w::menu(scene, canvas, "DiamondContinuePanel", false);
   w::text(scene, diamond, "question", {0, 120, 0}, "Spend 1 diamond to continue?", 32);
-  w::button(scene, diamond, "diamond-yes", "Yes", {0, kSecondButtonY, 0}, [&gm] { gm.ContinueWithDiamond(); });
-  w::button(scene, diamond, "diamond-no", "No", {0, kDeclineY, 0}, [&ui] { ui.CloseDiamondContinuePanelWithNo(); },
-            w::kButtonQuiet);
+  mainButton(w::button(scene, diamond, "diamond-yes", "Yes", {0, kSecondButtonY, 0}, [&gm] { gm.ContinueWithDiamond(); }));
+  backButton(w::button(scene, diamond, "diamond-no", "No", {0, kDeclineY, 0},
+                       [&ui] { ui.CloseDiamondContinuePanelWithNo(); }, w::kButtonQuiet));
   ui.DiamondContinuePanel = &diamond;
 
   GameObject& ad = w::menu(scene, canvas, "ADContinuePanel", false);
   w::text(scene, ad, "question", {0, 120, 0}, "Watch a video to continue?", 32);
   GameObject& watch = w::button(scene, ad, "ad-yes", "Watch", {0, kSecondButtonY, 0}, [&gm] { gm.ContinueWithAD(); });
   watch.addComponent<WatchButton>();
-  w::button(scene, ad, "ad-no", "No", {0, kDeclineY, 0}, [&ui] { ui.CloseADContinuePanelWithNo(); }, w::kButtonQuiet);
+  mainButton(watch);
+  backButton(w::button(scene, ad, "ad-no", "No", {0, kDeclineY, 0}, [&ui] { ui.CloseADContinuePanelWithNo(); },
+                       w::kButtonQuiet));
   ui.ADContinuePanel = &ad;
 }
 
@@ -112,7 +125,8 @@ void buildRankPanel(GameObject& panel) {
   w::text(scene, panel, "myLabel", {-220, -300, 0}, "You", 30, w::kHighlight, Align::Left);
   w::text(scene, panel, "myName", {-90, -300, 0}, "", 30, w::kHighlight);
   w::text(scene, panel, "score", {160, -300, 0}, "0m", 30, w::kHighlight);
-  w::button(scene, panel, "leaderboard-close", "Close", {0, -400, 0}, [&rankPanel] { rankPanel.Close(); });
+  GameObject& close = w::button(scene, panel, "leaderboard-close", "Close", {0, -400, 0}, [&rankPanel] { rankPanel.Close(); });
+  backButton(mainButton(close));
 }
 
 // One row: place, name, score.
@@ -153,6 +167,7 @@ GameScene buildGame(platform::Engine& engine) {
   s.ui->lossClip = engine.assets().loadClip("Sounds/loss");
   buildHud(scene, canvas, *s.ui);
   buildMenus(scene, canvas, *s.ui, *s.gameManager, app);
+  buildPausePanel(engine, canvas, *s.gameManager);
   return s;
 }
 

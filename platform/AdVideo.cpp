@@ -61,6 +61,7 @@ AdVideo::AdVideo(Scene& scene, const std::string& placement, int lengthTicks, in
   GameObject& skip = button(scene, root, "ad-skip", {165, 430}, {150, 56}, Color{0.35f, 0.35f, 0.4f, 1}, "Skip",
                             std::move(onSkip), nullptr);
   skip.setActive(false);
+  skip.getComponent<Control>()->back = true;  // Escape or a pad's B skip, once skipping is offered
   m_skip = skip.ref();
   button(scene, root, "ad-cta", {0, -340}, {400, 96}, Color{0.15f, 0.65f, 0.3f, 1}, "Play now",
          std::move(onCallToAction), &m_ctaLabel);

@@ -36,6 +36,25 @@ bool Control::hit(Vec2 p) const {
 void Input::queuePointerDown(Vec2 canvasPoint) { m_pending.push_back({Pending::Point, canvasPoint, {}}); }
 void Input::queueTap() { m_pending.push_back({Pending::Tap, {}, {}}); }
 void Input::queuePress(std::string controlName) { m_pending.push_back({Pending::Press, {}, std::move(controlName)}); }
+void Input::queueKey(Key key) { m_pending.push_back({Pending::KeyDown, {}, {}, key}); }
+void Input::queueFocusLost() { m_pending.push_back({Pending::FocusLost, {}, {}}); }
+
+Control* Input::topmost(bool Control::*flag, const Control* overlay) const {
+  Control* top = nullptr;
+  for (Control* c : m_controls)
+    if (c->*flag && c->visible() && inside(*c, overlay)) top = c;
+  return top;
+}
+
+bool Input::pressGuarded(Control& c) {
+  if (guardedNow(c)) {
+    Log::info("press of '" + c.controlName() + "' ignored: it came right after the panel opened");
+    return false;
+  }
+  c.press();
+  m_ticksSinceInput = 0;
+  return true;
+}
 
 Control* Input::findVisible(const std::string& name) const {
   for (Control* c : m_controls)
@@ -78,6 +97,7 @@ bool Input::guardedNow(const Control& c) const { return guardedAt(c.visibleTicks
 
 void Input::process() {
   m_down = false;
+  m_pauseAsked = false;
   for (Control* c : m_controls) c->visibleTicks = c->visible() ? c->visibleTicks + 1 : 0;
   ++m_ticksSinceInput;
   for (auto& p : m_pending) {
@@ -92,11 +112,24 @@ void Input::process() {
           Log::info("press of '" + p.name + "' ignored: no such control is visible");
         else if (!inside(*c, overlay))
           Log::info("press of '" + p.name + "' ignored: an overlay covers it");
-        else if (guardedNow(*c))
-          Log::info("press of '" + p.name + "' ignored: it came right after the panel opened");
-        else {
-          c->press();
-          m_ticksSinceInput = 0;
+        else
+          pressGuarded(*c);
+        break;
+      case Pending::FocusLost:
+        m_pauseAsked = true;
+        break;
+      case Pending::KeyDown:
+        if (p.key == Key::Mute) {
+          SoundOutput& sound = Engine::current().sound();
+          sound.setMuted(!sound.muted());
+          Log::info(sound.muted() ? "sound muted" : "sound on");
+        } else if (Control* c = topmost(p.key == Key::Main ? &Control::primary : &Control::back, overlay)) {
+          pressGuarded(*c);
+        } else if (p.key == Key::Main) {
+          m_down = overlay == nullptr;
+          if (m_down) m_ticksSinceInput = 0;
+        } else {
+          m_pauseAsked = overlay == nullptr;
         }
         break;
       case Pending::Point: {
@@ -104,11 +137,8 @@ void Input::process() {
         Control* hitControl = nullptr;
         for (Control* c : m_controls)
           if (c->visible() && inside(*c, overlay) && c->hit(p.point)) hitControl = c;
-        if (hitControl && guardedNow(*hitControl)) {
-          Log::info("press of '" + hitControl->controlName() + "' ignored: it came right after the panel opened");
-        } else if (hitControl) {
-          hitControl->press();
-          m_ticksSinceInput = 0;
+        if (hitControl) {
+          pressGuarded(*hitControl);
         } else {
           m_down = overlay == nullptr;
           if (m_down) m_ticksSinceInput = 0;
