@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/PlayEffects.h"
 #include "app/SoundClips.h"
 #include "platform/Camera.h"
 #include "platform/Mesh.h"
@@ -129,6 +130,12 @@ PlayfieldObjects buildPlayfield(Engine& engine) {
   ball.jumpClip = assets.loadClip("Sounds/jump");
   ball.landClip = assets.loadClip("Sounds/land");
   ball.diamondClip = assets.loadClip("Sounds/diamond");
+
+  // The effects share the playfield's frame but not its root, so nothing that walks the planets
+  // (spawners, the autoplay) ever meets them.
+  GameObject& effects = scene.create("effects");
+  effects.localScale = stellaRoot.localScale;
+  effects.addComponent<PlayEffects>().player = &player;
 
   return {&stellaRoot, &player, &camera};
 }
