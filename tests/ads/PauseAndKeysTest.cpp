@@ -15,11 +15,9 @@ namespace {
 // No video fills, so nothing but the script holds the game.
 const std::string kNoVideos = "UrlMcm = \"https://127.0.0.1:9/mcm/api\"\n[ads]\nfill_rate = 0\n";
 
+// What the run did next after the tick.
 std::optional<GameEvent> nextInRun(const GameRunResult& r, std::uint64_t after) {
-  std::optional<GameEvent> next;
-  for (const char* name : {"landing", "loss"})
-    if (const auto e = r.first(name, after); e && (!next || e->tick < next->tick)) next = e;
-  return next;
+  return r.firstOf({"landing", "loss"}, after);
 }
 
 }  // namespace

@@ -20,10 +20,7 @@ std::string config(double fillRate, double videoSeconds) {
 
 // The first landing, loss or tap after the tick: what the run did next.
 std::optional<GameEvent> nextInRun(const GameRunResult& r, std::uint64_t after) {
-  std::optional<GameEvent> next;
-  for (const char* name : {"landing", "loss", "tap"})
-    if (const auto e = r.first(name, after); e && (!next || e->tick < next->tick)) next = e;
-  return next;
+  return r.firstOf({"landing", "loss", "tap"}, after);
 }
 
 }  // namespace
