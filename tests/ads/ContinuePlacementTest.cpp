@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "PressAsAPerson.h"
 #include "ads/AdManager.h"
 #include "app/GameScene.h"
 #include "game/GameManager.h"
@@ -61,16 +62,7 @@ class ContinuePlacement : public ::testing::Test {
     for (int i = 0; i < limit && !done(); ++i) engine->tick();
     return done();
   }
-  // As a person does, waits (at most the guard) until a panel that has just opened takes presses.
-  void press(const std::string& control) {
-    for (int i = 0; i <= platform::Input::kPressGuardTicks; ++i) {
-      const platform::Control* c = engine->input().findVisible(control);
-      if (!c || !engine->input().guarded(*c)) break;
-      engine->tick();
-    }
-    engine->input().queuePress(control);
-    engine->tick();
-  }
+  void press(const std::string& control) { testsupport::pressAsAPerson(*engine, control); }
 
   std::filesystem::path prefsPath;
   platform::Prefs prefs;

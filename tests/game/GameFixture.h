@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "PressAsAPerson.h"
 #include "app/GameScene.h"
 #include "game/GameManager.h"
 #include "game/UIManager.h"
@@ -49,17 +50,7 @@ class GameFixture : public ::testing::Test {
 
   GameManager& gm() { return *scene.gameManager; }
   UIManager& ui() { return *scene.ui; }
-  // As a person does, waits out a video that holds the game (nothing moves meanwhile) and, at most
-  // the guard, a panel that has just opened, so that the press is taken.
-  void press(const std::string& control) {
-    for (int i = 0; i < 60 * 60; ++i) {
-      const platform::Control* c = engine->input().findVisible(control);
-      if (!engine->held() && (!c || !engine->input().guarded(*c))) break;
-      engine->tick();
-    }
-    engine->input().queuePress(control);
-    engine->tick();
-  }
+  void press(const std::string& control) { testsupport::pressAsAPerson(*engine, control); }
   void ticks(int n) {
     for (int i = 0; i < n; ++i) engine->tick();
   }
