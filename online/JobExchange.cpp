@@ -8,6 +8,7 @@
 namespace HTTPTaskQueue {
 
 void JobExchange::Send(std::unique_ptr<platform::HttpRequest> request, HttpProxy::Callback onReply) {
+  ++s_sent;
   platform::Events::emit(
       platform::EventRecord("request").str("job", m_job).str("method", request->method()).str("url", request->url()));
   HttpProxy* proxy = HttpProxy::Instance();

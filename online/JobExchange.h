@@ -4,6 +4,7 @@
 // to HttpProxy::Post, whose routine (within the same tick) decides what the reply means and calls
 // the job back; the job's reply handling runs through Handle, which turns a reply that cannot be
 // read into a failed one and reports the outcome as a "reply" event.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,12 +32,15 @@ class JobExchange {
   bool Handle(const std::function<bool()>& handling);
 
   const std::string& job() const { return m_job; }
+  // Requests sent by every exchange of the process so far (benchmarks tell request ticks apart).
+  static std::uint64_t RequestsSent() { return s_sent; }
   long status() const { return m_status; }
 
  private:
   static platform::Routine AwaitReply(JobExchange& self, HttpProxy& proxy,
                                       std::unique_ptr<platform::HttpRequest> request, HttpProxy::Callback onReply);
 
+  static inline std::uint64_t s_sent = 0;
   std::string m_job;
   long m_status = 0;  // the reply's HTTP status; 0 while none has come or after a transport failure
 };
