@@ -34,7 +34,12 @@ class StellaMove : public platform::Component {
     float start = 0, from = 0, to = 0, time = 0;
     std::uint64_t startTick = 0;
     bool active = false;
+    // Ticks per leg at the frame time it was counted for; counted on first use, since the
+    // prediction asks for it once per planet and coming tick.
+    mutable std::uint64_t ticks = 0;
+    mutable double ticksAtDt = 0;
   };
+  static std::uint64_t LegTicks(const Leg& leg, double dt);
   void RandomProperties();
   void PingPongX(float from, float to, float time);
   void PingPongY(float from, float to, float time);
