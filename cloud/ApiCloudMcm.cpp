@@ -18,6 +18,10 @@ HttpHeaders withOverride(const std::string& method) {
 
 }  // namespace
 
+std::string ApiCloudMcm::InstanceAddress(const std::string& ClassName, const std::string& ID) {
+  return ApiCloudKey::UrlMcm() + "/" + ClassName + "/" + ID;
+}
+
 ApiCloudMcm::Request ApiCloudMcm::CreateNewInstance(const std::string& ClassName, const std::string& Body) {
   return HttpRequest::send(ApiCloudKey::UrlMcm() + "/" + ClassName, Body, ApiCloudKey::Headers());
 }
@@ -25,7 +29,7 @@ ApiCloudMcm::Request ApiCloudMcm::CreateNewInstance(const std::string& ClassName
 ApiCloudMcm::Request ApiCloudMcm::UpdateAttributeOfAinstanceByID(const std::string& ClassName,
                                                                  const std::string& Body,
                                                                  const std::string& ID) {
-  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/" + ClassName + "/" + ID, Body, withOverride("PUT"));
+  return HttpRequest::send(InstanceAddress(ClassName, ID), Body, withOverride("PUT"));
 }
 
 ApiCloudMcm::Request ApiCloudMcm::CheckWhetherInstanceExist(const std::string& ClassName,
@@ -35,15 +39,13 @@ ApiCloudMcm::Request ApiCloudMcm::CheckWhetherInstanceExist(const std::string& C
 }
 
 ApiCloudMcm::Request ApiCloudMcm::FindInstanceByID(const std::string& ClassName, const std::string& ID) {
-  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/" + ClassName + "/" + ID, std::nullopt,
-                           ApiCloudKey::Headers());
+  return HttpRequest::send(InstanceAddress(ClassName, ID), std::nullopt, ApiCloudKey::Headers());
 }
 
 ApiCloudMcm::Request ApiCloudMcm::DeleteInstanceByID(const std::string& ClassName, const std::string& ID) {
   platform::JsonWriter body;
   body.beginObject().key("_method").value("DELETE").endObject();
-  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/" + ClassName + "/" + ID, body.text(),
-                           ApiCloudKey::Headers());
+  return HttpRequest::send(InstanceAddress(ClassName, ID), body.text(), ApiCloudKey::Headers());
 }
 
 std::string ApiCloudMcm::OrderFilter(const std::string& orderKey, int limitValue, const std::string& orderDir) {

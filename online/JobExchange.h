@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Http.h"
 #include "platform/Routine.h"
@@ -26,6 +27,13 @@ class JobExchange {
   // which lives until its reply has been handled).
   void Send(std::unique_ptr<platform::HttpRequest> request, HttpProxy::Callback onReply);
 
+  // Whether a service address (UrlMcm) is configured. Without one a request has nowhere to go and
+  // fails at once as a transport failure, so a job sent often may skip building and signing it.
+  static bool ServiceConfigured();
+  // What Send does with a request to `address` that fails without a reply, without the request:
+  // the same "request" event, the proxy's failure line, the callback with the empty text at once.
+  void SendNowhere(std::string_view method, const std::string& address, const HttpProxy::Callback& onReply);
+
   // Runs the reply handling. It returns whether the reply was good; a reply it cannot read
   // (not JSON, wrong types, numbers that are not numbers) throws, is logged, and counts as failed.
   // Emits the "reply" event either way.
@@ -37,6 +45,8 @@ class JobExchange {
   long status() const { return m_status; }
 
  private:
+  // With no HttpProxy nothing could ever hand the reply back: logs that and calls back at once.
+  bool DroppedWithoutProxy(const HttpProxy::Callback& onReply) const;
   static platform::Routine AwaitReply(JobExchange& self, HttpProxy& proxy,
                                       std::unique_ptr<platform::HttpRequest> request, HttpProxy::Callback onReply);
 

@@ -11,8 +11,11 @@ enum class LogLevel { Info, Warning };
 class Log {
  public:
   static void info(std::string_view text);
+  // The line of text followed by more, joined without a copy of its own (a fixed text and a reply).
+  static void info(std::string_view text, std::string_view more);
   static void warning(std::string_view text);
   static void write(LogLevel level, std::string_view text);
+  static void write(LogLevel level, std::string_view text, std::string_view more);
 
   // Also write to this file (appending). Returns false if it cannot be opened.
   static bool openFile(const std::string& path);

@@ -37,7 +37,7 @@ platform::Routine HttpProxy::RequestPost(Request request, Callback callback) {
   co_await platform::WaitUntilDone{*request};
 
   if (const auto& error = request->error(); error && !error->empty()) {
-    platform::Log::info("www is error!");
+    platform::Log::info(FailureLine);
     if (callback) callback(request->text());
     request.reset();
     co_return;
