@@ -1,5 +1,6 @@
 #include "app/AutoplayPlanner.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Engine.h"
@@ -42,12 +43,10 @@ void AutoplayPlanner::collectPlanets(const GameObject& root, std::uint64_t now, 
     t.object = o;
     t.radius = collider->radius;
     t.at.resize(static_cast<std::size_t>(ticks) + 1);
-    const auto* move = o->getComponent<StellaMove>();
-    for (int j = 0; j <= ticks; ++j) {
-      const std::uint64_t tick = now + static_cast<std::uint64_t>(j);
-      t.at[static_cast<std::size_t>(j)] =
-          move ? Vec2{move->PredictX(tick), move->PredictY(tick)} : o->localPosition.xy();
-    }
+    if (const auto* move = o->getComponent<StellaMove>())
+      move->PredictPath(now, t.at);
+    else
+      std::fill(t.at.begin(), t.at.end(), o->localPosition.xy());
   }
   m_tracks.resize(n);
 }
@@ -64,6 +63,13 @@ AutoplayPlanner::Release AutoplayPlanner::plan(const circleBall& ball, const Gam
   const auto* ownCollider = self.getComponent<platform::CircleCollider>();
   m_ballRadius = ownCollider ? ownCollider->radius : 0;
   collectPlanets(*root, now, ticks);
+  const float contact = m_ballRadius * m_scale;
+  for (Track& t : m_tracks) {
+    const auto [low, high] = std::minmax_element(t.at.begin(), t.at.end(), [](Vec2 a, Vec2 b) { return a.y < b.y; });
+    const float reach = contact + t.radius * m_scale + 1e-3f;
+    t.reachLow = m_scale * low->y - reach;
+    t.reachHigh = m_scale * high->y + reach;
+  }
   m_current = m_tracks.size();
   for (std::size_t i = 0; i < m_tracks.size(); ++i)
     if (m_tracks[i].object == &current) m_current = i;
@@ -145,6 +151,7 @@ AutoplayPlanner::Outcome AutoplayPlanner::fly(Vec2 pos, Vec2 velocity, int relea
     const Track* hit = nullptr;
     int hits = 0;
     for (const Track& t : m_tracks) {
+      if (wy < t.reachLow || wy > t.reachHigh) continue;
       const Vec2 p = t.at[static_cast<std::size_t>(k)];
       const float dx = wx - m_scale * p.x, dy = wy - m_scale * p.y;
       const float rr = contact + t.radius * m_scale;

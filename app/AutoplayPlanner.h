@@ -43,6 +43,9 @@ class AutoplayPlanner {
     const platform::GameObject* object = nullptr;
     float radius = 0;                     // collider radius, playfield units
     std::vector<platform::Vec2> at;       // local (x, y) after the tween step of tick now + j
+    // The band of world y outside which the ball cannot touch the planet in any tick followed
+    // (with a margin for rounding), so that most ticks of a flight test most planets in one step.
+    float reachLow = 0, reachHigh = 0;
   };
   void collectPlanets(const platform::GameObject& root, std::uint64_t now, int ticks);
   Outcome fly(platform::Vec2 pos, platform::Vec2 velocity, int releaseOffset, const circleBall& ball,

@@ -58,14 +58,15 @@ void Physics::reportContacts() {
     const Vec3 p = c->gameObject().worldPosition();
     m_bodies.push_back({c, p.x, p.y, c->worldRadius()});
   }
-  // Sweep along x: with the bodies in order of their left edge, a body can only overlap those
-  // whose left edge lies before its right edge. Pairs are then put in serial order, as before.
-  std::sort(m_bodies.begin(), m_bodies.end(), [](const Body& a, const Body& b) { return a.x - a.r < b.x - b.r; });
+  // Sweep along y, the axis along which the course stretches: with the bodies in order of their
+  // lower edge, a body can only overlap those whose lower edge lies below its upper edge. Pairs
+  // are then put in serial order, as before.
+  std::sort(m_bodies.begin(), m_bodies.end(), [](const Body& a, const Body& b) { return a.y - a.r < b.y - b.r; });
   const std::size_t n = m_bodies.size();
   for (std::size_t i = 0; i < n; ++i) {
     const Body& a = m_bodies[i];
-    const float right = a.x + a.r + 1e-3f;  // a margin for rounding: the sweep never drops a touching pair
-    for (std::size_t k = i + 1; k < n && m_bodies[k].x - m_bodies[k].r <= right; ++k) {
+    const float top = a.y + a.r + 1e-3f;  // a margin for rounding: the sweep never drops a touching pair
+    for (std::size_t k = i + 1; k < n && m_bodies[k].y - m_bodies[k].r <= top; ++k) {
       const Body& b = m_bodies[k];
       const float dx = a.x - b.x, dy = a.y - b.y, r = a.r + b.r;
       if (dx * dx + dy * dy < r * r)

@@ -60,9 +60,23 @@ std::uint64_t StellaMove::LegTicks(const Leg& leg, double dt) {
 }
 
 float StellaMove::Predict(const Leg& leg, float current, std::uint64_t tick) const {
-  const platform::Engine& e = platform::Engine::current();
-  if (!leg.active || tick < leg.startTick || !moving()) return current;
-  const double dt = static_cast<double>(e.deltaTime());
+  if (!moving()) return current;
+  return Along(leg, current, tick, static_cast<double>(platform::Engine::current().deltaTime()));
+}
+
+void StellaMove::PredictPath(std::uint64_t first, std::span<platform::Vec2> path) const {
+  const platform::Vec3 p = gameObject().localPosition;
+  if (!moving()) {
+    for (platform::Vec2& at : path) at = {p.x, p.y};
+    return;
+  }
+  const double dt = static_cast<double>(platform::Engine::current().deltaTime());
+  for (std::size_t j = 0; j < path.size(); ++j)
+    path[j] = {Along(m_x, p.x, first + j, dt), Along(m_y, p.y, first + j, dt)};
+}
+
+float StellaMove::Along(const Leg& leg, float current, std::uint64_t tick, double dt) {
+  if (!leg.active || tick < leg.startTick) return current;
   const double duration = static_cast<double>(leg.time);
   const std::uint64_t legTicks = LegTicks(leg, dt);
   // Whole legs ping-pong: the first runs from where the motion started to `to`, then the legs

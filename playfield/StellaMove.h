@@ -2,6 +2,9 @@
 // Makes a planet drift back and forth sideways and up and down, each axis ping-ponging between
 // two values with its own leg duration, until the planet's tweens are stopped.
 #include <cstdint>
+#include <span>
+
+#include "platform/Math.h"
 
 #include "platform/Scene.h"
 
@@ -25,6 +28,8 @@ class StellaMove : public platform::Component {
   // moving stays where it is.
   float PredictX(std::uint64_t tick) const;
   float PredictY(std::uint64_t tick) const;
+  // PredictX and PredictY for the ticks first, first + 1, ..., one per element of path.
+  void PredictPath(std::uint64_t first, std::span<platform::Vec2> path) const;
   bool moving() const;
 
  private:
@@ -44,6 +49,8 @@ class StellaMove : public platform::Component {
   void PingPongX(float from, float to, float time);
   void PingPongY(float from, float to, float time);
   float Predict(const Leg& leg, float current, std::uint64_t tick) const;
+  // Where the running leg has brought the axis in that tick, the motion going on.
+  static float Along(const Leg& leg, float current, std::uint64_t tick, double dt);
 
   Method m_method = Method::None;
   Leg m_x, m_y;
