@@ -54,10 +54,20 @@ void AutoplayPlanner::collectPlanets(const GameObject& root, std::uint64_t now, 
 AutoplayPlanner::Release AutoplayPlanner::plan(const circleBall& ball, const GameObject& current,
                                                const GameObject* goal, const GameObject& camera,
                                                const CameraView& view, std::uint64_t now, int horizon) {
+  begin(ball, current, goal, camera, view, now, horizon);
+  advance(horizon);
+  return result();
+}
+
+void AutoplayPlanner::begin(const circleBall& ball, const GameObject& current, const GameObject* goal,
+                            const GameObject& camera, const CameraView& view, std::uint64_t now, int horizon) {
+  m_horizon = 0;
+  m_flown = 0;
+  m_now = now;
+  m_outcomes = {};
   const GameObject& self = ball.gameObject();
   const GameObject* root = self.parent();
-  Release none;
-  if (!root) return none;
+  if (!root) return;
   const int ticks = horizon + kMaxFlight + 1;
   m_scale = root->worldScale().x;
   const auto* ownCollider = self.getComponent<platform::CircleCollider>();
@@ -73,7 +83,7 @@ AutoplayPlanner::Release AutoplayPlanner::plan(const circleBall& ball, const Gam
   m_current = m_tracks.size();
   for (std::size_t i = 0; i < m_tracks.size(); ++i)
     if (m_tracks[i].object == &current) m_current = i;
-  if (m_current == m_tracks.size()) return none;
+  if (m_current == m_tracks.size()) return;
 
   // The camera glides towards the circled planet all through the flight.
   const platform::Engine& engine = platform::Engine::current();
@@ -91,23 +101,28 @@ AutoplayPlanner::Release AutoplayPlanner::plan(const circleBall& ball, const Gam
 
   // Orbit steps exactly as the ball makes them, one per coming tick; each is a possible release.
   m_lands.assign(static_cast<std::size_t>(horizon) + 1, 0);
-  float w = ball.w;
-  Vec2 previous = ball.lastPos();
-  const float radius = ball.orbitRadius();
-  m_outcomes = {};
-  const int perOrbit = static_cast<int>(std::ceil(2 * 3.1415927f / (std::max(ball.speed, 0.1f) * dt)));
-  for (int r = 1; r <= horizon; ++r) {
-    w = w + ball.speed * dt;
+  m_orbit = {ball.w, ball.lastPos(), ball.orbitRadius(), ball.speed, ball.speed * ball.PI, ball.adjust, dt};
+  m_flight = {ball.gravity, goal, view.Left(), view.Right(), view.Bottom(), ticks};
+  m_perOrbit = static_cast<int>(std::ceil(2 * 3.1415927f / (std::max(ball.speed, 0.1f) * dt)));
+  m_horizon = horizon;
+}
+
+void AutoplayPlanner::advance(int releases) {
+  if (done()) return;  // also a search that found no circled planet: m_horizon is 0 then
+  const Track& mine = m_tracks[m_current];
+  for (int n = 0; n < releases && m_flown < m_horizon; ++n) {
+    const int r = ++m_flown;
+    m_orbit.w = m_orbit.w + m_orbit.speed * m_orbit.dt;
     const Vec2 planet = mine.at[static_cast<std::size_t>(r - 1)];
-    const Vec2 cur{std::cos(w) * radius + planet.x, std::sin(w) * radius + planet.y};
-    const Vec2 step = cur - previous;
+    const Vec2 cur{std::cos(m_orbit.w) * m_orbit.radius + planet.x, std::sin(m_orbit.w) * m_orbit.radius + planet.y};
+    const Vec2 step = cur - m_orbit.previous;
     const float length = step.length();
     const Vec2 towards = length <= 0.00001f ? Vec2{} : Vec2{step.x / length, step.y / length};
-    const Vec2 velocity = (ball.speed * ball.PI) * towards * ball.adjust;
-    previous = cur;
-    const Outcome o = fly(cur, velocity, r, ball, goal, view.Left(), view.Right(), view.Bottom(), ticks);
+    const Vec2 velocity = m_orbit.launch * towards * m_orbit.adjust;
+    m_orbit.previous = cur;
+    const Outcome o = fly(cur, velocity, r);
     m_lands[static_cast<std::size_t>(r)] = o == Outcome::Landed;
-    if (r <= perOrbit) {
+    if (r <= m_perOrbit) {
       std::uint64_t& tally = o == Outcome::Landed ? m_outcomes.landed
                              : o == Outcome::Lost ? m_outcomes.lost
                              : o == Outcome::Other ? m_outcomes.other
@@ -115,34 +130,62 @@ AutoplayPlanner::Release AutoplayPlanner::plan(const circleBall& ball, const Gam
       ++tally;
     }
   }
+}
 
-  // The middle of the first run of three or more landing releases, else of the longest run.
-  Release best;
-  for (int r = 1; r <= horizon;) {
+bool AutoplayPlanner::decided() const {
+  if (done()) return true;
+  // A run of three or more landing releases that the flown ones already close (a release after it
+  // does not land) is the result, whatever the releases still to fly give.
+  for (int r = 1; r <= m_flown;) {
     if (!m_lands[static_cast<std::size_t>(r)]) {
       ++r;
       continue;
     }
     int end = r;
-    while (end + 1 <= horizon && m_lands[static_cast<std::size_t>(end + 1)]) ++end;
+    while (end + 1 <= m_flown && m_lands[static_cast<std::size_t>(end + 1)]) ++end;
+    if (end == m_flown) return false;
+    if (end - r + 1 >= 3) return true;
+    r = end + 1;
+  }
+  return false;
+}
+
+bool AutoplayPlanner::ruledOut(std::uint64_t tick) const {
+  if (tick <= m_now) return true;
+  const std::uint64_t r = tick - m_now;
+  if (r > static_cast<std::uint64_t>(m_horizon)) return true;
+  return r <= static_cast<std::uint64_t>(m_flown) && !m_lands[static_cast<std::size_t>(r)];
+}
+
+AutoplayPlanner::Release AutoplayPlanner::result() const {
+  // The middle of the first run of three or more landing releases, else of the longest run.
+  Release best;
+  for (int r = 1; r <= m_flown;) {
+    if (!m_lands[static_cast<std::size_t>(r)]) {
+      ++r;
+      continue;
+    }
+    int end = r;
+    while (end + 1 <= m_flown && m_lands[static_cast<std::size_t>(end + 1)]) ++end;
     const int length = end - r + 1;
-    if (length > best.window) best = {true, now + static_cast<std::uint64_t>((r + end) / 2), length};
+    if (length > best.window) best = {true, m_now + static_cast<std::uint64_t>((r + end) / 2), length};
     if (length >= 3) break;
     r = end + 1;
   }
   return best;
 }
 
-AutoplayPlanner::Outcome AutoplayPlanner::fly(Vec2 pos, Vec2 velocity, int releaseOffset, const circleBall& ball,
-                                              const GameObject* goal, float left, float right, float bottom0,
-                                              int ticks) const {
+AutoplayPlanner::Outcome AutoplayPlanner::fly(Vec2 pos, Vec2 velocity, int releaseOffset) const {
+  const GameObject* goal = m_flight.goal;
+  const float left = m_flight.left, right = m_flight.right, bottom0 = m_flight.bottom;
+  const int ticks = m_flight.ticks;
   const platform::Engine& engine = platform::Engine::current();
   // The collider goes off in the release tick and back on when its 0.1 s wait is over.
   const int colliderOff = static_cast<int>(std::max(1.0, std::ceil(0.1 * engine.targetFrameRate() - 1e-6)));
   const float contact = m_ballRadius * m_scale;
   const float currentY = m_tracks[m_current].at[0].y;
   for (int k = releaseOffset + 1; k <= std::min(ticks, releaseOffset + kMaxFlight); ++k) {
-    velocity = velocity + ball.gravity;
+    velocity = velocity + m_flight.gravity;
     pos = Vec2{pos.x + velocity.x, pos.y + velocity.y};
     const float wx = m_scale * pos.x, wy = m_scale * pos.y;
     const float bottom = bottom0 + (m_cameraY[static_cast<std::size_t>(k)] - m_cameraY[0]);

@@ -26,6 +26,20 @@ class AutoplayPlanner {
   Release plan(const circleBall& ball, const platform::GameObject& current, const platform::GameObject* goal,
                const platform::GameObject& camera, const CameraView& view, std::uint64_t now, int horizon);
 
+  // The same search in steps, so that it need not be flown in one tick: begin takes everything
+  // the search reads from the scene now; advance flies up to `releases` more releases, in order;
+  // result is plan's answer once decided() holds (all flown, or a run that the rest cannot
+  // change), else the answer from the releases flown so far.
+  void begin(const circleBall& ball, const platform::GameObject& current, const platform::GameObject* goal,
+             const platform::GameObject& camera, const CameraView& view, std::uint64_t now, int horizon);
+  void advance(int releases);
+  bool done() const { return m_flown >= m_horizon; }
+  bool decided() const;
+  Release result() const;
+  // Whether the release in that tick is known not to be the answer: flown without landing (the
+  // answer is always a landing release), or outside the horizon.
+  bool ruledOut(std::uint64_t tick) const;
+
   // How the releases of the last search's first orbit would have ended: on the goal, lost past
   // an edge, on another planet (its own or one below), or still in the air after the longest
   // flight followed. The soak benchmark reports them to show that a bad tap is lost.
@@ -48,8 +62,21 @@ class AutoplayPlanner {
     float reachLow = 0, reachHigh = 0;
   };
   void collectPlanets(const platform::GameObject& root, std::uint64_t now, int ticks);
-  Outcome fly(platform::Vec2 pos, platform::Vec2 velocity, int releaseOffset, const circleBall& ball,
-              const platform::GameObject* goal, float left, float right, float bottom0, int ticks) const;
+  Outcome fly(platform::Vec2 pos, platform::Vec2 velocity, int releaseOffset) const;
+
+  // The ball's orbit as the releases step it, from the state at begin.
+  struct Orbit {
+    float w = 0;
+    platform::Vec2 previous;
+    float radius = 0, speed = 0, launch = 0, adjust = 1, dt = 0;
+  };
+  // What every flight of the search is tested against, as it was at begin.
+  struct Flight {
+    platform::Vec2 gravity;
+    const platform::GameObject* goal = nullptr;
+    float left = 0, right = 0, bottom = 0;
+    int ticks = 0;
+  };
 
   std::vector<Track> m_tracks;
   std::vector<float> m_cameraY;  // the camera's world y after its step in tick now + j
@@ -58,4 +85,8 @@ class AutoplayPlanner {
   std::size_t m_current = 0;     // index of the circled planet in m_tracks
   float m_scale = 0.01f;         // world units per playfield unit
   float m_ballRadius = 0;
+  Orbit m_orbit;
+  Flight m_flight;
+  std::uint64_t m_now = 0;
+  int m_horizon = 0, m_flown = 0, m_perOrbit = 0;
 };
