@@ -16,7 +16,7 @@ constexpr int kHorizonOrbits = 2;
 constexpr int kStrictSearches = 3;
 // Releases of a search flown per tick: a search is spread over the ticks after it begins, so that
 // no tick carries all of it. A tick whose tap the flown releases cannot yet settle flies the rest.
-constexpr int kReleasesPerTick = 12;
+constexpr int kReleasesPerTick = 32;
 
 class AutoplayBot {
  public:

@@ -93,8 +93,9 @@ void AutoplayPlanner::begin(const circleBall& ball, const GameObject& current, c
   platform::Vec3 cam = camera.worldPosition();
   m_cameraY[0] = cam.y;
   const Track& mine = m_tracks[m_current];
+  const float rootY = root->worldPosition().y, rootScaleY = root->worldScale().y;
   for (int j = 1; j <= ticks; ++j) {
-    const float targetY = root->worldPosition().y + root->worldScale().y * mine.at[static_cast<std::size_t>(j - 1)].y;
+    const float targetY = rootY + rootScaleY * mine.at[static_cast<std::size_t>(j - 1)].y;
     cam = CameraFollow::Glide(cam, targetY, smooth, dt);
     m_cameraY[static_cast<std::size_t>(j)] = cam.y;
   }

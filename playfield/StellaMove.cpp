@@ -71,8 +71,36 @@ void StellaMove::PredictPath(std::uint64_t first, std::span<platform::Vec2> path
     return;
   }
   const double dt = static_cast<double>(platform::Engine::current().deltaTime());
-  for (std::size_t j = 0; j < path.size(); ++j)
-    path[j] = {Along(m_x, p.x, first + j, dt), Along(m_y, p.y, first + j, dt)};
+  AlongPath(m_x, p.x, first, dt, path, &platform::Vec2::x);
+  AlongPath(m_y, p.y, first, dt, path, &platform::Vec2::y);
+}
+
+void StellaMove::AlongPath(const Leg& leg, float current, std::uint64_t first, double dt,
+                           std::span<platform::Vec2> path, float platform::Vec2::*axis) {
+  if (!leg.active || first < leg.startTick) {
+    for (std::size_t j = 0; j < path.size(); ++j) path[j].*axis = Along(leg, current, first + j, dt);
+    return;
+  }
+  // Along for one tick after another: the leg count and the ticks into the leg step on by one
+  // instead of being divided out for every tick; the value is worked out as Along does.
+  const double duration = static_cast<double>(leg.time);
+  const std::uint64_t legTicks = LegTicks(leg, dt);
+  const std::uint64_t since = first - leg.startTick;
+  std::uint64_t legs = since / legTicks;
+  std::uint64_t elapsed = since - legs * legTicks;
+  for (platform::Vec2& at : path) {
+    float from = leg.start, to = leg.to;
+    if (legs > 0) {
+      from = legs % 2 == 1 ? leg.to : leg.from;
+      to = legs % 2 == 1 ? leg.from : leg.to;
+    }
+    const double k = static_cast<double>(elapsed) * dt / duration;
+    at.*axis = static_cast<float>(from + (static_cast<double>(to) - from) * k);
+    if (++elapsed == legTicks) {
+      elapsed = 0;
+      ++legs;
+    }
+  }
 }
 
 float StellaMove::Along(const Leg& leg, float current, std::uint64_t tick, double dt) {

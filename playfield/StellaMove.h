@@ -51,6 +51,9 @@ class StellaMove : public platform::Component {
   float Predict(const Leg& leg, float current, std::uint64_t tick) const;
   // Where the running leg has brought the axis in that tick, the motion going on.
   static float Along(const Leg& leg, float current, std::uint64_t tick, double dt);
+  // Along for the ticks first, first + 1, ..., into one axis of path.
+  static void AlongPath(const Leg& leg, float current, std::uint64_t first, double dt, std::span<platform::Vec2> path,
+                        float platform::Vec2::*axis);
 
   Method m_method = Method::None;
   Leg m_x, m_y;
