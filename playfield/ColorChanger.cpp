@@ -12,12 +12,18 @@ constexpr float kChannelRates[3] = {1.0f, 0.45f, 1.2f};
 }  // namespace
 
 ColorChanger::Phase ColorChanger::Phase::at(float t) {
+  // Every effect of a tick asks for the same t: the last one is kept.
+  thread_local float lastT = -1;
+  thread_local Phase last{};
+  if (t == lastT) return last;
   Phase p{};
   for (int i = 0; i < 3; ++i) {
     const double angle = std::fmod(static_cast<double>(kChannelRates[i]) * static_cast<double>(t), kTurn);
     p.sin[i] = std::sin(angle);
     p.cos[i] = std::cos(angle);
   }
+  lastT = t;
+  last = p;
   return p;
 }
 
