@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
 
 #include "platform/Engine.h"
 #include "platform/Physics.h"
@@ -32,7 +34,7 @@ GameObject* AutoplayPlanner::nextAbove(const GameObject& root, const GameObject&
   return best;
 }
 
-void AutoplayPlanner::collectPlanets(const GameObject& root, std::uint64_t now, int ticks) {
+void AutoplayPlanner::collectPlanets(const GameObject& root, int ticks) {
   std::size_t n = 0;
   for (const GameObject* o : root.children()) {
     if (!o->activeInHierarchy() || !o->getComponent<Stella>()) continue;
@@ -42,13 +44,39 @@ void AutoplayPlanner::collectPlanets(const GameObject& root, std::uint64_t now, 
     Track& t = m_tracks[n++];
     t.object = o;
     t.radius = collider->radius;
-    t.at.resize(static_cast<std::size_t>(ticks) + 1);
     if (const auto* move = o->getComponent<StellaMove>())
-      move->PredictPath(now, t.at);
+      t.motion = move->Now();
     else
-      std::fill(t.at.begin(), t.at.end(), o->localPosition.xy());
+      t.motion = {{}, {}, o->localPosition.xy(), false};
+    t.at.resize(static_cast<std::size_t>(ticks) + 1);
+    t.reachLow = std::numeric_limits<float>::infinity();
+    t.reachHigh = -std::numeric_limits<float>::infinity();
   }
   m_tracks.resize(n);
+  m_known = 0;
+}
+
+void AutoplayPlanner::predictUpTo(std::size_t count) {
+  count = std::min(count, static_cast<std::size_t>(m_flight.ticks) + 1);
+  if (count <= m_known) return;
+  const float contact = m_ballRadius * m_scale;
+  for (Track& t : m_tracks) {
+    const std::span<Vec2> fresh = std::span<Vec2>(t.at).subspan(m_known, count - m_known);
+    StellaMove::PredictPath(t.motion, m_now + m_known, static_cast<double>(m_orbit.dt), fresh);
+    // The band grows with the ticks predicted; a flight only ever reads ticks already predicted.
+    const auto [low, high] = std::minmax_element(fresh.begin(), fresh.end(), [](Vec2 a, Vec2 b) { return a.y < b.y; });
+    const float reach = contact + t.radius * m_scale + 1e-3f;
+    t.reachLow = std::min(t.reachLow, m_scale * low->y - reach);
+    t.reachHigh = std::max(t.reachHigh, m_scale * high->y + reach);
+  }
+  // The camera glides towards the circled planet all through the flight.
+  const Track& mine = m_tracks[m_current];
+  for (std::size_t j = std::max<std::size_t>(1, m_known); j < count; ++j) {
+    const float targetY = m_glide.rootY + m_glide.rootScaleY * mine.at[j - 1].y;
+    m_glide.camera = CameraFollow::Glide(m_glide.camera, targetY, m_glide.smooth, m_orbit.dt);
+    m_cameraY[j] = m_glide.camera.y;
+  }
+  m_known = count;
 }
 
 AutoplayPlanner::Release AutoplayPlanner::plan(const circleBall& ball, const GameObject& current,
@@ -72,33 +100,18 @@ void AutoplayPlanner::begin(const circleBall& ball, const GameObject& current, c
   m_scale = root->worldScale().x;
   const auto* ownCollider = self.getComponent<platform::CircleCollider>();
   m_ballRadius = ownCollider ? ownCollider->radius : 0;
-  collectPlanets(*root, now, ticks);
-  const float contact = m_ballRadius * m_scale;
-  for (Track& t : m_tracks) {
-    const auto [low, high] = std::minmax_element(t.at.begin(), t.at.end(), [](Vec2 a, Vec2 b) { return a.y < b.y; });
-    const float reach = contact + t.radius * m_scale + 1e-3f;
-    t.reachLow = m_scale * low->y - reach;
-    t.reachHigh = m_scale * high->y + reach;
-  }
+  collectPlanets(*root, ticks);
   m_current = m_tracks.size();
   for (std::size_t i = 0; i < m_tracks.size(); ++i)
     if (m_tracks[i].object == &current) m_current = i;
   if (m_current == m_tracks.size()) return;
 
-  // The camera glides towards the circled planet all through the flight.
   const platform::Engine& engine = platform::Engine::current();
   const float dt = engine.deltaTime();
   const float smooth = camera.getComponent<CameraFollow>() ? camera.getComponent<CameraFollow>()->smooth : 0;
   m_cameraY.resize(static_cast<std::size_t>(ticks) + 1);
-  platform::Vec3 cam = camera.worldPosition();
-  m_cameraY[0] = cam.y;
-  const Track& mine = m_tracks[m_current];
-  const float rootY = root->worldPosition().y, rootScaleY = root->worldScale().y;
-  for (int j = 1; j <= ticks; ++j) {
-    const float targetY = rootY + rootScaleY * mine.at[static_cast<std::size_t>(j - 1)].y;
-    cam = CameraFollow::Glide(cam, targetY, smooth, dt);
-    m_cameraY[static_cast<std::size_t>(j)] = cam.y;
-  }
+  m_glide = {camera.worldPosition(), smooth, root->worldPosition().y, root->worldScale().y};
+  m_cameraY[0] = m_glide.camera.y;
 
   // Orbit steps exactly as the ball makes them, one per coming tick; each is a possible release.
   m_lands.assign(static_cast<std::size_t>(horizon) + 1, 0);
@@ -113,6 +126,9 @@ void AutoplayPlanner::advance(int releases) {
   const Track& mine = m_tracks[m_current];
   for (int n = 0; n < releases && m_flown < m_horizon; ++n) {
     const int r = ++m_flown;
+    // The release reads its planet's place; its flight the planets and the camera up to
+    // kMaxFlight ticks past it.
+    predictUpTo(static_cast<std::size_t>(r + kMaxFlight) + 1);
     m_orbit.w = m_orbit.w + m_orbit.speed * m_orbit.dt;
     const Vec2 planet = mine.at[static_cast<std::size_t>(r - 1)];
     const Vec2 cur{std::cos(m_orbit.w) * m_orbit.radius + planet.x, std::sin(m_orbit.w) * m_orbit.radius + planet.y};

@@ -8,6 +8,7 @@
 
 #include "platform/Math.h"
 #include "platform/Scene.h"
+#include "playfield/StellaMove.h"
 
 class circleBall;
 class CameraView;
@@ -57,11 +58,15 @@ class AutoplayPlanner {
     const platform::GameObject* object = nullptr;
     float radius = 0;                     // collider radius, playfield units
     std::vector<platform::Vec2> at;       // local (x, y) after the tween step of tick now + j
-    // The band of world y outside which the ball cannot touch the planet in any tick followed
+    // The band of world y outside which the ball cannot touch the planet in any tick predicted
     // (with a margin for rounding), so that most ticks of a flight test most planets in one step.
     float reachLow = 0, reachHigh = 0;
+    StellaMove::Snapshot motion;          // its motion at the search's start (standing still if none)
   };
-  void collectPlanets(const platform::GameObject& root, std::uint64_t now, int ticks);
+  void collectPlanets(const platform::GameObject& root, int ticks);
+  // Predicts the planets and the camera for the ticks now + j, j < count, not yet predicted: a
+  // search predicts only as far as the releases flown so far need.
+  void predictUpTo(std::size_t count);
   Outcome fly(platform::Vec2 pos, platform::Vec2 velocity, int releaseOffset) const;
 
   // The ball's orbit as the releases step it, from the state at begin.
@@ -69,6 +74,11 @@ class AutoplayPlanner {
     float w = 0;
     platform::Vec2 previous;
     float radius = 0, speed = 0, launch = 0, adjust = 1, dt = 0;
+  };
+  // The camera's glide as the prediction steps it.
+  struct Glide {
+    platform::Vec3 camera;
+    float smooth = 0, rootY = 0, rootScaleY = 1;
   };
   // What every flight of the search is tested against, as it was at begin.
   struct Flight {
@@ -86,7 +96,9 @@ class AutoplayPlanner {
   float m_scale = 0.01f;         // world units per playfield unit
   float m_ballRadius = 0;
   Orbit m_orbit;
+  Glide m_glide;
   Flight m_flight;
+  std::size_t m_known = 0;  // ticks now + j, j < m_known, predicted
   std::uint64_t m_now = 0;
   int m_horizon = 0, m_flown = 0, m_perOrbit = 0;
 };

@@ -59,6 +59,7 @@ void Log::write(LogLevel level, std::string_view text, std::string_view more) {
   std::string whole;
   {
     std::lock_guard lock(s.mutex);
+    if (s.quiet && !s.file.is_open() && s.listeners.empty()) return;  // no one to read the line
     std::string& line = s.line;
     line.clear();
     appendTimestamp(line);

@@ -64,15 +64,22 @@ float StellaMove::Predict(const Leg& leg, float current, std::uint64_t tick) con
   return Along(leg, current, tick, static_cast<double>(platform::Engine::current().deltaTime()));
 }
 
-void StellaMove::PredictPath(std::uint64_t first, std::span<platform::Vec2> path) const {
+StellaMove::Snapshot StellaMove::Now() const {
   const platform::Vec3 p = gameObject().localPosition;
-  if (!moving()) {
-    for (platform::Vec2& at : path) at = {p.x, p.y};
+  return {m_x, m_y, {p.x, p.y}, moving()};
+}
+
+void StellaMove::PredictPath(std::uint64_t first, std::span<platform::Vec2> path) const {
+  PredictPath(Now(), first, static_cast<double>(platform::Engine::current().deltaTime()), path);
+}
+
+void StellaMove::PredictPath(const Snapshot& motion, std::uint64_t first, double dt, std::span<platform::Vec2> path) {
+  if (!motion.moving) {
+    for (platform::Vec2& at : path) at = motion.at;
     return;
   }
-  const double dt = static_cast<double>(platform::Engine::current().deltaTime());
-  AlongPath(m_x, p.x, first, dt, path, &platform::Vec2::x);
-  AlongPath(m_y, p.y, first, dt, path, &platform::Vec2::y);
+  AlongPath(motion.x, motion.at.x, first, dt, path, &platform::Vec2::x);
+  AlongPath(motion.y, motion.at.y, first, dt, path, &platform::Vec2::y);
 }
 
 void StellaMove::AlongPath(const Leg& leg, float current, std::uint64_t first, double dt,

@@ -30,6 +30,17 @@ class StellaMove : public platform::Component {
   float PredictY(std::uint64_t tick) const;
   // PredictX and PredictY for the ticks first, first + 1, ..., one per element of path.
   void PredictPath(std::uint64_t first, std::span<platform::Vec2> path) const;
+
+ private:
+  struct Leg;
+
+ public:
+  // The motion as it stands now, to predict from in later ticks, while the planet's tweens go on
+  // (a prediction made then from the motion as it is then could differ in its last bits).
+  struct Snapshot;
+  Snapshot Now() const;
+  // dt: the frame time then (the frame time of the tick the snapshot was taken in).
+  static void PredictPath(const Snapshot& motion, std::uint64_t first, double dt, std::span<platform::Vec2> path);
   bool moving() const;
 
  private:
@@ -57,4 +68,11 @@ class StellaMove : public platform::Component {
 
   Method m_method = Method::None;
   Leg m_x, m_y;
+
+ public:
+  struct Snapshot {
+    Leg x, y;
+    platform::Vec2 at;
+    bool moving = false;
+  };
 };
