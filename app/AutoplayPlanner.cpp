@@ -149,20 +149,22 @@ void AutoplayPlanner::advance(int releases) {
   }
 }
 
+AutoplayPlanner::Run AutoplayPlanner::nextRun(int from) const {
+  int r = from;
+  while (r <= m_flown && !m_lands[static_cast<std::size_t>(r)]) ++r;
+  if (r > m_flown) return {};
+  int end = r;
+  while (end + 1 <= m_flown && m_lands[static_cast<std::size_t>(end + 1)]) ++end;
+  return {r, end};
+}
+
 bool AutoplayPlanner::decided() const {
   if (done()) return true;
   // A run of three or more landing releases that the flown ones already close (a release after it
   // does not land) is the result, whatever the releases still to fly give.
-  for (int r = 1; r <= m_flown;) {
-    if (!m_lands[static_cast<std::size_t>(r)]) {
-      ++r;
-      continue;
-    }
-    int end = r;
-    while (end + 1 <= m_flown && m_lands[static_cast<std::size_t>(end + 1)]) ++end;
-    if (end == m_flown) return false;
-    if (end - r + 1 >= 3) return true;
-    r = end + 1;
+  for (Run run = nextRun(1); run.start > 0; run = nextRun(run.end + 1)) {
+    if (run.end == m_flown) return false;
+    if (run.length() >= 3) return true;
   }
   return false;
 }
@@ -177,17 +179,10 @@ bool AutoplayPlanner::ruledOut(std::uint64_t tick) const {
 AutoplayPlanner::Release AutoplayPlanner::result() const {
   // The middle of the first run of three or more landing releases, else of the longest run.
   Release best;
-  for (int r = 1; r <= m_flown;) {
-    if (!m_lands[static_cast<std::size_t>(r)]) {
-      ++r;
-      continue;
-    }
-    int end = r;
-    while (end + 1 <= m_flown && m_lands[static_cast<std::size_t>(end + 1)]) ++end;
-    const int length = end - r + 1;
-    if (length > best.window) best = {true, m_now + static_cast<std::uint64_t>((r + end) / 2), length};
-    if (length >= 3) break;
-    r = end + 1;
+  for (Run run = nextRun(1); run.start > 0; run = nextRun(run.end + 1)) {
+    if (run.length() > best.window)
+      best = {true, m_now + static_cast<std::uint64_t>((run.start + run.end) / 2), run.length()};
+    if (run.length() >= 3) break;
   }
   return best;
 }

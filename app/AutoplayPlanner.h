@@ -68,6 +68,13 @@ class AutoplayPlanner {
   // search predicts only as far as the releases flown so far need.
   void predictUpTo(std::size_t count);
   Outcome fly(platform::Vec2 pos, platform::Vec2 velocity, int releaseOffset) const;
+  // A run of landing releases among those flown, start to end; start 0 when there is none.
+  struct Run {
+    int start = 0, end = -1;
+    int length() const { return end - start + 1; }
+  };
+  // The first run that begins at release `from` or later.
+  Run nextRun(int from) const;
 
   // The ball's orbit as the releases step it, from the state at begin.
   struct Orbit {
