@@ -91,6 +91,8 @@ void AutoplayPlanner::begin(const circleBall& ball, const GameObject& current, c
                             const GameObject& camera, const CameraView& view, std::uint64_t now, int horizon) {
   m_horizon = 0;
   m_flown = 0;
+  m_runStart = 0;
+  m_closedRun = false;
   m_now = now;
   m_outcomes = {};
   const GameObject& self = ball.gameObject();
@@ -124,7 +126,7 @@ void AutoplayPlanner::begin(const circleBall& ball, const GameObject& current, c
 void AutoplayPlanner::advance(int releases) {
   if (done()) return;  // also a search that found no circled planet: m_horizon is 0 then
   const Track& mine = m_tracks[m_current];
-  for (int n = 0; n < releases && m_flown < m_horizon; ++n) {
+  for (int n = 0; n < releases && !done(); ++n) {
     const int r = ++m_flown;
     // The release reads its planet's place; its flight the planets and the camera up to
     // kMaxFlight ticks past it.
@@ -139,6 +141,14 @@ void AutoplayPlanner::advance(int releases) {
     m_orbit.previous = cur;
     const Outcome o = fly(cur, velocity, r);
     m_lands[static_cast<std::size_t>(r)] = o == Outcome::Landed;
+    // A run of three or more landing releases that a release after it closes is the answer,
+    // whatever the releases still to fly give.
+    if (o == Outcome::Landed) {
+      if (m_runStart == 0) m_runStart = r;
+    } else {
+      if (m_runStart > 0 && r - m_runStart >= 3) m_closedRun = true;
+      m_runStart = 0;
+    }
     if (r <= m_perOrbit) {
       std::uint64_t& tally = o == Outcome::Landed ? m_outcomes.landed
                              : o == Outcome::Lost ? m_outcomes.lost
@@ -158,15 +168,11 @@ AutoplayPlanner::Run AutoplayPlanner::nextRun(int from) const {
   return {r, end};
 }
 
-bool AutoplayPlanner::decided() const {
-  if (done()) return true;
-  // A run of three or more landing releases that the flown ones already close (a release after it
-  // does not land) is the result, whatever the releases still to fly give.
-  for (Run run = nextRun(1); run.start > 0; run = nextRun(run.end + 1)) {
-    if (run.end == m_flown) return false;
-    if (run.length() >= 3) return true;
-  }
-  return false;
+bool AutoplayPlanner::decided() const { return m_flown >= m_horizon || m_closedRun; }
+
+bool AutoplayPlanner::done() const {
+  // Past the answer, only the first orbit's releases are still wanted, for their tallies.
+  return decided() && m_flown >= std::min(m_perOrbit, m_horizon);
 }
 
 bool AutoplayPlanner::ruledOut(std::uint64_t tick) const {

@@ -30,11 +30,12 @@ class AutoplayPlanner {
   // The same search in steps, so that it need not be flown in one tick: begin takes everything
   // the search reads from the scene now; advance flies up to `releases` more releases, in order;
   // result is plan's answer once decided() holds (all flown, or a run that the rest cannot
-  // change), else the answer from the releases flown so far.
+  // change), else the answer from the releases flown so far. done() once nothing more is wanted:
+  // the answer decided and the first orbit flown for lastOutcomes.
   void begin(const circleBall& ball, const platform::GameObject& current, const platform::GameObject* goal,
              const platform::GameObject& camera, const CameraView& view, std::uint64_t now, int horizon);
   void advance(int releases);
-  bool done() const { return m_flown >= m_horizon; }
+  bool done() const;
   bool decided() const;
   Release result() const;
   // Whether the release in that tick is known not to be the answer: flown without landing (the
@@ -108,4 +109,6 @@ class AutoplayPlanner {
   std::size_t m_known = 0;  // ticks now + j, j < m_known, predicted
   std::uint64_t m_now = 0;
   int m_horizon = 0, m_flown = 0, m_perOrbit = 0;
+  int m_runStart = 0;        // the release that began the run of landings still open, 0 if none
+  bool m_closedRun = false;  // a run of three or more landings has been closed
 };
