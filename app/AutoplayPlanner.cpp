@@ -1,6 +1,7 @@
 #include "app/AutoplayPlanner.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -57,7 +58,10 @@ void AutoplayPlanner::collectPlanets(const GameObject& root, int ticks) {
 }
 
 void AutoplayPlanner::predictUpTo(std::size_t count) {
-  count = std::min(count, static_cast<std::size_t>(m_flight.ticks) + 1);
+  if (count <= m_known) return;
+  // Ahead by a stretch at a time: each start of a stretch costs a division per planet and axis.
+  constexpr std::size_t kStretch = 32;
+  count = std::min(std::max(count, m_known + kStretch), static_cast<std::size_t>(m_flight.ticks) + 1);
   if (count <= m_known) return;
   const float contact = m_ballRadius * m_scale;
   for (Track& t : m_tracks) {
@@ -69,6 +73,13 @@ void AutoplayPlanner::predictUpTo(std::size_t count) {
     t.reachLow = std::min(t.reachLow, m_scale * low->y - reach);
     t.reachHigh = std::max(t.reachHigh, m_scale * high->y + reach);
   }
+  // The bands side by side, for the flights' one pass over them.
+  m_reachLow.resize(m_tracks.size());
+  m_reachHigh.resize(m_tracks.size());
+  for (std::size_t i = 0; i < m_tracks.size(); ++i) {
+    m_reachLow[i] = m_tracks[i].reachLow;
+    m_reachHigh[i] = m_tracks[i].reachHigh;
+  }
   // The camera glides towards the circled planet all through the flight.
   const Track& mine = m_tracks[m_current];
   for (std::size_t j = std::max<std::size_t>(1, m_known); j < count; ++j) {
@@ -76,6 +87,9 @@ void AutoplayPlanner::predictUpTo(std::size_t count) {
     m_glide.camera = CameraFollow::Glide(m_glide.camera, targetY, m_glide.smooth, m_orbit.dt);
     m_cameraY[j] = m_glide.camera.y;
   }
+  // The view's lower edge, less the margin, as the camera has moved by then.
+  for (std::size_t j = m_known; j < count; ++j)
+    m_lowEdge[j] = m_flight.bottom + (m_cameraY[j] - m_cameraY[0]) + kEdgeMargin;
   m_known = count;
 }
 
@@ -112,6 +126,7 @@ void AutoplayPlanner::begin(const circleBall& ball, const GameObject& current, c
   const float dt = engine.deltaTime();
   const float smooth = camera.getComponent<CameraFollow>() ? camera.getComponent<CameraFollow>()->smooth : 0;
   m_cameraY.resize(static_cast<std::size_t>(ticks) + 1);
+  m_lowEdge.resize(static_cast<std::size_t>(ticks) + 1);
   m_glide = {camera.worldPosition(), smooth, root->worldPosition().y, root->worldScale().y};
   m_cameraY[0] = m_glide.camera.y;
 
@@ -195,8 +210,9 @@ AutoplayPlanner::Release AutoplayPlanner::result() const {
 
 AutoplayPlanner::Outcome AutoplayPlanner::fly(Vec2 pos, Vec2 velocity, int releaseOffset) const {
   const GameObject* goal = m_flight.goal;
-  const float left = m_flight.left, right = m_flight.right, bottom0 = m_flight.bottom;
+  const float leftEdge = m_flight.left + kEdgeMargin, rightEdge = m_flight.right - kEdgeMargin;
   const int ticks = m_flight.ticks;
+  const std::size_t bands = m_reachLow.size();
   const platform::Engine& engine = platform::Engine::current();
   // The collider goes off in the release tick and back on when its 0.1 s wait is over.
   const int colliderOff = static_cast<int>(std::max(1.0, std::ceil(0.1 * engine.targetFrameRate() - 1e-6)));
@@ -206,19 +222,24 @@ AutoplayPlanner::Outcome AutoplayPlanner::fly(Vec2 pos, Vec2 velocity, int relea
     velocity = velocity + m_flight.gravity;
     pos = Vec2{pos.x + velocity.x, pos.y + velocity.y};
     const float wx = m_scale * pos.x, wy = m_scale * pos.y;
-    const float bottom = bottom0 + (m_cameraY[static_cast<std::size_t>(k)] - m_cameraY[0]);
-    if (wx < left + kEdgeMargin || wx > right - kEdgeMargin || wy < bottom + kEdgeMargin) return Outcome::Lost;
+    if (wx < leftEdge || wx > rightEdge || wy < m_lowEdge[static_cast<std::size_t>(k)]) return Outcome::Lost;
     if (k - releaseOffset < colliderOff) continue;
     const Track* hit = nullptr;
     int hits = 0;
-    for (const Track& t : m_tracks) {
-      if (wy < t.reachLow || wy > t.reachHigh) continue;
-      const Vec2 p = t.at[static_cast<std::size_t>(k)];
-      const float dx = wx - m_scale * p.x, dy = wy - m_scale * p.y;
-      const float rr = contact + t.radius * m_scale;
-      if (dx * dx + dy * dy < rr * rr) {
-        hit = &t;
-        ++hits;
+    // The planets whose band holds the ball, as bits, 64 at a time; most ticks find none.
+    for (std::size_t base = 0; base < bands; base += 64) {
+      std::uint64_t near = 0;
+      for (std::size_t i = base; i < std::min(bands, base + 64); ++i)
+        near |= static_cast<std::uint64_t>((wy >= m_reachLow[i]) & (wy <= m_reachHigh[i])) << (i - base);
+      for (; near != 0; near &= near - 1) {
+        const Track& t = m_tracks[base + static_cast<std::size_t>(std::countr_zero(near))];
+        const Vec2 p = t.at[static_cast<std::size_t>(k)];
+        const float dx = wx - m_scale * p.x, dy = wy - m_scale * p.y;
+        const float rr = contact + t.radius * m_scale;
+        if (dx * dx + dy * dy < rr * rr) {
+          hit = &t;
+          ++hits;
+        }
       }
     }
     if (hits == 0) continue;

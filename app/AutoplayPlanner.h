@@ -98,6 +98,8 @@ class AutoplayPlanner {
 
   std::vector<Track> m_tracks;
   std::vector<float> m_cameraY;  // the camera's world y after its step in tick now + j
+  std::vector<float> m_lowEdge;  // the world y below which a flight in tick now + j counts as lost
+  std::vector<float> m_reachLow, m_reachHigh;  // the tracks' bands, in the order of m_tracks
   std::vector<char> m_lands;     // per release offset: the flight lands on the goal
   Outcomes m_outcomes;
   std::size_t m_current = 0;     // index of the circled planet in m_tracks
