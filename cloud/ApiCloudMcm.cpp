@@ -16,14 +16,19 @@ HttpHeaders withOverride(const std::string& method) {
   return headers;
 }
 
+// UrlMcm/ClassName, the name one encoded segment (a plain token stays as it is).
+std::string classAddress(const std::string& ClassName) {
+  return ApiCloudKey::UrlMcm() + "/" + HttpRequest::encodePathSegment(ClassName);
+}
+
 }  // namespace
 
 std::string ApiCloudMcm::InstanceAddress(const std::string& ClassName, const std::string& ID) {
-  return ApiCloudKey::UrlMcm() + "/" + ClassName + "/" + ID;
+  return classAddress(ClassName) + "/" + HttpRequest::encodePathSegment(ID);
 }
 
 ApiCloudMcm::Request ApiCloudMcm::CreateNewInstance(const std::string& ClassName, const std::string& Body) {
-  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/" + ClassName, Body, ApiCloudKey::Headers());
+  return HttpRequest::send(classAddress(ClassName), Body, ApiCloudKey::Headers());
 }
 
 ApiCloudMcm::Request ApiCloudMcm::UpdateAttributeOfAinstanceByID(const std::string& ClassName,
@@ -34,8 +39,7 @@ ApiCloudMcm::Request ApiCloudMcm::UpdateAttributeOfAinstanceByID(const std::stri
 
 ApiCloudMcm::Request ApiCloudMcm::CheckWhetherInstanceExist(const std::string& ClassName,
                                                             const std::string& ID) {
-  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/" + ClassName + "/" + ID + "/exists", std::nullopt,
-                           ApiCloudKey::Headers());
+  return HttpRequest::send(InstanceAddress(ClassName, ID) + "/exists", std::nullopt, ApiCloudKey::Headers());
 }
 
 ApiCloudMcm::Request ApiCloudMcm::FindInstanceByID(const std::string& ClassName, const std::string& ID) {
@@ -57,8 +61,7 @@ std::string ApiCloudMcm::OrderFilter(const std::string& orderKey, int limitValue
 ApiCloudMcm::Request ApiCloudMcm::OrderKeyFromClass(const std::string& ClassName, const std::string& orderKey,
                                                     int limitValue, const std::string& orderDir) {
   // The filter goes in as written; the HTTP facility percent-encodes what an address cannot carry.
-  const std::string url = ApiCloudKey::UrlMcm() + "/" + ClassName + "?filter=" +
-                          OrderFilter(orderKey, limitValue, orderDir);
+  const std::string url = classAddress(ClassName) + "?filter=" + OrderFilter(orderKey, limitValue, orderDir);
   return HttpRequest::send(url, std::nullopt, ApiCloudKey::Headers());
 }
 
