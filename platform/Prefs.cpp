@@ -19,8 +19,8 @@ namespace {
 constexpr const char* kHeader = "orbit-hop-prefs 1";
 Prefs* g_current = nullptr;
 
-std::string escape(const std::string& s) {
-  std::string out;
+// Appends s to out, escaped.
+void appendEscaped(std::string& out, const std::string& s) {
   for (const unsigned char ch : s) {
     if (ch < 0x20 || ch == '%' || ch == ' ' || ch == 0x7f) {
       char buf[4];
@@ -30,7 +30,6 @@ std::string escape(const std::string& s) {
       out += static_cast<char>(ch);
     }
   }
-  return out;
 }
 
 bool unescape(const std::string& s, std::string& out) {
@@ -101,15 +100,26 @@ bool writeFileAtomically(const std::string& path, const std::string& contents, s
 }
 
 std::string Prefs::serialise(const std::map<std::string, Value>& values) {
-  std::string out = kHeader;
+  // Appended piece by piece into one string: a flush in play (a diamond picked up) makes no
+  // temporary strings.
+  std::string out;
+  out.reserve(256);
+  out += kHeader;
   out += '\n';
   for (const auto& [key, value] : values) {
-    if (const auto* i = std::get_if<int>(&value))
-      out += "i " + escape(key) + " " + std::to_string(*i) + "\n";
+    const auto* i = std::get_if<int>(&value);
+    out += i ? "i " : "s ";
+    appendEscaped(out, key);
+    out += ' ';
+    if (i)
+      out += std::to_string(*i);
     else
-      out += "s " + escape(key) + " " + escape(std::get<std::string>(value)) + "\n";
+      appendEscaped(out, std::get<std::string>(value));
+    out += '\n';
   }
-  out += "end " + std::to_string(values.size()) + "\n";
+  out += "end ";
+  out += std::to_string(values.size());
+  out += '\n';
   return out;
 }
 
