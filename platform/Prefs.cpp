@@ -66,11 +66,19 @@ bool writeAll(int fd, const std::string& data) {
 }  // namespace
 
 bool writeFileAtomically(const std::string& path, const std::string& contents, std::string* error) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  std::error_code ec;
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  const std::string temp = path + ".tmp." + std::to_string(::getpid());
+  // The folder and the temporary name as plain text: a flush comes in play (a diamond picked up),
+  // and splitting a filesystem path costs allocations every time.
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (slash != std::string::npos && ::access(dir.c_str(), F_OK) != 0) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+  }
+  std::string temp;
+  temp.reserve(path.size() + 24);
+  temp += path;
+  temp += ".tmp.";
+  temp += std::to_string(::getpid());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (error) *error = "cannot create " + temp + ": " + std::strerror(errno);
@@ -90,7 +98,6 @@ bool writeFileAtomically(const std::string& path, const std::string& contents, s
     return false;
   }
   // The rename itself is durable only once the folder is synced.
-  const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
