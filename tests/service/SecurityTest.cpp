@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "CloudFixture.h"
-#include "service/SignedKeyCheck.h"
-#include "service/WallClock.h"
+#include "service/http/SignedKeyCheck.h"
+#include "service/http/WallClock.h"
 
 namespace servicetest {
 namespace {
