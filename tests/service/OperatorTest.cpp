@@ -1,0 +1,183 @@
+// The service as an operator runs it: --help and --version, GET /metrics, unknown keys warned about,
+// and the sample configuration that documents every key.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "CloudFixture.h"
+#include "platform/Config.h"
+#include "service/http/Metrics.h"
+#include "service/setup/ServiceConfig.h"
+
+namespace servicetest {
+namespace {
+
+// The value of one series in a Prometheus text, or -1 when the series is absent.
+double seriesValue(const std::string& text, const std::string& series) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(series + " ", 0) == 0) return std::stod(line.substr(series.size() + 1));
+  return -1;
+}
+
+TEST(ServiceCommandLineTest, HelpAndVersionExitZeroOnStandardOutput) {
+  const Finished help = CloudProcess::run({"--help"}, {});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* word : {"--config", "--init-dev", "--version", "ORBIT_HOP_CLOUD_"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  const Finished version = CloudProcess::run({"--version"}, {});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("orbit-hop-cloud [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+  // Anything else is still a usage error.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--verbose"}, {"--help", "x"}}) {
+    const Finished bad = CloudProcess::run(args, {});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("usage"), std::string::npos);
+  }
+}
+
+TEST(MetricsTest, RoutesKeepIdsOutOfTheLabels) {
+  const struct {
+    const char* path;
+    const char* route;
+  } cases[] = {
+      {"/healthz", "/healthz"},
+      {"/metrics", "/metrics"},
+      {"/mcm/api/user", "/mcm/api/{class}"},
+      {"/mcm/api/user/login", "/mcm/api/user/login"},
+      {"/mcm/api/user/logout", "/mcm/api/user/logout"},
+      {"/mcm/api/user/5f0c1a2b", "/mcm/api/{class}/{id}"},
+      {"/mcm/api/other/5f0c1a2b", "/mcm/api/{class}/{id}"},
+      {"/mcm/api/user/5f0c1a2b/exists", "/mcm/api/{class}/{id}/exists"},
+      {"/mcm/api/user/5f0c1a2b/more", "other"},
+      {"/mcm/apiary", "other"},
+      {"/mcm/api/a/b/c/d", "other"},
+      {"/", "other"},
+      {"/etc/passwd", "other"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(service::Metrics::routeOf(c.path), c.route) << c.path;
+}
+
+TEST(MetricsTest, RendersCountersGaugeAndCumulativeHistogram) {
+  service::Metrics m;
+  using std::chrono::milliseconds;
+  m.recordRequest("GET", "/mcm/api/user/a1", 200, milliseconds(3));
+  m.recordRequest("GET", "/mcm/api/user/b2", 200, milliseconds(30));
+  m.recordRequest("GET", "/mcm/api/user/c3", 404, std::chrono::seconds(7));
+  m.recordRequest("BREW", "/mcm/api/user", 405, milliseconds(1));
+  m.connectionOpened();
+  m.connectionOpened();
+  m.connectionClosed();
+  m.storeError();
+  m.loginRefused();
+  m.loginRefused();
+  const std::string text = m.render();
+  const std::string read = "method=\"GET\",route=\"/mcm/api/{class}/{id}\"";
+  EXPECT_EQ(seriesValue(text, "orbit_hop_cloud_requests_total{" + read + ",status=\"200\"}"), 2);
+  EXPECT_EQ(seriesValue(text, "orbit_hop_cloud_requests_total{" + read + ",status=\"404\"}"), 1);
+  EXPECT_EQ(seriesValue(text, "orbit_hop_cloud_requests_total{method=\"other\",route=\"/mcm/api/{class}\",status=\"405\"}"),
+            1);
+  const std::string bucket = "orbit_hop_cloud_request_duration_seconds_bucket{" + read;
+  EXPECT_EQ(seriesValue(text, bucket + ",le=\"0.001\"}"), 0);
+  EXPECT_EQ(seriesValue(text, bucket + ",le=\"0.005\"}"), 1);
+  EXPECT_EQ(seriesValue(text, bucket + ",le=\"0.05\"}"), 2);
+  EXPECT_EQ(seriesValue(text, bucket + ",le=\"5\"}"), 2);
+  EXPECT_EQ(seriesValue(text, bucket + ",le=\"+Inf\"}"), 3);
+  EXPECT_EQ(seriesValue(text, "orbit_hop_cloud_request_duration_seconds_count{" + read + "}"), 3);
+  EXPECT_NEAR(seriesValue(text, "orbit_hop_cloud_request_duration_seconds_sum{" + read + "}"), 7.033, 1e-6);
+  EXPECT_EQ(seriesValue(text, "orbit_hop_cloud_open_connections"), 1);
+  EXPECT_EQ(seriesValue(text, "orbit_hop_cloud_store_errors_total"), 1);
+  EXPECT_EQ(seriesValue(text, "orbit_hop_cloud_logins_refused_total"), 2);
+  for (const char* family : {"orbit_hop_cloud_requests_total counter", "orbit_hop_cloud_request_duration_seconds histogram",
+                             "orbit_hop_cloud_open_connections gauge", "orbit_hop_cloud_store_errors_total counter",
+                             "orbit_hop_cloud_logins_refused_total counter"})
+    EXPECT_NE(text.find(std::string("# TYPE ") + family + "\n"), std::string::npos) << family;
+}
+
+class MetricsEndpointTest : public CloudFixture {
+ protected:
+  // Counted just after each reply is sent; a later scrape sees it, so wait (bounded) for the count.
+  double scrapeUntil(CloudClient& c, const std::string& series, double atLeast) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    double value = -1;
+    while (true) {
+      const Reply r = c.send("GET", m_service->rootUrl() + "/metrics", "", {}, {});
+      EXPECT_EQ(r.status, 200);
+      value = seriesValue(r.body, series);
+      if (value >= atLeast || std::chrono::steady_clock::now() > deadline) return value;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+};
+
+TEST_F(MetricsEndpointTest, CountsTheRequestsOfThisTestWithoutASignature) {
+  CloudClient c = client();
+  const std::string id = registerUser(c, "device-metrics");
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(c.get("/user/" + id).status, 200);
+  EXPECT_EQ(c.send("GET", c.baseUrl() + "/user/" + id, "", AppHeaders{m_dev.appId, "forged"}, {}).status, 401);
+  EXPECT_EQ(c.post("/user/login", R"({"username":"device-metrics","password":"wrong"})").status, 401);
+
+  const std::string read = "method=\"GET\",route=\"/mcm/api/{class}/{id}\"";
+  EXPECT_EQ(scrapeUntil(c, "orbit_hop_cloud_logins_refused_total", 1), 1);
+  EXPECT_EQ(scrapeUntil(c, "orbit_hop_cloud_requests_total{" + read + ",status=\"200\"}", 3), 3);
+  EXPECT_EQ(scrapeUntil(c, "orbit_hop_cloud_requests_total{" + read + ",status=\"401\"}", 1), 1);
+  EXPECT_EQ(scrapeUntil(c, "orbit_hop_cloud_requests_total{method=\"POST\",route=\"/mcm/api/{class}\",status=\"200\"}", 1),
+            1);
+  EXPECT_EQ(scrapeUntil(c, "orbit_hop_cloud_request_duration_seconds_count{" + read + "}", 4), 4);
+  // This client's connection is open while it scrapes.
+  EXPECT_GE(scrapeUntil(c, "orbit_hop_cloud_open_connections", 1), 1);
+  EXPECT_EQ(scrapeUntil(c, "orbit_hop_cloud_store_errors_total", 0), 0);
+  // The scrapes count themselves too.
+  EXPECT_GE(scrapeUntil(c, "orbit_hop_cloud_requests_total{method=\"GET\",route=\"/metrics\",status=\"200\"}", 1), 1);
+}
+
+class MetricsOffTest : public CloudFixture {
+ protected:
+  Environment serviceEnv() const override { return {{"ORBIT_HOP_CLOUD_metrics", "false"}}; }
+};
+
+TEST_F(MetricsOffTest, TheEndpointIsSwitchedOffByConfiguration) {
+  CloudClient c = client();
+  const Reply r = c.send("GET", m_service->rootUrl() + "/metrics", "", {}, {});
+  EXPECT_EQ(r.status, 404);
+  EXPECT_EQ(r.body.find("orbit_hop_cloud_"), std::string::npos);
+  EXPECT_EQ(c.send("GET", m_service->rootUrl() + "/healthz", "", {}, {}).status, 200);
+}
+
+TEST_F(MetricsOffTest, UnknownKeysAreWarnedAboutByNameAndKnownOnesAreNot) {
+  m_service.reset();
+  std::ofstream(m_dev.cloudToml, std::ios::app) << "databse = \"typo.sqlite\"\nmax_body_byte = 10\n[tls]\nciphers = \"x\"\n";
+  startService();
+  ASSERT_EQ(m_service->stop(SIGTERM), 0);
+  const std::string log = serviceLog();
+  for (const char* key : {"'databse'", "'max_body_byte'", "'tls.ciphers'"})
+    EXPECT_NE(log.find(key), std::string::npos) << key << "\n" << log;
+  for (const char* key : {"'database'", "'port'", "'AppKey'"}) EXPECT_EQ(log.find(key), std::string::npos) << key;
+}
+
+TEST(SampleConfigurationTest, HoldsEveryKeyWithACommentAndNothingElse) {
+  const std::string path = std::string(ORBIT_SOURCE_DIR) + "/data/packaging/cloud.toml";
+  const platform::Config sample = platform::Config::load(path, "ORBIT_HOP_CLOUD_TEST_NONE_");
+  EXPECT_TRUE(sample.unknownKeys(service::ServiceConfig::knownKeys()).empty());
+  const std::string text = readFile(path);
+  for (const auto& key : service::ServiceConfig::knownKeys()) {
+    EXPECT_TRUE(sample.has(key)) << key;
+    // Each key line follows a comment that explains it (keys of one comment stand together below it).
+    auto at = text.find("\n" + key + " = ");
+    ASSERT_NE(at, std::string::npos) << key;
+    std::string previous;
+    do {
+      const auto lineStart = text.rfind('\n', at - 1);
+      previous = text.substr(lineStart + 1, at - lineStart - 1);
+      at = lineStart;
+    } while (previous.find(" = ") != std::string::npos && previous[0] != '#' && at > 0);
+    EXPECT_EQ(previous.rfind("#", 0), 0u) << key << " has no comment above it";
+  }
+}
+
+}  // namespace
+}  // namespace servicetest
