@@ -18,7 +18,7 @@ foreach(size 16 32 48 64 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/data/icons/${size}x${size}/orbit-hop.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT game)
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT game)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orbit-hop COMPONENT game)
 
 if(TARGET orbit-hop-cloud)
   install(TARGETS orbit-hop-cloud RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cloud)
@@ -40,6 +40,6 @@ if(TARGET orbit-hop-cloud)
     configure_file(\"${PROJECT_SOURCE_DIR}/data/packaging/orbit-hop-cloud.service.in\"
                    \"${PROJECT_BINARY_DIR}/data/install/orbit-hop-cloud.service\" @ONLY)
     file(INSTALL \"${PROJECT_BINARY_DIR}/data/install/orbit-hop-cloud.service\"
-         DESTINATION \"\$ENV{DESTDIR}\${prefix}/lib/systemd/system\")
+         DESTINATION \"\${prefix}/lib/systemd/system\")
   " COMPONENT cloud)
 endif()
