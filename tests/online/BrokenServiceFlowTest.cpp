@@ -25,9 +25,10 @@ TEST(BrokenServiceFlow, PlayGoesOnEveryJobFinishesNothingIsStoredAndTheServiceBa
     std::string url;
     std::vector<std::string> jobs;  // the jobs asked for, in order, before the first upload
   };
+  const RefusingPort refused;
   const std::vector<Case> cases = {
       // No reply at all: the registration hears nothing and queues nothing more this launch.
-      {"service down", "https://127.0.0.1:" + std::to_string(UnusedPort()) + "/mcm/api", {"RegisterTask"}},
+      {"service down", "https://127.0.0.1:" + std::to_string(refused.port()) + "/mcm/api", {"RegisterTask"}},
       // An answer that is no reply: a failed registration, and login and record read still run.
       {"garbage", garbage.baseUrl() + "/mcm/api", {"RegisterTask", "LoginTask", "GetUserTask"}},
       {"never answers", silent.baseUrl() + "/mcm/api", {"RegisterTask"}},
