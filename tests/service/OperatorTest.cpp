@@ -6,8 +6,8 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
-#include <thread>
 
+#include "BoundedWait.h"
 #include "CloudFixture.h"
 #include "platform/Config.h"
 #include "service/http/Metrics.h"
@@ -102,15 +102,15 @@ class MetricsEndpointTest : public CloudFixture {
  protected:
   // Counted just after each reply is sent; a later scrape sees it, so wait (bounded) for the count.
   double scrapeUntil(CloudClient& c, const std::string& series, double atLeast) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     double value = -1;
-    while (true) {
-      const Reply r = c.send("GET", m_service->rootUrl() + "/metrics", "", {}, {});
-      EXPECT_EQ(r.status, 200);
-      value = seriesValue(r.body, series);
-      if (value >= atLeast || std::chrono::steady_clock::now() > deadline) return value;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    testsupport::waitUntil(
+        [&] {
+          const Reply r = c.send("GET", m_service->rootUrl() + "/metrics", "", {}, {});
+          value = r.status == 200 ? seriesValue(r.body, series) : -1;
+          return value >= atLeast;
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(20));
+    return value;
   }
 };
 
