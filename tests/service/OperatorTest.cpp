@@ -1,7 +1,11 @@
 // The service as an operator runs it: --help and --version, GET /metrics, unknown keys warned about,
 // and the sample configuration that documents every key.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -96,6 +100,54 @@ TEST(MetricsTest, RendersCountersGaugeAndCumulativeHistogram) {
                              "orbit_hop_cloud_open_connections gauge", "orbit_hop_cloud_store_errors_total counter",
                              "orbit_hop_cloud_logins_refused_total counter"})
     EXPECT_NE(text.find(std::string("# TYPE ") + family + "\n"), std::string::npos) << family;
+}
+
+// A datagram socket standing in for systemd's notification socket (NOTIFY_SOCKET).
+class NotifySocket {
+ public:
+  explicit NotifySocket(const std::string& path) : m_fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    m_bound = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~NotifySocket() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  NotifySocket(const NotifySocket&) = delete;
+  NotifySocket& operator=(const NotifySocket&) = delete;
+  bool bound() const { return m_bound; }
+  // The next message, or empty when none comes within the guard.
+  std::string next(std::chrono::milliseconds guard) const {
+    pollfd p{m_fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(guard.count())) != 1) return "";
+    char text[512];
+    const ssize_t n = ::recv(m_fd, text, sizeof text, 0);
+    return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : "";
+  }
+
+ private:
+  int m_fd;
+  bool m_bound = false;
+};
+
+class ReadinessTest : public CloudFixture {
+ protected:
+  void SetUp() override {
+    m_notify = std::make_unique<NotifySocket>(m_temp.file("notify.sock"));
+    CloudFixture::SetUp();
+  }
+  Environment serviceEnv() const override { return {{"NOTIFY_SOCKET", m_temp.file("notify.sock")}}; }
+  std::unique_ptr<NotifySocket> m_notify;
+};
+
+TEST_F(ReadinessTest, TellsSystemdItIsReadyOnceListeningAndStoppingOnTerm) {
+  ASSERT_TRUE(m_notify->bound());
+  // The fixture has seen the "listening on" line, printed just before the notification.
+  EXPECT_EQ(m_notify->next(std::chrono::seconds(30)), "READY=1");
+  EXPECT_EQ(client().send("GET", m_service->rootUrl() + "/healthz", "", {}, {}).status, 200);
+  ASSERT_EQ(m_service->stop(SIGTERM), 0);
+  EXPECT_EQ(m_notify->next(std::chrono::seconds(30)), "STOPPING=1");
 }
 
 class MetricsEndpointTest : public CloudFixture {
