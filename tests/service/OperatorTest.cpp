@@ -9,7 +9,7 @@
 
 #include <chrono>
 #include <fstream>
-#include <regex>
+#include <algorithm>
 
 #include "BoundedWait.h"
 #include "CloudFixture.h"
@@ -35,7 +35,12 @@ TEST(ServiceCommandLineTest, HelpAndVersionExitZeroOnStandardOutput) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   const Finished version = CloudProcess::run({"--version"}, {});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(version.out, std::regex("orbit-hop-cloud [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+  const std::string prefix = "orbit-hop-cloud ";
+  ASSERT_EQ(version.out.rfind(prefix, 0), 0u) << version.out;
+  const std::string number = version.out.substr(prefix.size());
+  EXPECT_EQ(std::count(number.begin(), number.end(), '.'), 2) << version.out;
+  EXPECT_EQ(number.find_first_not_of("0123456789."), number.size() - 1) << version.out;
+  EXPECT_EQ(number.back(), '\n');
   // Anything else is still a usage error.
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--verbose"}, {"--help", "x"}}) {
     const Finished bad = CloudProcess::run(args, {});
