@@ -36,40 +36,47 @@ TEST(ScoreSyncFlow, EachLandingAboveTheHighScoreUploadsItOnceAndTheServiceListsI
   launch.autoplay = true;
   launch.script = writeScript(service.file("start.script"), {"2 press start"});
   GameProcess game(launch, service.file(""), "climb");
-  Events seen;
   ASSERT_TRUE(game.waitFor([&](const Events& e) {
-    seen = e;
     return ofJob(e, "reply", "UploadHighScoreTask").size() >= 3 && allReplied(e);
   })) << game.log();
   EXPECT_EQ(game.stop(), 0);
+  const Events all = game.events();
 
-  // Replay what the device did: the record read sets the best to the record's (still 0); every
-  // landing above the best raises it and must have sent exactly one upload of the new value.
-  std::vector<int> expected;
-  int best = 0;
-  for (const Json& e : seen) {
-    if (e["event"] == "reply" && e["job"] == "GetUserTask") best = 0;
+  // Replay what the device did. Every landing above the best raises it and sends exactly one upload
+  // of the new value. The jobs run one at a time, so the record read at launch holds the value of the
+  // last upload answered before it (none yet, or some, when landings came before the login's reply),
+  // and sets the best to that, however far the climb has gone meanwhile.
+  std::vector<int> raises;
+  int best = 0, stored = 0;
+  std::size_t answered = 0;
+  for (const Json& e : all) {
+    if (e["event"] == "reply" && e["job"] == "GetUserTask") best = stored;
+    if (e["event"] == "reply" && e["job"] == "UploadHighScoreTask") {
+      EXPECT_TRUE(e["ok"]) << e.dump();
+      ASSERT_LT(answered, raises.size()) << "a reply to an upload that was never sent";
+      stored = raises[answered++];
+    }
     if (e["event"] == "landing") {
       const float y = e["y"].get<float>();
       if (y > static_cast<float>(best)) {
         best = static_cast<int>(std::ceil(y));
-        expected.push_back(best);
+        raises.push_back(best);
       }
     }
   }
-  EXPECT_EQ(ofJob(seen, "request", "UploadHighScoreTask").size(), expected.size());
-  for (const Json& reply : ofJob(seen, "reply", "UploadHighScoreTask")) EXPECT_TRUE(reply["ok"]);
-
-  // The service holds the value of the last upload that was answered, and lists it.
-  const Events all = game.events();
-  const std::size_t answered = ofJob(all, "reply", "UploadHighScoreTask").size();
+  EXPECT_EQ(ofJob(all, "request", "UploadHighScoreTask").size(), raises.size());
   ASSERT_GE(answered, 3u);
-  const int uploaded = expected.size() >= answered ? expected[answered - 1] : -1;
-  EXPECT_EQ(serviceInt(service.read(id).score), uploaded);
+
+  // The service holds the value of the last upload that was answered, or of the one still on its way
+  // when the game quit (it may have landed after all), and lists it.
+  const int atService = serviceInt(service.read(id).score);
+  EXPECT_TRUE(atService == stored || (answered < raises.size() && atService == raises[answered]))
+      << atService << " at the service; answered " << stored;
   bool listed = false;
-  for (const CreateUserRsp& r : service.leaderboard()) listed |= r.id == id && serviceInt(r.score) == uploaded;
+  for (const CreateUserRsp& r : service.leaderboard()) listed |= r.id == id && serviceInt(r.score) == atService;
   EXPECT_TRUE(listed);
-  EXPECT_GE(platform::Prefs(prefs).getInt("HIGHSCORE"), uploaded);
+  // The device keeps the best as it stood when the game quit.
+  EXPECT_EQ(platform::Prefs(prefs).getInt("HIGHSCORE"), best) << game.log();
 }
 
 TEST(ScoreSyncFlow, DiamondsShowAtOnceAreStoredFromTheRepliesAndAContinueSpendsOne) {
