@@ -104,6 +104,8 @@ case "$check" in
     dpkg-deb -f "$cloud" Depends | grep -q libsqlite3 || fail "orbit-hop-cloud does not depend on SQLite"
     dpkg-deb -f "$cloud" Depends | grep -q adduser || fail "orbit-hop-cloud does not depend on adduser"
     dpkg-deb -f "$cloud" Depends | grep -q libsdl2 && fail "orbit-hop-cloud depends on SDL2"
+    dpkg-deb -f "$game" Description | head -n 1 | grep -q 'arcade game' || fail "orbit-hop's summary"
+    dpkg-deb -f "$cloud" Description | head -n 1 | grep -q 'cloud data service' || fail "orbit-hop-cloud's summary"
     dpkg-deb -e "$cloud" "$work/control"
     grep -q 'adduser --system' "$work/control/postinst" || fail "postinst makes no system user"
     [ -x "$work/control/postinst" ] && [ -x "$work/control/prerm" ] || fail "maintainer scripts not executable"
