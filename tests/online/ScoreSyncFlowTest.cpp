@@ -79,7 +79,7 @@ TEST(ScoreSyncFlow, EachLandingAboveTheHighScoreUploadsItOnceAndTheServiceListsI
   EXPECT_EQ(platform::Prefs(prefs).getInt("HIGHSCORE"), best) << game.log();
 }
 
-TEST(ScoreSyncFlow, DiamondsShowAtOnceAreStoredFromTheRepliesAndAContinueSpendsOne) {
+TEST(ScoreSyncFlow, DiamondsAreShownAndStoredAtOnceAndAContinueSpendsOne) {
   OnlineService service;
   const std::string prefs = service.file("p.prefs");
   const std::string id = makeAccount(service, prefs, "spender");
@@ -115,28 +115,38 @@ TEST(ScoreSyncFlow, DiamondsShowAtOnceAreStoredFromTheRepliesAndAContinueSpendsO
   })) << game.log();
   EXPECT_EQ(game.stop(), 0);
 
-  // Replay the stored count: it follows the record read and each upload's reply, nothing else.
+  // Replay the count on the device: the record read sets it unless a pickup or continue came while
+  // it was on its way, every pickup adds one and every continue spends one at once, and the
+  // service's replies, echoing what was sent, change nothing. The jobs run one at a time, so the
+  // record read carries the count of the last upload answered before it (continues that came
+  // before the login's reply are uploaded first).
   int stored = kOwned;
+  int atService = kOwned;
   int shown = -1;
   int continues = 0;
+  bool changedDuringRead = false;
   std::deque<int> sent;
   for (const Json& e : seen) {
     const std::string what = e["event"];
     if (what == "diamonds") shown = e["count"];
-    if (what == "reply" && e["job"] == "GetUserTask") stored = kOwned;
+    if (what == "request" && e["job"] == "GetUserTask") changedDuringRead = false;
+    if (what == "reply" && e["job"] == "GetUserTask" && !changedDuringRead) stored = atService;
+    if (what == "diamond-collected" || what == "continue") changedDuringRead = true;
     if (what == "diamond-collected") {
-      EXPECT_EQ(e["count"], stored + 1) << "a pickup shows the stored count plus one at once";
-      sent.push_back(e["count"]);
+      EXPECT_EQ(e["count"], stored + 1) << "a pickup adds one to the stored count at once";
+      stored = e["count"];
+      sent.push_back(stored);
     }
     if (what == "continue" && e["how"] == "diamond") {
-      EXPECT_EQ(shown, stored - 1) << "a continue shows the stored count less one at once";
-      sent.push_back(shown);
+      EXPECT_EQ(shown, stored - 1) << "a continue spends one of the stored count at once";
+      stored = shown;
+      sent.push_back(stored);
       ++continues;
     }
     if (what == "reply" && e["job"] == "UploadDiamondTask") {
       ASSERT_TRUE(e["ok"]);
       ASSERT_FALSE(sent.empty());
-      stored = sent.front();
+      atService = sent.front();
       sent.pop_front();
     }
     if (what == "menu" && e["name"] == "ADContinuePanel" && e["shown"] == true) {
