@@ -34,6 +34,7 @@ const std::vector<KeyRule>& rules() {
       {"ca_file", Kind::Text},
       {"http_connect_timeout_ms", Kind::Whole, 1, kHourMs},
       {"http_total_timeout_ms", Kind::Whole, 1, kHourMs},
+      {"http_max_reply_bytes", Kind::Whole, 1, 1024.0 * 1024 * 1024},
       {"ads.fill_delay_ms", Kind::Whole, 0, kHourMs},
       {"ads.fill_rate", Kind::Number, 0, 1},
       {"ads.video_seconds", Kind::Number, 0.1, 600},
