@@ -5,6 +5,7 @@
 #include <string>
 
 #include "service/http/CloudApi.h"
+#include "service/http/Metrics.h"
 #include "service/setup/ServiceConfig.h"
 #include "service/store/Store.h"
 
@@ -33,6 +34,7 @@ class CloudServer {
  private:
   const ServiceConfig m_config;
   std::unique_ptr<Store> m_store;
+  Metrics m_metrics;  // before the API and the server, which count into it
   CloudApi m_api;
   std::unique_ptr<httplib::SSLServer> m_http;
   int m_port = -1;
