@@ -20,6 +20,7 @@ struct Response;
 namespace service {
 
 class ApiError;
+class Metrics;
 
 class CloudApi {
  public:
@@ -32,10 +33,14 @@ class CloudApi {
     bool trustForwardedFor = false;
   };
 
-  CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, PasswordHasher hasher = PasswordHasher());
+  // Counts into metrics when given (it outlives the API).
+  CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, PasswordHasher hasher = PasswordHasher(),
+           Metrics* metrics = nullptr);
 
-  // Routes, the header check, the request log and error objects for every failure.
-  void install(httplib::Server& server);
+  // Routes, the header check, the request log and error objects for every failure; with serveMetrics,
+  // GET /metrics too (no signature needed, as a scraper has none).
+  void install(httplib::Server& server, bool serveMetrics = false);
+  void countStoreError() const;
 
   // False (with a 401 reply) when the application headers do not verify.
   bool authorised(const httplib::Request& req, httplib::Response& res) const;
@@ -58,6 +63,7 @@ class CloudApi {
   const bool m_trustForwardedFor;
   const LoginThrottle m_loginThrottle;
   const PasswordHasher m_hasher;
+  Metrics* const m_metrics;
 };
 
 }  // namespace service

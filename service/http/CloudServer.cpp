@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include "platform/Config.h"
+#include "service/http/CountedConnections.h"
 #include "service/setup/StoreFactory.h"
 
 namespace service {
@@ -15,19 +16,21 @@ CloudServer::CloudServer(const ServiceConfig& config)
     : m_config(config),
       m_store(StoreFactory::open(config)),
       m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs),
-            CloudApi::ClientRules{config.loginFailuresPerMinute, config.trustForwardedFor}),
+            CloudApi::ClientRules{config.loginFailuresPerMinute, config.trustForwardedFor}, PasswordHasher(), &m_metrics),
       m_http(std::make_unique<httplib::SSLServer>(config.certFile.c_str(), config.keyFile.c_str())) {
   if (!m_http->is_valid())
     throw platform::ConfigError("cannot load the certificate '" + config.certFile + "' with the key '" + config.keyFile +
                              "'");
   const int threads = config.threads;
   // httplib owns the queue it is handed.
-  m_http->new_task_queue = [threads] { return std::make_unique<httplib::ThreadPool>(threads).release(); };
+  m_http->new_task_queue = [threads, this] {
+    return std::make_unique<CountedConnections>(static_cast<std::size_t>(threads), m_metrics).release();
+  };
   m_http->set_payload_max_length(config.maxBodyBytes);
   m_http->set_keep_alive_max_count(100000);
   m_http->set_keep_alive_timeout(5);
   m_http->set_tcp_nodelay(true);
-  m_api.install(*m_http);
+  m_api.install(*m_http, config.metrics);
 }
 
 // The server goes first: its workers use the store until they have finished; then the pruner.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "service/http/CloudApi.h"
+#include "service/http/Metrics.h"
 #include "service/http/TokenPruner.h"
 #include "service/setup/ServiceConfig.h"
 #include "service/store/Store.h"
@@ -34,6 +35,7 @@ class CloudServer {
  private:
   const ServiceConfig m_config;
   std::unique_ptr<Store> m_store;
+  Metrics m_metrics;  // before the API and the server, which count into it
   CloudApi m_api;
   std::unique_ptr<TokenPruner> m_pruner;
   std::unique_ptr<httplib::SSLServer> m_http;

@@ -2,6 +2,7 @@
 // One log line per request: the client's address, method, path (no query, so no filter contents), status
 // and time taken.
 // Never a header, a body, a password or a key.
+#include <chrono>
 #include <string>
 
 namespace httplib {
@@ -15,7 +16,8 @@ class RequestLog {
  public:
   // Marks the start of the request handled on this thread.
   static void begin();
-  static void write(const std::string& client, const httplib::Request& req, const httplib::Response& res);
+  // Returns the time the request took (zero when begin() was not called on this thread).
+  static std::chrono::nanoseconds write(const std::string& client, const httplib::Request& req, const httplib::Response& res);
 };
 
 }  // namespace service

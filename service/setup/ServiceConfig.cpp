@@ -1,6 +1,7 @@
 #include "service/setup/ServiceConfig.h"
 
 #include "platform/Config.h"
+#include "platform/Log.h"
 
 namespace service {
 namespace {
@@ -24,8 +25,18 @@ std::int64_t ranged(const platform::Config& config, const char* key, std::int64_
 
 }  // namespace
 
+const std::vector<std::string>& ServiceConfig::knownKeys() {
+  static const std::vector<std::string> keys = {
+      "listen", "port",    "cert_file", "key_file", "store",     "database", "AppID",
+      "AppKey", "key_window_skew_ms",   "max_body_bytes",        "threads",  "pool_size", "metrics",
+      "login_failures_per_minute", "trust_forwarded_for"};
+  return keys;
+}
+
 ServiceConfig ServiceConfig::load(const std::string& path) {
   const platform::Config config = platform::Config::load(path, kEnvPrefix);
+  for (const auto& key : config.unknownKeys(knownKeys()))
+    platform::Log::warning("configuration: unknown key '" + key + "' is ignored (a misspelling?)");
   ServiceConfig c;
   c.listen = config.string("listen", c.listen);
   c.port = static_cast<int>(ranged(config, "port", c.port, 0, 65535));
@@ -45,6 +56,7 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
   c.loginFailuresPerMinute = static_cast<int>(
       ranged(config, "login_failures_per_minute", c.loginFailuresPerMinute, 1, 1000 * 1000));
   c.trustForwardedFor = config.boolean("trust_forwarded_for", c.trustForwardedFor);
+  c.metrics = config.boolean("metrics", c.metrics);
   return c;
 }
 

@@ -2,6 +2,7 @@
 // The service's settings: a TOML file, every key overridable by ORBIT_HOP_CLOUD_<key>.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace service {
 
@@ -20,10 +21,13 @@ struct ServiceConfig {
   int poolSize = 32;  // PostgreSQL connections
   int loginFailuresPerMinute = 20;  // per client address and per user name; further logins get 429
   bool trustForwardedFor = false;   // behind a reverse proxy: the client is the first X-Forwarded-For address
+  bool metrics = true;  // serve GET /metrics
 
   static constexpr const char* kEnvPrefix = "ORBIT_HOP_CLOUD_";
-  // Throws platform::ConfigError naming the key for a missing or bad value.
+  // Throws platform::ConfigError naming the key for a missing or bad value; warns about each key of
+  // the file that is not one of knownKeys(), so that a misspelt key does not pass in silence.
   static ServiceConfig load(const std::string& path);
+  static const std::vector<std::string>& knownKeys();
 };
 
 }  // namespace service
