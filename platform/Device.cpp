@@ -6,6 +6,9 @@
 #include <optional>
 
 #include "platform/Digest.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/WebStorage.h"
+#endif
 
 namespace platform {
 namespace {
@@ -16,12 +19,16 @@ std::optional<std::string>& overrideId() {
 }
 
 std::string readMachineId() {
+#ifdef __EMSCRIPTEN__
+  return web::browserMachineId();
+#else
   for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
     std::ifstream in(path);
     std::string id;
     if (in >> id && !id.empty()) return id;
   }
   return {};
+#endif
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <sstream>
 
 #include "platform/Log.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/WebStorage.h"
+#endif
 
 namespace platform {
 namespace {
@@ -97,6 +100,10 @@ bool writeFileAtomically(const std::string& path, const std::string& contents, s
     ::fsync(dfd);
     ::close(dfd);
   }
+#ifdef __EMSCRIPTEN__
+  // In the browser the file is in memory until the folder is copied into IndexedDB.
+  web::persist();
+#endif
   return true;
 }
 

@@ -17,6 +17,12 @@
 
 namespace platform {
 
+class HttpRequest::Transfer {
+ public:
+  emscripten_fetch_t* fetch = nullptr;
+  bool inFlight = false;
+};
+
 // Counts the transfers in flight; the browser does the rest.
 class HttpMulti {
  public:
@@ -42,12 +48,6 @@ class HttpMulti {
 
  private:
   std::size_t m_inFlight = 0;
-};
-
-class HttpRequest::Transfer {
- public:
-  emscripten_fetch_t* fetch = nullptr;
-  bool inFlight = false;
 };
 
 namespace {
