@@ -11,9 +11,9 @@
 
 #include "platform/Config.h"
 #include "platform/Log.h"
-#include "service/CloudServer.h"
-#include "service/DevSetup.h"
-#include "service/ServiceConfig.h"
+#include "service/http/CloudServer.h"
+#include "service/setup/DevSetup.h"
+#include "service/setup/ServiceConfig.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "PgCluster.h"
 #include "TempDir.h"
 #include "platform/Config.h"
-#include "service/PasswordHasher.h"
-#include "service/PgConnection.h"
-#include "service/PgStore.h"
-#include "service/SqliteDatabase.h"
-#include "service/SqliteStore.h"
+#include "service/http/PasswordHasher.h"
+#include "service/store/PgConnection.h"
+#include "service/store/PgStore.h"
+#include "service/store/SqliteDatabase.h"
+#include "service/store/SqliteStore.h"
 
 namespace {
 

@@ -156,8 +156,9 @@ TEST(HttpRequest, EveryTransportFailureCompletesWithAnErrorAndNoBody) {
     std::string caFile;
     long totalMs;
   };
+  const RefusingPort refused;
   const Case cases[] = {
-      {"refused", "https://127.0.0.1:" + std::to_string(UnusedPort()) + "/x", trusted.certFile(), 10000},
+      {"refused", "https://127.0.0.1:" + std::to_string(refused.port()) + "/x", trusted.certFile(), 10000},
       {"never answers", good.baseUrl() + "/silent", trusted.certFile(), 300},
       {"cut off mid-body", good.baseUrl() + "/cut", trusted.certFile(), 10000},
       {"untrusted certificate", untrusted.baseUrl() + "/x", trusted.certFile(), 10000},

@@ -24,13 +24,17 @@ TEST(BrokenServiceFlow, PlayGoesOnEveryJobFinishesNothingIsStoredAndTheServiceBa
     std::string name;
     std::string url;
     std::vector<std::string> jobs;  // the jobs asked for, in order, before the first upload
+    // The client's time limit: short only where nothing ever answers, so that on a loaded machine
+    // a slow answer is never mistaken for none.
+    std::string totalTimeoutMs = "30000";
   };
+  const RefusingPort refused;
   const std::vector<Case> cases = {
       // No reply at all: the registration hears nothing and queues nothing more this launch.
-      {"service down", "https://127.0.0.1:" + std::to_string(UnusedPort()) + "/mcm/api", {"RegisterTask"}},
+      {"service down", "https://127.0.0.1:" + std::to_string(refused.port()) + "/mcm/api", {"RegisterTask"}},
       // An answer that is no reply: a failed registration, and login and record read still run.
       {"garbage", garbage.baseUrl() + "/mcm/api", {"RegisterTask", "LoginTask", "GetUserTask"}},
-      {"never answers", silent.baseUrl() + "/mcm/api", {"RegisterTask"}},
+      {"never answers", silent.baseUrl() + "/mcm/api", {"RegisterTask"}, "1500"},
   };
 
   const std::string boardScript = writeScript(service.file("board.script"), {"2 press leaderboard"});
@@ -44,7 +48,7 @@ TEST(BrokenServiceFlow, PlayGoesOnEveryJobFinishesNothingIsStoredAndTheServiceBa
     auto brokenLaunch = [&](const std::string& script, bool autoplay) {
       Launch launch = service.launch(prefs, device, c.url);
       launch.env.emplace_back("ORBIT_HOP_ca_file", cert.certFile());
-      launch.env.emplace_back("ORBIT_HOP_http_total_timeout_ms", "1500");
+      launch.env.emplace_back("ORBIT_HOP_http_total_timeout_ms", c.totalTimeoutMs);
       launch.script = script;
       launch.autoplay = autoplay;
       return launch;

@@ -6,7 +6,7 @@
 #include <sqlite3.h>
 
 #include "platform/Config.h"
-#include "service/PgConnection.h"
+#include "service/store/PgConnection.h"
 
 namespace servicetest {
 

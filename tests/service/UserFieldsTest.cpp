@@ -1,9 +1,9 @@
 // Reading bodies and filters on their own: counts, the members an update may carry, the filter's forms.
 #include <gtest/gtest.h>
 
-#include "service/ApiError.h"
-#include "service/QueryFilter.h"
-#include "service/UserFields.h"
+#include "service/http/ApiError.h"
+#include "service/http/QueryFilter.h"
+#include "service/http/UserFields.h"
 
 namespace {
 

@@ -1,0 +1,52 @@
+#pragma once
+// The data interface under /mcm/api: records of the "user" class (create, read, exists, update, delete,
+// query) and the user's login and logout. Every request under the base path must carry valid
+// application headers.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "service/http/PasswordHasher.h"
+#include "service/http/SignedKeyCheck.h"
+#include "service/store/Store.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace service {
+
+class ApiError;
+
+class CloudApi {
+ public:
+  static constexpr const char* kBasePath = "/mcm/api";
+  static constexpr std::int64_t kTokenTtlSeconds = 14LL * 24 * 3600;
+
+  CloudApi(Store& store, SignedKeyCheck keys, PasswordHasher hasher = PasswordHasher());
+
+  // Routes, the header check, the request log and error objects for every failure.
+  void install(httplib::Server& server);
+
+  // False (with a 401 reply) when the application headers do not verify.
+  bool authorised(const httplib::Request& req, httplib::Response& res) const;
+
+ private:
+  void create(const httplib::Request& req, httplib::Response& res);
+  void read(const httplib::Request& req, httplib::Response& res);
+  void exists(const httplib::Request& req, httplib::Response& res);
+  void overridden(const httplib::Request& req, httplib::Response& res);
+  void update(const std::string& id, const nlohmann::json& body, httplib::Response& res);
+  void remove(const std::string& id, httplib::Response& res);
+  void query(const httplib::Request& req, httplib::Response& res);
+  void login(const httplib::Request& req, httplib::Response& res);
+  void logout(const httplib::Request& req, httplib::Response& res);
+
+  Store& m_store;
+  const SignedKeyCheck m_keys;
+  const PasswordHasher m_hasher;
+};
+
+}  // namespace service

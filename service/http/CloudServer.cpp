@@ -1,0 +1,73 @@
+#include "service/http/CloudServer.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include <httplib.h>
+
+#include "platform/Config.h"
+#include "service/store/PgStore.h"
+#include "service/store/SqliteStore.h"
+
+namespace service {
+namespace {
+
+std::unique_ptr<Store> openStore(const ServiceConfig& config) {
+  if (config.store == "postgresql")
+    return std::make_unique<PgStore>(config.database, static_cast<std::size_t>(config.poolSize));
+  return std::make_unique<SqliteStore>(config.database);
+}
+
+}  // namespace
+
+CloudServer::CloudServer(const ServiceConfig& config)
+    : m_config(config),
+      m_store(openStore(config)),
+      m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs)),
+      m_http(std::make_unique<httplib::SSLServer>(config.certFile.c_str(), config.keyFile.c_str())) {
+  if (!m_http->is_valid())
+    throw platform::ConfigError("cannot load the certificate '" + config.certFile + "' with the key '" + config.keyFile +
+                             "'");
+  const int threads = config.threads;
+  // httplib owns the queue it is handed.
+  m_http->new_task_queue = [threads] { return std::make_unique<httplib::ThreadPool>(threads).release(); };
+  m_http->set_payload_max_length(config.maxBodyBytes);
+  m_http->set_keep_alive_max_count(100000);
+  m_http->set_keep_alive_timeout(5);
+  m_http->set_tcp_nodelay(true);
+  m_api.install(*m_http);
+}
+
+// The server goes first: its workers use the store until they have finished.
+CloudServer::~CloudServer() { m_http.reset(); }
+
+int CloudServer::bind() {
+  if (m_config.port == 0) {
+    m_port = m_http->bind_to_any_port(m_config.listen);
+  } else if (m_http->bind_to_port(m_config.listen, m_config.port)) {
+    m_port = m_config.port;
+  }
+  if (m_port <= 0)
+    throw std::runtime_error("cannot listen on " + m_config.listen + " port " + std::to_string(m_config.port));
+  return m_port;
+}
+
+void CloudServer::serve() {
+  m_http->listen_after_bind();
+  m_finished = true;
+}
+
+void CloudServer::stop() {
+  // httplib's stop only takes effect once its accept loop runs; wait for that.
+  while (!m_http->is_running() && !m_finished) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!m_finished) m_http->stop();
+}
+
+std::string CloudServer::baseUrl() const {
+  const bool v6 = m_config.listen.find(':') != std::string::npos;
+  const std::string host = v6 ? "[" + m_config.listen + "]" : m_config.listen;
+  return "https://" + host + ":" + std::to_string(m_port) + CloudApi::kBasePath;
+}
+
+}  // namespace service

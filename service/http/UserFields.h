@@ -1,0 +1,34 @@
+#pragma once
+// Reads request bodies of the "user" class into store inputs; anything that does not fit is a 400.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "service/store/UserRecord.h"
+
+namespace service {
+
+struct Registration {
+  std::string username;
+  std::string password;
+  UserChanges fields;
+};
+
+class UserFields {
+ public:
+  // The body as a JSON object; throws ApiError 400 when it is not one.
+  static nlohmann::json parseObject(std::string_view body);
+  // username and password (non-empty strings) and the optional email, score and diamond.
+  static Registration registration(const nlohmann::json& body);
+  // Only email, score and diamond may change; "_method" names the operation and is skipped.
+  static UserChanges changes(const nlohmann::json& body);
+  // The login body: username and password.
+  static std::pair<std::string, std::string> login(const nlohmann::json& body);
+  // A count as the API carries it: a string of decimal digits within the signed 32-bit range.
+  static std::optional<std::int64_t> counter(std::string_view text);
+};
+
+}  // namespace service

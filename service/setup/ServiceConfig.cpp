@@ -1,0 +1,48 @@
+#include "service/setup/ServiceConfig.h"
+
+#include "platform/Config.h"
+
+namespace service {
+namespace {
+
+std::string required(const platform::Config& config, const char* key) {
+  const auto value = config.string(key);
+  if (!value || value->empty())
+    throw platform::ConfigError(std::string("configuration key '") + key + "' is required (or " +
+                                ServiceConfig::kEnvPrefix + key + ")");
+  return *value;
+}
+
+std::int64_t ranged(const platform::Config& config, const char* key, std::int64_t fallback, std::int64_t low,
+                    std::int64_t high) {
+  const std::int64_t value = config.integer(key, fallback);
+  if (value < low || value > high)
+    throw platform::ConfigError(std::string("configuration key '") + key + "' must be from " + std::to_string(low) +
+                                " to " + std::to_string(high) + ", not " + std::to_string(value));
+  return value;
+}
+
+}  // namespace
+
+ServiceConfig ServiceConfig::load(const std::string& path) {
+  const platform::Config config = platform::Config::load(path, kEnvPrefix);
+  ServiceConfig c;
+  c.listen = config.string("listen", c.listen);
+  c.port = static_cast<int>(ranged(config, "port", c.port, 0, 65535));
+  c.certFile = required(config, "cert_file");
+  c.keyFile = required(config, "key_file");
+  c.store = config.string("store", c.store);
+  if (c.store != "sqlite" && c.store != "postgresql")
+    throw platform::ConfigError("configuration key 'store' must be \"sqlite\" or \"postgresql\", not '" + c.store + "'");
+  c.database = required(config, "database");
+  c.appId = required(config, "AppID");
+  c.appKey = required(config, "AppKey");
+  c.keyWindowSkewMs = ranged(config, "key_window_skew_ms", c.keyWindowSkewMs, 0, 3600 * 1000);
+  c.maxBodyBytes = static_cast<std::size_t>(
+      ranged(config, "max_body_bytes", static_cast<std::int64_t>(c.maxBodyBytes), 1, 64 * 1024 * 1024));
+  c.threads = static_cast<int>(ranged(config, "threads", c.threads, 1, 1024));
+  c.poolSize = static_cast<int>(ranged(config, "pool_size", c.threads, 1, 1024));
+  return c;
+}
+
+}  // namespace service

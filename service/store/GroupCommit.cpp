@@ -1,0 +1,95 @@
+#include "service/store/GroupCommit.h"
+
+#include "platform/Log.h"
+#include "service/store/SqliteError.h"
+#include "service/store/Store.h"
+
+namespace service {
+
+GroupCommit::GroupCommit(std::unique_ptr<SqliteDatabase> db, std::size_t maxBatch)
+    : m_db(std::move(db)), m_maxBatch(maxBatch), m_thread([this] { loop(); }) {}
+
+GroupCommit::~GroupCommit() {
+  {
+    const std::lock_guard lock(m_mutex);
+    m_stopping = true;
+  }
+  m_wake.notify_all();
+  m_thread.join();
+}
+
+void GroupCommit::run(Work work) {
+  std::future<void> done;
+  {
+    const std::lock_guard lock(m_mutex);
+    if (m_stopping) throw StoreUnavailable("the store is closing");
+    Pending& pending = m_queue.emplace_back();
+    pending.work = std::move(work);
+    done = pending.done.get_future();
+  }
+  m_wake.notify_one();
+  done.get();
+}
+
+void GroupCommit::loop() {
+  for (;;) {
+    std::deque<Pending> batch;
+    {
+      std::unique_lock lock(m_mutex);
+      m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+      if (m_queue.empty()) return;  // stopping, and nothing left to write
+      while (!m_queue.empty() && batch.size() < m_maxBatch) {
+        batch.push_back(std::move(m_queue.front()));
+        m_queue.pop_front();
+      }
+    }
+    commit(batch);
+  }
+}
+
+void GroupCommit::commit(std::deque<Pending>& batch) {
+  SqliteDatabase& db = *m_db;
+  try {
+    db.exec("BEGIN IMMEDIATE");
+  } catch (const SqliteError& e) {
+    platform::Log::warning(std::string("store: cannot begin a write: ") + e.what());
+    for (Pending& p : batch) p.done.set_exception(std::make_exception_ptr(StoreUnavailable(e.what())));
+    return;
+  }
+  // A savepoint per request, so that one failing request (a taken user name) leaves the others alone.
+  for (Pending& p : batch) {
+    try {
+      db.exec("SAVEPOINT request");
+      try {
+        p.work(db);
+        db.exec("RELEASE request");
+      } catch (...) {
+        p.failure = std::current_exception();
+        db.exec("ROLLBACK TO request");
+        db.exec("RELEASE request");
+      }
+    } catch (const SqliteError& e) {
+      p.failure = std::make_exception_ptr(StoreUnavailable(e.what()));
+    }
+  }
+  try {
+    db.exec("COMMIT");
+  } catch (const SqliteError& e) {
+    platform::Log::warning(std::string("store: commit failed: ") + e.what());
+    try {
+      db.exec("ROLLBACK");
+    } catch (const SqliteError&) {
+      // The transaction may already be gone; nothing of it was acknowledged.
+    }
+    for (Pending& p : batch) p.done.set_exception(std::make_exception_ptr(StoreUnavailable(e.what())));
+    return;
+  }
+  for (Pending& p : batch) {
+    if (p.failure)
+      p.done.set_exception(p.failure);
+    else
+      p.done.set_value();
+  }
+}
+
+}  // namespace service

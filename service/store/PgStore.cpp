@@ -1,0 +1,223 @@
+#include "service/store/PgStore.h"
+
+#include <chrono>
+
+#include "platform/Digest.h"
+#include "platform/Log.h"
+
+namespace service {
+namespace {
+
+constexpr const char* kColumns = "id, email, score, diamond, created_ms, updated_ms";
+
+// One transaction under an advisory lock, so that instances starting together create the schema once.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS users (
+  seq BIGSERIAL PRIMARY KEY,
+  id TEXT NOT NULL UNIQUE,
+  username TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  email TEXT,
+  score INTEGER CHECK (score >= 0),
+  diamond INTEGER CHECK (diamond >= 0),
+  created_ms BIGINT NOT NULL,
+  updated_ms BIGINT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS users_by_score ON users (score DESC NULLS LAST, seq DESC);
+CREATE TABLE IF NOT EXISTS tokens (
+  token TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+  created_ms BIGINT NOT NULL,
+  expires_ms BIGINT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS tokens_by_user ON tokens (user_id);
+)sql";
+
+UserRecord readUser(const PgResult& r, int row) {
+  UserRecord u;
+  u.id = r.text(row, 0);
+  u.email = r.optionalText(row, 1);
+  u.score = r.optionalInteger(row, 2);
+  u.diamond = r.optionalInteger(row, 3);
+  u.createdMs = r.integer(row, 4);
+  u.updatedMs = r.integer(row, 5);
+  return u;
+}
+
+std::optional<std::string> num(const std::optional<std::int64_t>& v) {
+  if (!v) return std::nullopt;
+  return std::to_string(*v);
+}
+
+// Orders as SQLite does: an absent value is the smallest, so it comes last when descending.
+std::string querySql(const UserQuery& q) {
+  const char* column = "seq";
+  switch (q.order) {
+    case OrderKey::Id: column = "id"; break;
+    case OrderKey::Email: column = "email COLLATE \"C\""; break;  // byte order, as SQLite compares text
+    case OrderKey::Score: column = "score"; break;
+    case OrderKey::Diamond: column = "diamond"; break;
+    case OrderKey::Updated: column = "updated_ms"; break;
+    case OrderKey::Created: break;
+  }
+  const std::string dir = q.descending ? " DESC NULLS LAST" : " ASC NULLS FIRST";
+  return std::string("SELECT ") + kColumns + " FROM users ORDER BY " + column + dir + ", seq" +
+         (q.descending ? " DESC" : " ASC") + " LIMIT $1 OFFSET $2";
+}
+
+}  // namespace
+
+// Borrows a pooled connection (opening one if the pool has room) and returns it unless it was lost.
+class PgStore::Lease {
+ public:
+  explicit Lease(PgStore& store) : m_store(store) {
+    std::unique_lock lock(store.m_mutex);
+    const bool ready = store.m_returned.wait_for(lock, std::chrono::seconds(5), [&] {
+      return !store.m_idle.empty() || store.m_open < store.m_poolSize;
+    });
+    if (!ready) throw StoreUnavailable("no database connection free");
+    if (!store.m_idle.empty()) {
+      m_conn = std::move(store.m_idle.back());
+      store.m_idle.pop_back();
+      return;
+    }
+    ++store.m_open;
+    lock.unlock();
+    try {
+      m_conn = std::make_unique<PgConnection>(store.m_conninfo);
+    } catch (const PgError& e) {
+      lock.lock();
+      --store.m_open;
+      store.m_returned.notify_one();
+      throw StoreUnavailable(e.what());
+    }
+  }
+  ~Lease() {
+    const std::lock_guard lock(m_store.m_mutex);
+    if (m_conn && m_conn->healthy()) {
+      m_store.m_idle.push_back(std::move(m_conn));
+    } else {
+      --m_store.m_open;
+    }
+    m_store.m_returned.notify_one();
+  }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  PgConnection& operator*() { return *m_conn; }
+  void drop() { m_conn.reset(); }
+
+ private:
+  PgStore& m_store;
+  std::unique_ptr<PgConnection> m_conn;
+};
+
+PgStore::PgStore(std::string conninfo, std::size_t poolSize)
+    : m_conninfo(std::move(conninfo)), m_poolSize(poolSize) {
+  try {
+    prepareSchema();
+  } catch (const StoreUnavailable& e) {
+    throw std::runtime_error(e.what());
+  }
+}
+
+void PgStore::prepareSchema() {
+  Lease lease(*this);
+  PgConnection& c = *lease;
+  try {
+    c.exec("BEGIN");
+    c.exec("SELECT pg_advisory_xact_lock(7274001)");
+    c.script(kSchema);
+    const PgResult v = c.exec("SELECT version FROM schema_version");
+    if (v.rows() == 0) {
+      c.exec("INSERT INTO schema_version (version) VALUES ($1)", {std::to_string(kSchemaVersion)});
+    } else if (v.integer(0, 0) != kSchemaVersion) {
+      throw std::runtime_error("database schema version " + v.text(0, 0) + " is not the version " +
+                               std::to_string(kSchemaVersion) + " this service knows");
+    }
+    c.exec("COMMIT");
+  } catch (...) {
+    lease.drop();  // the open transaction goes with the connection
+    throw;
+  }
+}
+
+PgResult PgStore::exec(const std::string& sql, const PgParams& params) {
+  Lease lease(*this);
+  try {
+    return (*lease).exec(sql, params);
+  } catch (const PgError& e) {
+    if (e.lost()) {
+      lease.drop();
+      throw StoreUnavailable(e.what());
+    }
+    throw;
+  }
+}
+
+std::optional<UserRecord> PgStore::createUser(const NewUser& user, std::int64_t nowMs) {
+  try {
+    const PgResult r = exec(std::string("INSERT INTO users (id, username, password_hash, email, score, diamond, "
+                                        "created_ms, updated_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $7) RETURNING ") +
+                                kColumns,
+                            {platform::randomHex(12), user.username, user.passwordHash, user.email, num(user.score),
+                             num(user.diamond), std::to_string(nowMs)});
+    return readUser(r, 0);
+  } catch (const PgError& e) {
+    // A taken user name is an answer, not a failure.
+    if (e.sqlState() == "23505" && std::string(e.what()).find("users_username_key") != std::string::npos)
+      return std::nullopt;
+    throw;
+  }
+}
+
+std::optional<UserRecord> PgStore::findUser(const std::string& id) {
+  const PgResult r = exec(std::string("SELECT ") + kColumns + " FROM users WHERE id = $1", {id});
+  if (r.rows() == 0) return std::nullopt;
+  return readUser(r, 0);
+}
+
+bool PgStore::userExists(const std::string& id) { return exec("SELECT 1 FROM users WHERE id = $1", {id}).rows() > 0; }
+
+std::optional<UserRecord> PgStore::updateUser(const std::string& id, const UserChanges& changes, std::int64_t nowMs) {
+  const PgResult r = exec(std::string("UPDATE users SET email = coalesce($1, email), score = coalesce($2::integer, "
+                                      "score), diamond = coalesce($3::integer, diamond), updated_ms = $4 WHERE id = $5 "
+                                      "RETURNING ") +
+                              kColumns,
+                          {changes.email, num(changes.score), num(changes.diamond), std::to_string(nowMs), id});
+  if (r.rows() == 0) return std::nullopt;
+  return readUser(r, 0);
+}
+
+bool PgStore::deleteUser(const std::string& id) { return exec("DELETE FROM users WHERE id = $1", {id}).affected() > 0; }
+
+std::vector<UserRecord> PgStore::queryUsers(const UserQuery& query) {
+  const PgResult r = exec(querySql(query), {std::to_string(query.limit), std::to_string(query.skip)});
+  std::vector<UserRecord> users;
+  for (int i = 0; i < r.rows(); ++i) users.push_back(readUser(r, i));
+  return users;
+}
+
+std::optional<Credentials> PgStore::credentials(const std::string& username) {
+  const PgResult r = exec("SELECT id, password_hash FROM users WHERE username = $1", {username});
+  if (r.rows() == 0) return std::nullopt;
+  return Credentials{r.text(0, 0), r.text(0, 1)};
+}
+
+void PgStore::saveToken(const AccessToken& token) {
+  exec("INSERT INTO tokens (token, user_id, created_ms, expires_ms) VALUES ($1, $2, $3, $4)",
+       {token.token, token.userId, std::to_string(token.createdMs),
+        std::to_string(token.createdMs + token.ttlSeconds * 1000)});
+}
+
+std::optional<std::string> PgStore::tokenUser(const std::string& token, std::int64_t nowMs) {
+  const PgResult r = exec("SELECT user_id FROM tokens WHERE token = $1 AND expires_ms > $2", {token, std::to_string(nowMs)});
+  if (r.rows() == 0) return std::nullopt;
+  return r.text(0, 0);
+}
+
+bool PgStore::deleteToken(const std::string& token) {
+  return exec("DELETE FROM tokens WHERE token = $1", {token}).affected() > 0;
+}
+
+}  // namespace service

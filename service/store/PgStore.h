@@ -1,0 +1,50 @@
+#pragma once
+// The store on PostgreSQL, for several service instances sharing one database: every piece of state
+// (records, password hashes, tokens) lives in the database. Connections come from a pool; one lost with
+// the database is dropped, the request gets a 503, and the next request connects afresh.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "service/store/PgConnection.h"
+#include "service/store/Store.h"
+
+namespace service {
+
+class PgStore : public Store {
+ public:
+  static constexpr int kSchemaVersion = 1;
+
+  // Connects, creates or checks the schema; throws std::runtime_error when the database cannot be used.
+  PgStore(std::string conninfo, std::size_t poolSize);
+
+  std::optional<UserRecord> createUser(const NewUser& user, std::int64_t nowMs) override;
+  std::optional<UserRecord> findUser(const std::string& id) override;
+  bool userExists(const std::string& id) override;
+  std::optional<UserRecord> updateUser(const std::string& id, const UserChanges& changes,
+                                       std::int64_t nowMs) override;
+  bool deleteUser(const std::string& id) override;
+  std::vector<UserRecord> queryUsers(const UserQuery& query) override;
+
+  std::optional<Credentials> credentials(const std::string& username) override;
+  void saveToken(const AccessToken& token) override;
+  std::optional<std::string> tokenUser(const std::string& token, std::int64_t nowMs) override;
+  bool deleteToken(const std::string& token) override;
+
+ private:
+  class Lease;
+  // Runs one statement on a pooled connection; connection loss becomes StoreUnavailable.
+  PgResult exec(const std::string& sql, const PgParams& params);
+  void prepareSchema();
+
+  const std::string m_conninfo;
+  const std::size_t m_poolSize;
+  std::mutex m_mutex;
+  std::condition_variable m_returned;
+  std::vector<std::unique_ptr<PgConnection>> m_idle;
+  std::size_t m_open = 0;
+};
+
+}  // namespace service

@@ -1,0 +1,71 @@
+#include "service/store/SqliteSchema.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace service {
+namespace {
+
+// score and diamond are integers so that the index orders them as numbers; the API shows them as strings.
+constexpr const char* kCreate = R"sql(
+CREATE TABLE users (
+  seq INTEGER PRIMARY KEY,
+  id TEXT NOT NULL UNIQUE,
+  username TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  email TEXT,
+  score INTEGER CHECK (score BETWEEN 0 AND 2147483647),
+  diamond INTEGER CHECK (diamond BETWEEN 0 AND 2147483647),
+  created_ms INTEGER NOT NULL,
+  updated_ms INTEGER NOT NULL
+);
+CREATE INDEX users_by_score ON users (score);
+CREATE TABLE tokens (
+  token TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+  created_ms INTEGER NOT NULL,
+  expires_ms INTEGER NOT NULL
+);
+CREATE INDEX tokens_by_user ON tokens (user_id);
+)sql";
+
+int userVersion(SqliteDatabase& db) {
+  StatementUse s(db.statement("PRAGMA user_version"));
+  s->step();
+  return static_cast<int>(s->integer(0));
+}
+
+bool isEmpty(SqliteDatabase& db) {
+  StatementUse s(db.statement("SELECT count(*) FROM sqlite_schema"));
+  s->step();
+  return s->integer(0) == 0;
+}
+
+}  // namespace
+
+void SqliteSchema::prepare(SqliteDatabase& db) {
+  {
+    StatementUse check(db.statement("PRAGMA integrity_check"));
+    while (check->step()) {
+      const std::string line = check->text(0);
+      if (line != "ok") throw std::runtime_error("database integrity check failed: " + line);
+    }
+  }
+  {
+    StatementUse check(db.statement("PRAGMA foreign_key_check"));
+    if (check->step()) throw std::runtime_error("database has broken references in table " + check->text(0));
+  }
+  const int version = userVersion(db);
+  if (version == 0 && isEmpty(db)) {
+    db.exec("BEGIN IMMEDIATE");
+    db.exec(kCreate);
+    db.exec("PRAGMA user_version = " + std::to_string(kVersion));
+    db.exec("COMMIT");
+    return;
+  }
+  if (version != kVersion)
+    throw std::runtime_error("database schema version " + std::to_string(version) + " is not the version " +
+                             std::to_string(kVersion) + " this service knows");
+}
+
+}  // namespace service

@@ -1,0 +1,208 @@
+#include "service/store/SqliteStore.h"
+
+#include "platform/Digest.h"
+#include "service/store/SqliteError.h"
+#include "service/store/SqliteSchema.h"
+
+namespace service {
+namespace {
+
+constexpr const char* kColumns = "id, email, score, diamond, created_ms, updated_ms";
+
+UserRecord readUser(const SqliteStatement& s) {
+  UserRecord u;
+  u.id = s.text(0);
+  u.email = s.optionalText(1);
+  u.score = s.optionalInteger(2);
+  u.diamond = s.optionalInteger(3);
+  u.createdMs = s.integer(4);
+  u.updatedMs = s.integer(5);
+  return u;
+}
+
+// Column names come from this fixed table, never from the request.
+const char* orderColumn(OrderKey key) {
+  switch (key) {
+    case OrderKey::Id: return "id";
+    case OrderKey::Email: return "email";
+    case OrderKey::Score: return "score";
+    case OrderKey::Diamond: return "diamond";
+    case OrderKey::Updated: return "updated_ms";
+    case OrderKey::Created: break;
+  }
+  return "seq";
+}
+
+std::string querySql(const UserQuery& q) {
+  const char* dir = q.descending ? " DESC" : " ASC";
+  return std::string("SELECT ") + kColumns + " FROM users ORDER BY " + orderColumn(q.order) + dir + ", seq" + dir +
+         " LIMIT ? OFFSET ?";
+}
+
+}  // namespace
+
+// Borrows an idle read connection (or opens one) and gives it back when done.
+class SqliteStore::Reader {
+ public:
+  explicit Reader(SqliteStore& store) : m_store(store) {
+    {
+      const std::lock_guard lock(store.m_readersMutex);
+      if (!store.m_idleReaders.empty()) {
+        m_db = std::move(store.m_idleReaders.back());
+        store.m_idleReaders.pop_back();
+      }
+    }
+    if (!m_db) m_db = std::make_unique<SqliteDatabase>(store.m_path, false);
+  }
+  ~Reader() {
+    const std::lock_guard lock(m_store.m_readersMutex);
+    m_store.m_idleReaders.push_back(std::move(m_db));
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  SqliteDatabase& db() { return *m_db; }
+
+ private:
+  SqliteStore& m_store;
+  std::unique_ptr<SqliteDatabase> m_db;
+};
+
+template <class F>
+auto SqliteStore::read(F&& f) {
+  try {
+    Reader reader(*this);
+    return f(reader.db());
+  } catch (const SqliteError& e) {
+    throw StoreUnavailable(e.what());
+  }
+}
+
+template <class F>
+void SqliteStore::write(F&& f) {
+  try {
+    m_writer->run(std::forward<F>(f));
+  } catch (const SqliteError& e) {
+    throw StoreUnavailable(e.what());
+  }
+}
+
+SqliteStore::SqliteStore(const std::string& path) : m_path(path) {
+  auto db = std::make_unique<SqliteDatabase>(path, true);
+  SqliteSchema::prepare(*db);
+  db->exec("PRAGMA cache_size=-65536");  // 64 MiB for the writer: updates land all over a big table
+  // Checkpoints are the checkpointer's job, off the commit path: from 64 MiB of log, looked at ten times a second.
+  // (Its hook on the writer also turns off SQLite's own checkpoints after commits.)
+  m_checkpointer = std::make_unique<SqliteCheckpointer>(path, 16384, std::chrono::milliseconds(100));
+  m_checkpointer->watch(db->handle());
+  m_writer = std::make_unique<GroupCommit>(std::move(db));
+}
+
+std::optional<UserRecord> SqliteStore::createUser(const NewUser& user, std::int64_t nowMs) {
+  std::optional<UserRecord> created;
+  write([&](SqliteDatabase& db) {
+    StatementUse s(db.statement(std::string("INSERT INTO users (id, username, password_hash, email, score, diamond, "
+                                            "created_ms, updated_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING ") +
+                                kColumns));
+    s->bind(platform::randomHex(12)).bind(user.username).bind(user.passwordHash);
+    s->bind(user.email).bind(user.score).bind(user.diamond).bind(nowMs).bind(nowMs);
+    try {
+      if (s->step()) created = readUser(*s);
+      s->step();
+    } catch (const SqliteError& e) {
+      // A taken user name is an answer, not a failure; anything else is.
+      if (!e.isConstraint() || std::string(e.what()).find("users.username") == std::string::npos) throw;
+    }
+  });
+  return created;
+}
+
+std::optional<UserRecord> SqliteStore::findUser(const std::string& id) {
+  return read([&](SqliteDatabase& db) -> std::optional<UserRecord> {
+    StatementUse s(db.statement(std::string("SELECT ") + kColumns + " FROM users WHERE id = ?"));
+    s->bind(id);
+    if (!s->step()) return std::nullopt;
+    return readUser(*s);
+  });
+}
+
+bool SqliteStore::userExists(const std::string& id) {
+  return read([&](SqliteDatabase& db) {
+    StatementUse s(db.statement("SELECT 1 FROM users WHERE id = ?"));
+    s->bind(id);
+    return s->step();
+  });
+}
+
+std::optional<UserRecord> SqliteStore::updateUser(const std::string& id, const UserChanges& changes,
+                                                  std::int64_t nowMs) {
+  std::optional<UserRecord> updated;
+  write([&](SqliteDatabase& db) {
+    StatementUse s(db.statement(std::string("UPDATE users SET email = coalesce(?, email), score = coalesce(?, score), "
+                                            "diamond = coalesce(?, diamond), updated_ms = ? WHERE id = ? RETURNING ") +
+                                kColumns));
+    s->bind(changes.email).bind(changes.score).bind(changes.diamond).bind(nowMs).bind(id);
+    if (s->step()) updated = readUser(*s);
+    s->step();
+  });
+  return updated;
+}
+
+bool SqliteStore::deleteUser(const std::string& id) {
+  bool deleted = false;
+  write([&](SqliteDatabase& db) {
+    StatementUse s(db.statement("DELETE FROM users WHERE id = ?"));
+    s->bind(id);
+    s->step();
+    deleted = sqlite3_changes(db.handle()) > 0;
+  });
+  return deleted;
+}
+
+std::vector<UserRecord> SqliteStore::queryUsers(const UserQuery& query) {
+  return read([&](SqliteDatabase& db) {
+    StatementUse s(db.statement(querySql(query)));
+    s->bind(static_cast<std::int64_t>(query.limit)).bind(query.skip);
+    std::vector<UserRecord> users;
+    while (s->step()) users.push_back(readUser(*s));
+    return users;
+  });
+}
+
+std::optional<Credentials> SqliteStore::credentials(const std::string& username) {
+  return read([&](SqliteDatabase& db) -> std::optional<Credentials> {
+    StatementUse s(db.statement("SELECT id, password_hash FROM users WHERE username = ?"));
+    s->bind(username);
+    if (!s->step()) return std::nullopt;
+    return Credentials{s->text(0), s->text(1)};
+  });
+}
+
+void SqliteStore::saveToken(const AccessToken& token) {
+  write([&](SqliteDatabase& db) {
+    StatementUse s(db.statement("INSERT INTO tokens (token, user_id, created_ms, expires_ms) VALUES (?, ?, ?, ?)"));
+    s->bind(token.token).bind(token.userId).bind(token.createdMs).bind(token.createdMs + token.ttlSeconds * 1000);
+    s->step();
+  });
+}
+
+std::optional<std::string> SqliteStore::tokenUser(const std::string& token, std::int64_t nowMs) {
+  return read([&](SqliteDatabase& db) -> std::optional<std::string> {
+    StatementUse s(db.statement("SELECT user_id FROM tokens WHERE token = ? AND expires_ms > ?"));
+    s->bind(token).bind(nowMs);
+    if (!s->step()) return std::nullopt;
+    return s->text(0);
+  });
+}
+
+bool SqliteStore::deleteToken(const std::string& token) {
+  bool deleted = false;
+  write([&](SqliteDatabase& db) {
+    StatementUse s(db.statement("DELETE FROM tokens WHERE token = ?"));
+    s->bind(token);
+    s->step();
+    deleted = sqlite3_changes(db.handle()) > 0;
+  });
+  return deleted;
+}
+
+}  // namespace service

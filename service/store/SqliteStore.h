@@ -1,0 +1,48 @@
+#pragma once
+// The embedded store: one SQLite file in WAL mode. Reads use a pool of connections in parallel;
+// writes go through the one writer, which commits them in groups.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "service/store/GroupCommit.h"
+#include "service/store/SqliteCheckpointer.h"
+#include "service/store/SqliteDatabase.h"
+#include "service/store/Store.h"
+
+namespace service {
+
+class SqliteStore : public Store {
+ public:
+  // Opens or creates the file and checks it; throws std::runtime_error when it cannot be used.
+  explicit SqliteStore(const std::string& path);
+
+  std::optional<UserRecord> createUser(const NewUser& user, std::int64_t nowMs) override;
+  std::optional<UserRecord> findUser(const std::string& id) override;
+  bool userExists(const std::string& id) override;
+  std::optional<UserRecord> updateUser(const std::string& id, const UserChanges& changes,
+                                       std::int64_t nowMs) override;
+  bool deleteUser(const std::string& id) override;
+  std::vector<UserRecord> queryUsers(const UserQuery& query) override;
+
+  std::optional<Credentials> credentials(const std::string& username) override;
+  void saveToken(const AccessToken& token) override;
+  std::optional<std::string> tokenUser(const std::string& token, std::int64_t nowMs) override;
+  bool deleteToken(const std::string& token) override;
+
+ private:
+  class Reader;
+  template <class F>
+  auto read(F&& f);
+  template <class F>
+  void write(F&& f);
+
+  const std::string m_path;
+  std::mutex m_readersMutex;
+  std::vector<std::unique_ptr<SqliteDatabase>> m_idleReaders;
+  std::unique_ptr<SqliteCheckpointer> m_checkpointer;
+  std::unique_ptr<GroupCommit> m_writer;  // after the checkpointer: it goes first and calls it to the last commit
+};
+
+}  // namespace service

@@ -1,0 +1,40 @@
+#pragma once
+// Where the service keeps its state: user records, password hashes and access tokens.
+// Every write returns only once it is durable.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "service/store/UserRecord.h"
+
+namespace service {
+
+// The store cannot serve now (disk failure, lost database connection); requests get a 503.
+class StoreUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // The new record, or none when the user name is taken.
+  virtual std::optional<UserRecord> createUser(const NewUser& user, std::int64_t nowMs) = 0;
+  virtual std::optional<UserRecord> findUser(const std::string& id) = 0;
+  virtual bool userExists(const std::string& id) = 0;
+  // The record as now stored, or none when there is no such record.
+  virtual std::optional<UserRecord> updateUser(const std::string& id, const UserChanges& changes,
+                                               std::int64_t nowMs) = 0;
+  virtual bool deleteUser(const std::string& id) = 0;
+  virtual std::vector<UserRecord> queryUsers(const UserQuery& query) = 0;
+
+  virtual std::optional<Credentials> credentials(const std::string& username) = 0;
+  virtual void saveToken(const AccessToken& token) = 0;
+  // The user id of a token that exists and has not expired.
+  virtual std::optional<std::string> tokenUser(const std::string& token, std::int64_t nowMs) = 0;
+  virtual bool deleteToken(const std::string& token) = 0;
+};
+
+}  // namespace service

@@ -1,0 +1,82 @@
+#include "CloudClient.h"
+
+#include <stdexcept>
+
+#include "service/http/SignedKeyCheck.h"
+#include "service/http/WallClock.h"
+
+namespace servicetest {
+namespace {
+
+struct SlistFree {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+size_t collect(char* data, size_t size, size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+}  // namespace
+
+CloudClient::CloudClient(std::string baseUrl, std::string caFile, std::string appId, std::string appKey)
+    : m_baseUrl(std::move(baseUrl)),
+      m_caFile(std::move(caFile)),
+      m_appId(std::move(appId)),
+      m_appKey(std::move(appKey)),
+      m_curl(curl_easy_init()) {
+  if (!m_curl) throw std::runtime_error("curl_easy_init failed");
+}
+
+AppHeaders CloudClient::signedAt(std::int64_t t) const {
+  return {m_appId, service::SignedKeyCheck::sign(m_appId, m_appKey, t)};
+}
+
+AppHeaders CloudClient::signedNow() const { return signedAt(service::nowUtcMs()); }
+
+Reply CloudClient::get(const std::string& path, const std::vector<std::string>& headers) {
+  return send("GET", m_baseUrl + path, "", signedNow(), headers);
+}
+
+Reply CloudClient::post(const std::string& path, const std::string& body, const std::vector<std::string>& headers) {
+  return send("POST", m_baseUrl + path, body, signedNow(), headers);
+}
+
+Reply CloudClient::send(const std::string& method, const std::string& url, const std::string& body,
+                        const AppHeaders& app, const std::vector<std::string>& headers) {
+  CURL* c = m_curl.get();
+  curl_easy_reset(c);
+  std::unique_ptr<curl_slist, SlistFree> list;
+  auto add = [&list](const std::string& h) { list.reset(curl_slist_append(list.release(), h.c_str())); };
+  add("Content-Type: application/json");
+  if (app.appId) add("X-APICloud-AppId: " + *app.appId);
+  if (app.appKey) add("X-APICloud-AppKey: " + *app.appKey);
+  for (const auto& h : headers) add(h);
+
+  Reply reply;
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_CAINFO, m_caFile.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 30000L);
+  if (method == "POST") {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  } else if (method != "GET") {
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+  const CURLcode rc = curl_easy_perform(c);
+  if (rc != CURLE_OK) throw std::runtime_error(std::string("request failed: ") + curl_easy_strerror(rc));
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
+  return reply;
+}
+
+std::string CloudClient::filter(const std::string& json) {
+  char* escaped = curl_easy_escape(nullptr, json.c_str(), static_cast<int>(json.size()));
+  const std::string out = "?filter=" + std::string(escaped);
+  curl_free(escaped);
+  return out;
+}
+
+}  // namespace servicetest
