@@ -1,5 +1,8 @@
 #include "service/setup/ServiceConfig.h"
 
+#include <cctype>
+#include <filesystem>
+
 #include "platform/Config.h"
 
 namespace service {
@@ -22,6 +25,22 @@ std::int64_t ranged(const platform::Config& config, const char* key, std::int64_
   return value;
 }
 
+// "a b,c" and "a, b, c": the items of a list kept in one string (an environment variable can hold it).
+std::vector<std::string> splitList(const std::string& text) {
+  std::vector<std::string> out;
+  std::string current;
+  for (const char c : text) {
+    if (c == ',' || std::isspace(static_cast<unsigned char>(c))) {
+      if (!current.empty()) out.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) out.push_back(std::move(current));
+  return out;
+}
+
 }  // namespace
 
 ServiceConfig ServiceConfig::load(const std::string& path) {
@@ -42,6 +61,10 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
       ranged(config, "max_body_bytes", static_cast<std::int64_t>(c.maxBodyBytes), 1, 64 * 1024 * 1024));
   c.threads = static_cast<int>(ranged(config, "threads", c.threads, 1, 1024));
   c.poolSize = static_cast<int>(ranged(config, "pool_size", c.threads, 1, 1024));
+  c.webRoot = config.string("web_root", "");
+  if (!c.webRoot.empty() && !std::filesystem::is_directory(c.webRoot))
+    throw platform::ConfigError("configuration key 'web_root' must name a folder, not '" + c.webRoot + "'");
+  c.corsOrigins = splitList(config.string("cors_origins", ""));
   return c;
 }
 

@@ -2,6 +2,7 @@
 // The service's settings: a TOML file, every key overridable by ORBIT_HOP_CLOUD_<key>.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace service {
 
@@ -18,6 +19,8 @@ struct ServiceConfig {
   std::size_t maxBodyBytes = 64 * 1024;
   int threads = 32;
   int poolSize = 32;  // PostgreSQL connections
+  std::string webRoot;                   // the web build's folder, served at "/" (empty: none)
+  std::vector<std::string> corsOrigins;  // pages elsewhere that may call the API (empty: none)
 
   static constexpr const char* kEnvPrefix = "ORBIT_HOP_CLOUD_";
   // Throws platform::ConfigError naming the key for a missing or bad value.
