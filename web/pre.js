@@ -116,6 +116,12 @@ Module.onRuntimeInitialized = function () {
   document.body.setAttribute('data-state', 'running');
 };
 
+// Each finished copy into IndexedDB is counted, so that a test knows when a reload keeps the prefs.
+Module.onPersisted = function () {
+  var body = document.body;
+  body.setAttribute('data-persisted', String(Number(body.getAttribute('data-persisted') || 0) + 1));
+};
+
 Module.onGameEnded = function (code) {
   document.body.setAttribute('data-state', code === 0 ? 'ended' : 'failed');
   var note = document.getElementById('ended');
