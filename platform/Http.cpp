@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -106,23 +107,53 @@ class HttpMulti {
   std::vector<std::weak_ptr<PumpToken>> m_tokens;
 };
 
+namespace {
+
+// Where the reply goes as it arrives, and the bound on how much of it is taken: headers and body
+// count together, interim responses included.
+struct ReplySink {
+  std::string* text = nullptr;
+  HttpHeaders* headers = nullptr;
+  std::size_t limit = 0;
+  std::size_t received = 0;
+  bool overLimit = false;
+
+  // False once the reply has grown past the limit; curl then ends the transfer with a failure.
+  bool take(std::size_t bytes) {
+    if (bytes > limit - received) {
+      overLimit = true;
+      return false;
+    }
+    received += bytes;
+    return true;
+  }
+};
+
+}  // namespace
+
 class HttpRequest::Transfer {
  public:
   Easy easy;
   HeaderList headers;
   std::array<char, CURL_ERROR_SIZE> errorText{};
+  ReplySink sink;
   bool inMulti = false;
 };
 
 namespace {
 
+// A return value other than the byte count makes curl end the transfer (CURLE_WRITE_ERROR).
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
+  auto& sink = *static_cast<ReplySink*>(user);
+  if (!sink.take(size * count)) return 0;
+  sink.text->append(data, size * count);
   return size * count;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
-  auto& headers = *static_cast<HttpHeaders*>(user);
+  auto& sink = *static_cast<ReplySink*>(user);
+  if (!sink.take(size * count)) return 0;
+  auto& headers = *sink.headers;
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     headers.clear();  // a new response (after an interim one): only the final one counts
@@ -172,10 +203,13 @@ std::unique_ptr<HttpRequest> HttpRequest::send(std::string url, std::optional<st
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, settings.totalTimeoutMs);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorText.data());
+  t.sink = ReplySink{&request->m_text, &request->m_responseHeaders, settings.maxReplyBytes};
+  // A declared length past the bound is refused before any of the body comes.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxReplyBytes));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request->m_text);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t.sink);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &request->m_responseHeaders);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t.sink);
   if (request->m_post) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request->m_body->size()));
@@ -207,8 +241,11 @@ void HttpRequest::finish(int code) {
     m_transportFailed = true;
     std::string message = curl_easy_strerror(curlCode);
     if (t.errorText[0] != '\0') message += std::string(": ") + t.errorText.data();
+    if (t.sink.overLimit || curlCode == CURLE_FILESIZE_EXCEEDED)
+      message = "the reply is larger than " + std::to_string(t.sink.limit) + " bytes (" + message + ")";
     m_error = std::move(message);
     m_text.clear();
+    m_text.shrink_to_fit();  // what was taken of an oversized reply is not kept
   } else if (m_status >= 400) {
     m_error = "HTTP status " + std::to_string(m_status);
   }

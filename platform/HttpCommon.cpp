@@ -21,6 +21,25 @@ bool needsEncoding(unsigned char c) {
   }
 }
 
+// Every byte for which `encode` holds as %XX (upper-case hex), the others as they are.
+template <typename Predicate>
+std::string percentEncode(std::string_view text, Predicate encode) {
+  static constexpr std::string_view hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (encode(c)) {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   // std::equal rather than the ranges form: the web build's standard library predates it.
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -41,24 +60,17 @@ HttpSettings HttpSettings::fromConfig() {
   };
   s.connectTimeoutMs = limit("http_connect_timeout_ms", s.connectTimeoutMs);
   s.totalTimeoutMs = limit("http_total_timeout_ms", s.totalTimeoutMs);
+  s.maxReplyBytes = static_cast<std::size_t>(limit("http_max_reply_bytes", static_cast<long>(s.maxReplyBytes)));
   return s;
 }
 
-std::string HttpRequest::encodeAddress(std::string_view url) {
-  static constexpr std::string_view hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(url.size());
-  for (const char ch : url) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (needsEncoding(c)) {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
+std::string HttpRequest::encodeAddress(std::string_view url) { return percentEncode(url, needsEncoding); }
+
+std::string HttpRequest::encodePathSegment(std::string_view text) {
+  return percentEncode(text, [](unsigned char c) {
+    const bool token = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_';
+    return !token;
+  });
 }
 
 std::unique_ptr<HttpRequest> HttpRequest::send(std::string url, std::optional<std::string> body,

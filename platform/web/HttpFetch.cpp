@@ -20,6 +20,7 @@ namespace platform {
 class HttpRequest::Transfer {
  public:
   emscripten_fetch_t* fetch = nullptr;
+  std::size_t maxReplyBytes = 0;
   bool inFlight = false;
 };
 
@@ -78,6 +79,7 @@ std::unique_ptr<HttpRequest> HttpRequest::send(std::string url, std::optional<st
   request->m_post = body.has_value();
   request->m_body = std::move(body);
   request->m_transfer = std::make_unique<Transfer>();
+  request->m_transfer->maxReplyBytes = settings.maxReplyBytes;
 
   emscripten_fetch_attr_t attr;
   emscripten_fetch_attr_init(&attr);
@@ -134,20 +136,27 @@ void HttpRequest::finish(int code) {
   HttpMulti::instance().ended();
   emscripten_fetch_t* const fetch = t.fetch;
   m_status = code;
-  if (const std::size_t length = emscripten_fetch_get_response_headers_length(fetch); length > 0) {
-    std::string raw(length + 1, '\0');
+  const std::size_t headerBytes = emscripten_fetch_get_response_headers_length(fetch);
+  if (headerBytes > 0) {
+    std::string raw(headerBytes + 1, '\0');
     emscripten_fetch_get_response_headers(fetch, raw.data(), raw.size());
     raw.resize(std::strlen(raw.c_str()));
     m_responseHeaders = parseHeaderLines(raw);
   }
-  if (code == 0) {
+  const std::size_t bodyBytes = fetch->data ? static_cast<std::size_t>(fetch->numBytes) : 0;
+  if (code != 0 && headerBytes + bodyBytes > t.maxReplyBytes) {
+    // The browser has read it all by now; the bound still keeps it out of the game, as on the desktop.
+    m_transportFailed = true;
+    m_error = "the reply is larger than " + std::to_string(t.maxReplyBytes) + " bytes";
+    m_responseHeaders.clear();
+  } else if (code == 0) {
     // No reply the page may read: no connection, a refused certificate, the time limit, or a
     // service that does not allow this page's origin. The browser does not tell which.
     m_transportFailed = true;
     m_error = "no reply from " + m_url + " (network, certificate, time limit or cross-origin refusal)";
     m_responseHeaders.clear();
   } else {
-    if (fetch->data && fetch->numBytes > 0) m_text.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
+    if (bodyBytes > 0) m_text.assign(fetch->data, bodyBytes);
     if (m_status >= 400) m_error = "HTTP status " + std::to_string(m_status);
   }
   m_done = true;
