@@ -117,8 +117,11 @@ TEST(ScoreSyncFlow, DiamondsAreShownAndStoredAtOnceAndAContinueSpendsOne) {
 
   // Replay the count on the device: the record read sets it unless a pickup or continue came while
   // it was on its way, every pickup adds one and every continue spends one at once, and the
-  // service's replies, echoing what was sent, change nothing.
+  // service's replies, echoing what was sent, change nothing. The jobs run one at a time, so the
+  // record read carries the count of the last upload answered before it (continues that came
+  // before the login's reply are uploaded first).
   int stored = kOwned;
+  int atService = kOwned;
   int shown = -1;
   int continues = 0;
   bool changedDuringRead = false;
@@ -127,7 +130,7 @@ TEST(ScoreSyncFlow, DiamondsAreShownAndStoredAtOnceAndAContinueSpendsOne) {
     const std::string what = e["event"];
     if (what == "diamonds") shown = e["count"];
     if (what == "request" && e["job"] == "GetUserTask") changedDuringRead = false;
-    if (what == "reply" && e["job"] == "GetUserTask" && !changedDuringRead) stored = kOwned;
+    if (what == "reply" && e["job"] == "GetUserTask" && !changedDuringRead) stored = atService;
     if (what == "diamond-collected" || what == "continue") changedDuringRead = true;
     if (what == "diamond-collected") {
       EXPECT_EQ(e["count"], stored + 1) << "a pickup adds one to the stored count at once";
@@ -143,6 +146,7 @@ TEST(ScoreSyncFlow, DiamondsAreShownAndStoredAtOnceAndAContinueSpendsOne) {
     if (what == "reply" && e["job"] == "UploadDiamondTask") {
       ASSERT_TRUE(e["ok"]);
       ASSERT_FALSE(sent.empty());
+      atService = sent.front();
       sent.pop_front();
     }
     if (what == "menu" && e["name"] == "ADContinuePanel" && e["shown"] == true) {
