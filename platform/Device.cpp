@@ -7,7 +7,10 @@
 
 #include "platform/Digest.h"
 #ifdef __EMSCRIPTEN__
-#include "platform/web/WebStorage.h"
+#include <filesystem>
+
+#include "platform/Log.h"
+#include "platform/Prefs.h"
 #endif
 
 namespace platform {
@@ -18,18 +21,31 @@ std::optional<std::string>& overrideId() {
   return id;
 }
 
-std::string readMachineId() {
 #ifdef __EMSCRIPTEN__
-  return web::browserMachineId();
+// A browser has no machine id: a random one is made on first use and kept beside the prefs, in the
+// browser's storage, so it is stable for this browser profile and this site.
+std::string readMachineId() {
+  const std::string path = std::filesystem::path(Prefs::defaultPath()).replace_filename("browser-id").string();
+  {
+    std::ifstream in(path);
+    std::string id;
+    if (in >> id && id.size() == 32) return id;
+  }
+  const std::string id = randomHex(16);
+  std::string error;
+  if (!writeFileAtomically(path, id + "\n", &error)) Log::warning("device id not kept: " + error);
+  return id;
+}
 #else
+std::string readMachineId() {
   for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
     std::ifstream in(path);
     std::string id;
     if (in >> id && !id.empty()) return id;
   }
   return {};
-#endif
 }
+#endif
 
 }  // namespace
 

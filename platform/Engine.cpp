@@ -9,7 +9,7 @@ Engine* g_current = nullptr;
 
 Engine::Engine() : m_sound(std::make_unique<SilentOutput>()), m_previous(g_current) {
   g_current = this;
-  m_scene = std::make_unique<Scene>();
+  m_scene = std::make_unique<Scene>(*this);
   m_pool = std::make_unique<ObjectPool>(*m_scene);
 }
 
@@ -27,23 +27,13 @@ Engine& Engine::current() {
 
 bool Engine::exists() { return g_current != nullptr; }
 
-int Engine::addPump(std::function<void()> pump) {
-  m_pumps.emplace_back(m_nextId, std::move(pump));
-  return m_nextId++;
-}
+int Engine::addPump(std::function<void()> pump) { return m_pumps.add(std::move(pump)); }
 
-void Engine::removePump(int id) {
-  std::erase_if(m_pumps, [id](const auto& p) { return p.first == id; });
-}
+void Engine::removePump(int id) { m_pumps.remove(id); }
 
-int Engine::addAfterDraw(std::function<void(std::uint64_t)> hook) {
-  m_afterDraw.emplace_back(m_nextId, std::move(hook));
-  return m_nextId++;
-}
+int Engine::addAfterDraw(std::function<void(std::uint64_t)> hook) { return m_afterDraw.add(std::move(hook)); }
 
-void Engine::removeAfterDraw(int id) {
-  std::erase_if(m_afterDraw, [id](const auto& h) { return h.first == id; });
-}
+void Engine::removeAfterDraw(int id) { m_afterDraw.remove(id); }
 
 int Engine::addQuitHook(std::function<void()> hook) {
   m_quitHooks.push_back(std::move(hook));
@@ -64,12 +54,12 @@ void Engine::tick() {
   m_input.process();
   m_scene->runStartUps();
   m_scene->runUpdates();
-  for (std::size_t i = 0; i < m_pumps.size(); ++i) m_pumps[i].second();
+  m_pumps.run();
   m_routines.resumeDue(m_tick);
   m_tweens.step(deltaTime());
   m_physics.reportContacts();
   if (m_renderer) m_renderer->draw(*m_scene, m_debug);
-  for (std::size_t i = 0; i < m_afterDraw.size(); ++i) m_afterDraw[i].second(m_tick);
+  m_afterDraw.run(m_tick);
   // Objects made during the tick start before end-of-frame routines read them.
   m_scene->runStartUps();
   m_routines.resumeEndOfFrame();

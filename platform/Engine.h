@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Assets.h"
+#include "platform/HookList.h"
 #include "platform/Input.h"
 #include "platform/Physics.h"
 #include "platform/Pool.h"
@@ -43,7 +44,8 @@ class Engine {
   void setRenderer(Renderer* r) { m_renderer = r; }
   Renderer* renderer() const { return m_renderer; }
 
-  // Called once per tick in the pump step (HTTP transfers, the ad stand-in). Returns an id.
+  // Called once per tick in the pump step (HTTP transfers, the ad stand-in). Returns an id. A pump
+  // may add or remove pumps (itself included) while it runs (HookList).
   int addPump(std::function<void()> pump);
   void removePump(int id);
   // Called after the draw step with the tick number (screenshots, scripts).
@@ -78,10 +80,9 @@ class Engine {
   DebugDraw m_debug;
   std::unique_ptr<SoundOutput> m_sound;
   Renderer* m_renderer = nullptr;
-  std::vector<std::pair<int, std::function<void()>>> m_pumps;
-  std::vector<std::pair<int, std::function<void(std::uint64_t)>>> m_afterDraw;
+  HookList<> m_pumps;
+  HookList<std::uint64_t> m_afterDraw;
   std::vector<std::function<void()>> m_quitHooks;
-  int m_nextId = 1;
   std::uint64_t m_tick = 0;
   double m_time = 0;
   double m_loadTime = 0;

@@ -10,12 +10,15 @@
 namespace platform {
 
 Control::Control(std::string controlName, Vec2 sz, std::function<void()> onPress)
-    : size(sz), m_name(std::move(controlName)), m_onPress(std::move(onPress)) {
-  Engine::current().input().add(*this);
+    : size(sz), m_name(std::move(controlName)), m_onPress(std::move(onPress)) {}
+
+void Control::attached() {
+  m_input = &gameObject().scene().engine().input();
+  m_input->add(*this);
 }
 
 Control::~Control() {
-  if (Engine::exists()) Engine::current().input().remove(*this);
+  if (m_input) m_input->remove(*this);
 }
 
 void Input::remove(Control& c) { std::erase(m_controls, &c); }

@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class Input;
+
 // A pressable widget. Its rectangle is in canvas units (see Canvas in Ui.h), centred on the object.
 class Control : public Component {
  public:
@@ -27,9 +29,12 @@ class Control : public Component {
   // outside its tree are swallowed, as nothing under it can be touched.
   bool modal = false;
 
+  void attached() override;
+
  private:
   std::string m_name;
   std::function<void()> m_onPress;
+  Input* m_input = nullptr;  // the engine's, once attached
 };
 
 class Input {

@@ -12,8 +12,10 @@
 #include <sstream>
 
 #include "platform/Log.h"
+
 #ifdef __EMSCRIPTEN__
-#include "platform/web/WebStorage.h"
+// web/library.js: copies the prefs folder into the browser's IndexedDB, one copy at a time.
+extern "C" void orbit_persist(void);
 #endif
 
 namespace platform {
@@ -101,8 +103,9 @@ bool writeFileAtomically(const std::string& path, const std::string& contents, s
     ::close(dfd);
   }
 #ifdef __EMSCRIPTEN__
-  // In the browser the file is in memory until the folder is copied into IndexedDB.
-  web::persist();
+  // In the browser the file is in memory until the folder is copied into IndexedDB, which the
+  // page mounted where XDG_DATA_HOME points; the copy finishes on its own.
+  orbit_persist();
 #endif
   return true;
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/Log.h"
-#include "platform/Window.h"
+#include "platform/sdl/Window.h"
 
 namespace platform::sdl {
 namespace {

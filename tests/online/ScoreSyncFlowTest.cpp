@@ -115,23 +115,20 @@ TEST(ScoreSyncFlow, DiamondsAreShownAndStoredAtOnceAndAContinueSpendsOne) {
   })) << game.log();
   EXPECT_EQ(game.stop(), 0);
 
-  // Replay the count on the device: the record read sets it unless a pickup or continue came while
-  // it was on its way, every pickup adds one and every continue spends one at once, and the
-  // service's replies, echoing what was sent, change nothing. The jobs run one at a time, so the
-  // record read carries the count of the last upload answered before it (continues that came
-  // before the login's reply are uploaded first).
+  // Replay the count on the device: the record read, queued at launch, sets it unless a pickup or
+  // continue came after the launch (their uploads queue behind the read, which cannot carry them),
+  // every pickup adds one and every continue spends one at once, and the service's replies,
+  // echoing what was sent, change nothing.
   int stored = kOwned;
-  int atService = kOwned;
   int shown = -1;
   int continues = 0;
-  bool changedDuringRead = false;
+  bool changedSinceLaunch = false;
   std::deque<int> sent;
   for (const Json& e : seen) {
     const std::string what = e["event"];
     if (what == "diamonds") shown = e["count"];
-    if (what == "request" && e["job"] == "GetUserTask") changedDuringRead = false;
-    if (what == "reply" && e["job"] == "GetUserTask" && !changedDuringRead) stored = atService;
-    if (what == "diamond-collected" || what == "continue") changedDuringRead = true;
+    if (what == "reply" && e["job"] == "GetUserTask" && !changedSinceLaunch) stored = kOwned;
+    if (what == "diamond-collected" || what == "continue") changedSinceLaunch = true;
     if (what == "diamond-collected") {
       EXPECT_EQ(e["count"], stored + 1) << "a pickup adds one to the stored count at once";
       stored = e["count"];
@@ -145,8 +142,7 @@ TEST(ScoreSyncFlow, DiamondsAreShownAndStoredAtOnceAndAContinueSpendsOne) {
     }
     if (what == "reply" && e["job"] == "UploadDiamondTask") {
       ASSERT_TRUE(e["ok"]);
-      ASSERT_FALSE(sent.empty());
-      atService = sent.front();
+      ASSERT_FALSE(sent.empty()) << "a reply to an upload of no change, at " << e.dump() << "\n" << Json(seen).dump();
       sent.pop_front();
     }
     if (what == "menu" && e["name"] == "ADContinuePanel" && e["shown"] == true) {
