@@ -46,23 +46,35 @@ void Engine::runQuitHooks() {
   for (auto& h : m_quitHooks) h();
 }
 
+void Engine::setHold(Hold why, bool on) {
+  const auto bit = static_cast<unsigned>(why);
+  m_holds = on ? (m_holds | bit) : (m_holds & ~bit);
+}
+
 void Engine::tick() {
   ++m_tick;
-  m_time += static_cast<double>(deltaTime());
+  // Decided once per tick: a hold that begins or ends inside the tick takes effect in the next one.
+  const bool moving = !held();
+  if (moving) {
+    ++m_gameTick;
+    m_time += static_cast<double>(deltaTime());
+  }
   m_debug.clear();
 
   m_input.process();
   m_scene->runStartUps();
-  m_scene->runUpdates();
+  if (moving) m_scene->runUpdates();
   m_pumps.run();
-  m_routines.resumeDue(m_tick);
-  m_tweens.step(deltaTime());
-  m_physics.reportContacts();
+  if (moving) {
+    m_routines.resumeDue(m_gameTick);
+    m_tweens.step(deltaTime());
+    m_physics.reportContacts();
+  }
   if (m_renderer) m_renderer->draw(*m_scene, m_debug);
   m_afterDraw.run(m_tick);
   // Objects made during the tick start before end-of-frame routines read them.
   m_scene->runStartUps();
-  m_routines.resumeEndOfFrame();
+  if (moving) m_routines.resumeEndOfFrame();
   m_scene->releaseDestroyed();
 }
 

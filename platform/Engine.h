@@ -2,6 +2,8 @@
 // The engine: owns the scene and every per-tick facility, and runs one tick in a fixed order:
 // input; start-ups due; per-frame steps; HTTP and ad events pumped; routines whose wait ended;
 // tweens; trigger contacts that began; draw; start-ups due again; end-of-frame routines.
+// While the game is held (a full-screen video, a pause) only input, start-ups, pumps and the draw
+// run: game time, per-frame steps, routines, tweens and contacts stand still.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,8 +56,17 @@ class Engine {
 
   void tick();
 
+  // Why the game is held still; several reasons may hold it at once.
+  enum class Hold : unsigned { Video = 1, Pause = 2 };
+  void setHold(Hold why, bool on);
+  bool held() const { return m_holds != 0; }
+  bool heldFor(Hold why) const { return (m_holds & static_cast<unsigned>(why)) != 0; }
+
   // Time.
+  // Loop ticks: every tick counts, held or not (events, scripts and screenshots use these).
   std::uint64_t tickCount() const { return m_tick; }
+  // Ticks of game time: only those in which the game moved (routine waits, planet motion).
+  std::uint64_t gameTickCount() const { return m_gameTick; }
   double time() const { return m_time; }
   double timeSinceLoad() const { return m_time - m_loadTime; }
   void markSceneLoaded() { m_loadTime = m_time; }
@@ -84,6 +95,8 @@ class Engine {
   HookList<std::uint64_t> m_afterDraw;
   std::vector<std::function<void()>> m_quitHooks;
   std::uint64_t m_tick = 0;
+  std::uint64_t m_gameTick = 0;
+  unsigned m_holds = 0;
   double m_time = 0;
   double m_loadTime = 0;
   int m_targetFrameRate = 60;

@@ -33,7 +33,7 @@ std::uint64_t WaitForSeconds::ticksFor(float seconds, int frameRate) {
 
 void WaitForSeconds::await_suspend(Routine::Handle h) const noexcept {
   const Engine& e = Engine::current();
-  h.promise().wait = {WaitKind::Ticks, e.tickCount() + ticksFor(seconds, e.targetFrameRate()), nullptr, 0};
+  h.promise().wait = {WaitKind::Ticks, e.gameTickCount() + ticksFor(seconds, e.targetFrameRate()), nullptr, 0};
 }
 
 Routines::~Routines() {

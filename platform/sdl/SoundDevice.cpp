@@ -59,6 +59,7 @@ SoundDevice::~SoundDevice() {
 
 void SoundDevice::play(const AudioClip& clip) {
   ++m_played;
+  if (m_muted) return;
   std::vector<float> samples = prepare(clip, m_rate);
   if (samples.empty()) return;
   SDL_LockAudioDevice(m_device);

@@ -26,10 +26,14 @@ class WindowFrontend : public Frontend {
  private:
   bool openWindow();
   Vec2 toCanvas(float windowX, float windowY) const;
+  void keyDown(Engine& engine, SDL_Keycode key);
+  void toggleFullscreen();
 
   WindowOptions m_options;
   std::unique_ptr<SdlSubsystem> m_video;
   SdlPtr<SDL_Window> m_window;
+  std::unique_ptr<SdlSubsystem> m_pads;              // game controllers, if SDL has them
+  std::vector<SdlPtr<SDL_GameController>> m_openPads;
   SdlPtr<SDL_Renderer> m_renderer;
   std::unique_ptr<SceneRenderer> m_scene;
   std::shared_ptr<ScreenshotTaker> m_shots;  // the engine's hook holds it weakly

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "PlayfieldFixture.h"
+#include "platform/Camera.h"
 #include "platform/Physics.h"
 #include "playfield/BallMotion.h"
 #include "playfield/CameraView.h"
@@ -133,6 +134,9 @@ TEST_F(BallFlight, MovesExactlyAsTheSharedMotionModelPredicts) {
 }
 
 TEST_F(BallFlight, IsLostOnlyStrictlyPastTheLeftRightAndBottomEdges) {
+  // At 60 degrees every edge is a world value that a local coordinate reaches exactly.
+  objects.camera->getComponent<platform::Camera>()->fieldOfView = 60;
+  engine.tick();
   gm->StartGame();
   ball().gravity = {0, 0};
   ball().velocity = {0, 0};
