@@ -258,11 +258,17 @@ async function main() {
       if (!/^Orbit Hop · \d+ m$/.test(first.title)) throw new Error(`title after a landing: ${first.title}`);
       console.log(`landed: ${first.title}; ${first.attrs['data-event-landing']} landing(s)`);
 
-      // The service holds the player: it logs in with the page's name and password and has a record.
+      // The service holds the player: it logs in with the page's name and password, and its record
+      // has a name and, once the page's upload has been answered, a height above zero.
+      await waitFor('the upload of the height', async () => {
+        const seen = await bodyAttributes(cdp, sessionId);
+        seen.done = seen.attrs['data-reply-uploadhighscoretask'] === 'ok';
+        return seen;
+      });
       const login = await callApi(origin, ca, app, 'POST', '/user/login', { username: deviceId, password });
       if (login.status !== 200 || !login.json.userId) throw new Error(`login of the page's player: ${JSON.stringify(login)}`);
       const record = await callApi(origin, ca, app, 'GET', `/user/${login.json.userId}`);
-      if (record.status !== 200 || record.json.id !== login.json.userId || !record.json.email)
+      if (record.status !== 200 || record.json.id !== login.json.userId || !record.json.email || !(Number(record.json.score) > 0))
         throw new Error(`the player's record: ${JSON.stringify(record)}`);
       console.log(`the service's record of ${deviceId}: "${record.json.email}", score ${record.json.score}`);
 
