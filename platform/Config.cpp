@@ -97,6 +97,13 @@ std::optional<std::string> Config::raw(const std::string& key) const {
 
 bool Config::has(const std::string& key) const { return raw(key).has_value(); }
 
+std::vector<std::string> Config::unknownKeys(const std::vector<std::string>& known) const {
+  std::vector<std::string> unknown;
+  for (const auto& entry : m_values)
+    if (std::find(known.begin(), known.end(), entry.first) == known.end()) unknown.push_back(entry.first);
+  return unknown;
+}
+
 std::optional<std::string> Config::string(const std::string& key) const { return raw(key); }
 
 std::string Config::string(const std::string& key, const std::string& fallback) const {

@@ -5,6 +5,7 @@
 #include "platform/Digest.h"
 #include "platform/Log.h"
 #include "service/http/ApiError.h"
+#include "service/http/Metrics.h"
 #include "service/http/QueryFilter.h"
 #include "service/http/RequestLog.h"
 #include "service/http/UserFields.h"
@@ -45,6 +46,7 @@ auto guarded(CloudApi* api, Handler handler) {
       sendError(res, e);
     } catch (const StoreUnavailable& e) {
       platform::Log::warning(std::string("store unavailable: ") + e.what());
+      api->countStoreError();
       sendError(res, ApiError::unavailable("the store is not available"));
     } catch (const std::exception& e) {
       platform::Log::warning(std::string("request failed: ") + e.what());
@@ -55,10 +57,14 @@ auto guarded(CloudApi* api, Handler handler) {
 
 }  // namespace
 
-CloudApi::CloudApi(Store& store, SignedKeyCheck keys, PasswordHasher hasher)
-    : m_store(store), m_keys(std::move(keys)), m_hasher(hasher) {}
+CloudApi::CloudApi(Store& store, SignedKeyCheck keys, PasswordHasher hasher, Metrics* metrics)
+    : m_store(store), m_keys(std::move(keys)), m_hasher(hasher), m_metrics(metrics) {}
 
-void CloudApi::install(httplib::Server& server) {
+void CloudApi::countStoreError() const {
+  if (m_metrics) m_metrics->storeError();
+}
+
+void CloudApi::install(httplib::Server& server, bool serveMetrics) {
   // The header check runs in each handler, after the body has been read: answering before it would
   // leave the body on a kept-alive connection, to be misread as the next request.
   server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
@@ -70,7 +76,15 @@ void CloudApi::install(httplib::Server& server) {
         if (res.body.empty()) sendError(res, ApiError::forStatus(res.status));
         return httplib::Server::HandlerResponse::Handled;
       }));
-  server.set_logger([](const httplib::Request& req, const httplib::Response& res) { RequestLog::write(req, res); });
+  server.set_logger([metrics = m_metrics](const httplib::Request& req, const httplib::Response& res) {
+    const auto took = RequestLog::write(req, res);
+    if (metrics) metrics->recordRequest(req.method, req.path, res.status, took);
+  });
+  if (serveMetrics && m_metrics) {
+    server.Get("/metrics", [metrics = m_metrics](const httplib::Request&, httplib::Response& res) {
+      res.set_content(metrics->render(), Metrics::kContentType);
+    });
+  }
 
   server.Get("/healthz", [](const httplib::Request&, httplib::Response& res) {
     sendJson(res, 200, {{"status", "ok"}});
@@ -153,8 +167,10 @@ void CloudApi::query(const httplib::Request& req, httplib::Response& res) {
 void CloudApi::login(const httplib::Request& req, httplib::Response& res) {
   const auto [username, password] = UserFields::login(UserFields::parseObject(req.body));
   const auto credentials = m_store.credentials(username);
-  if (!credentials || !PasswordHasher::verify(password, credentials->passwordHash))
+  if (!credentials || !PasswordHasher::verify(password, credentials->passwordHash)) {
+    if (m_metrics) m_metrics->loginRefused();
     throw ApiError::unauthorized("login failed");
+  }
   const AccessToken token{platform::randomHex(32), credentials->userId, nowUtcMs(), kTokenTtlSeconds};
   m_store.saveToken(token);
   nlohmann::ordered_json reply;

@@ -19,16 +19,20 @@ struct Response;
 namespace service {
 
 class ApiError;
+class Metrics;
 
 class CloudApi {
  public:
   static constexpr const char* kBasePath = "/mcm/api";
   static constexpr std::int64_t kTokenTtlSeconds = 14LL * 24 * 3600;
 
-  CloudApi(Store& store, SignedKeyCheck keys, PasswordHasher hasher = PasswordHasher());
+  // Counts into metrics when given (it outlives the API).
+  CloudApi(Store& store, SignedKeyCheck keys, PasswordHasher hasher = PasswordHasher(), Metrics* metrics = nullptr);
 
-  // Routes, the header check, the request log and error objects for every failure.
-  void install(httplib::Server& server);
+  // Routes, the header check, the request log and error objects for every failure; with serveMetrics,
+  // GET /metrics too (no signature needed, as a scraper has none).
+  void install(httplib::Server& server, bool serveMetrics = false);
+  void countStoreError() const;
 
   // False (with a 401 reply) when the application headers do not verify.
   bool authorised(const httplib::Request& req, httplib::Response& res) const;
@@ -47,6 +51,7 @@ class CloudApi {
   Store& m_store;
   const SignedKeyCheck m_keys;
   const PasswordHasher m_hasher;
+  Metrics* const m_metrics;
 };
 
 }  // namespace service

@@ -8,6 +8,7 @@
 
 #include "platform/Config.h"
 #include "platform/Log.h"
+#include "service/http/CountedConnections.h"
 #include "service/http/WebRoutes.h"
 #include "service/store/PgStore.h"
 #include "service/store/SqliteStore.h"
@@ -34,7 +35,7 @@ CorsPolicy corsPolicy(const ServiceConfig& config) {
 CloudServer::CloudServer(const ServiceConfig& config)
     : m_config(config),
       m_store(openStore(config)),
-      m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs)),
+      m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs), PasswordHasher(), &m_metrics),
       m_site(config.webRoot.empty() ? std::nullopt : std::make_optional<StaticSite>(config.webRoot)),
       m_cors(corsPolicy(config)),
       m_http(std::make_unique<httplib::SSLServer>(config.certFile.c_str(), config.keyFile.c_str())) {
@@ -43,12 +44,14 @@ CloudServer::CloudServer(const ServiceConfig& config)
                              "'");
   const int threads = config.threads;
   // httplib owns the queue it is handed.
-  m_http->new_task_queue = [threads] { return std::make_unique<httplib::ThreadPool>(threads).release(); };
+  m_http->new_task_queue = [threads, this] {
+    return std::make_unique<CountedConnections>(static_cast<std::size_t>(threads), m_metrics).release();
+  };
   m_http->set_payload_max_length(config.maxBodyBytes);
   m_http->set_keep_alive_max_count(100000);
   m_http->set_keep_alive_timeout(5);
   m_http->set_tcp_nodelay(true);
-  m_api.install(*m_http);
+  m_api.install(*m_http, config.metrics);
   installWebRoutes(*m_http, m_site ? &*m_site : nullptr, m_cors);
   if (m_site) platform::Log::info("serving the web build in " + config.webRoot + " at /");
   for (const std::string& origin : config.corsOrigins) platform::Log::info("the API answers pages from " + origin);

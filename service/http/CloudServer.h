@@ -8,6 +8,7 @@
 #include "service/http/CloudApi.h"
 #include "service/http/CorsPolicy.h"
 #include "service/http/StaticSite.h"
+#include "service/http/Metrics.h"
 #include "service/setup/ServiceConfig.h"
 #include "service/store/Store.h"
 
@@ -36,6 +37,7 @@ class CloudServer {
  private:
   const ServiceConfig m_config;
   std::unique_ptr<Store> m_store;
+  Metrics m_metrics;  // before the API and the server, which count into it
   CloudApi m_api;
   const std::optional<StaticSite> m_site;
   const CorsPolicy m_cors;

@@ -26,10 +26,12 @@ std::string printable(const std::string& text) {
 
 void RequestLog::begin() { t_started = std::chrono::steady_clock::now(); }
 
-void RequestLog::write(const httplib::Request& req, const httplib::Response& res) {
+std::chrono::nanoseconds RequestLog::write(const httplib::Request& req, const httplib::Response& res) {
   std::string took = "-";
+  std::chrono::nanoseconds elapsed{0};
   if (t_started) {
-    const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - *t_started;
+    elapsed = std::chrono::steady_clock::now() - *t_started;
+    const std::chrono::duration<double, std::milli> ms = elapsed;
     char text[32];
     std::snprintf(text, sizeof text, "%.2f ms", ms.count());
     took = text;
@@ -37,6 +39,7 @@ void RequestLog::write(const httplib::Request& req, const httplib::Response& res
   }
   platform::Log::info(printable(req.method) + " " + printable(req.path) + " " + std::to_string(res.status) + " " +
                       took);
+  return elapsed;
 }
 
 }  // namespace service

@@ -1,6 +1,8 @@
 #pragma once
 // One log line per request: method, path (no query, so no filter contents), status and time taken.
 // Never a header, a body, a password or a key.
+#include <chrono>
+
 namespace httplib {
 struct Request;
 struct Response;
@@ -12,7 +14,8 @@ class RequestLog {
  public:
   // Marks the start of the request handled on this thread.
   static void begin();
-  static void write(const httplib::Request& req, const httplib::Response& res);
+  // Returns the time the request took (zero when begin() was not called on this thread).
+  static std::chrono::nanoseconds write(const httplib::Request& req, const httplib::Response& res);
 };
 
 }  // namespace service

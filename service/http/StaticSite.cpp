@@ -38,7 +38,7 @@ std::optional<std::string> decodePath(std::string_view path) {
 }
 
 bool isApiPath(std::string_view path) {
-  return path == "/mcm/api" || path.starts_with("/mcm/api/") || path == "/healthz";
+  return path == "/mcm/api" || path.starts_with("/mcm/api/") || path == "/healthz" || path == "/metrics";
 }
 
 SiteReply plain(int status, std::string text) {

@@ -30,7 +30,7 @@ class StaticSite {
   explicit StaticSite(const std::filesystem::path& root);
 
   // The reply for a request of `method` on `target` (the path as sent, query allowed), or nothing
-  // when the path is not the site's (the data API below /mcm/api and /healthz keep their own).
+  // when the path is not the site's (the data API below /mcm/api, /healthz and /metrics keep their own).
   std::optional<SiteReply> serve(std::string_view method, std::string_view target, std::string_view ifNoneMatch) const;
 
   // The Content-Type for a file name, by its extension.

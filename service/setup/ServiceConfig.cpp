@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/Config.h"
+#include "platform/Log.h"
 
 namespace service {
 namespace {
@@ -43,8 +44,18 @@ std::vector<std::string> splitList(const std::string& text) {
 
 }  // namespace
 
+const std::vector<std::string>& ServiceConfig::knownKeys() {
+  static const std::vector<std::string> keys = {
+      "listen", "port",    "cert_file", "key_file", "store",     "database", "AppID",
+      "AppKey", "key_window_skew_ms",   "max_body_bytes",        "threads",  "pool_size", "metrics",
+      "web_root", "cors_origins"};
+  return keys;
+}
+
 ServiceConfig ServiceConfig::load(const std::string& path) {
   const platform::Config config = platform::Config::load(path, kEnvPrefix);
+  for (const auto& key : config.unknownKeys(knownKeys()))
+    platform::Log::warning("configuration: unknown key '" + key + "' is ignored (a misspelling?)");
   ServiceConfig c;
   c.listen = config.string("listen", c.listen);
   c.port = static_cast<int>(ranged(config, "port", c.port, 0, 65535));
@@ -61,6 +72,7 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
       ranged(config, "max_body_bytes", static_cast<std::int64_t>(c.maxBodyBytes), 1, 64 * 1024 * 1024));
   c.threads = static_cast<int>(ranged(config, "threads", c.threads, 1, 1024));
   c.poolSize = static_cast<int>(ranged(config, "pool_size", c.threads, 1, 1024));
+  c.metrics = config.boolean("metrics", c.metrics);
   c.webRoot = config.string("web_root", "");
   if (!c.webRoot.empty() && !std::filesystem::is_directory(c.webRoot))
     throw platform::ConfigError("configuration key 'web_root' must name a folder, not '" + c.webRoot + "'");

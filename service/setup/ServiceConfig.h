@@ -19,12 +19,15 @@ struct ServiceConfig {
   std::size_t maxBodyBytes = 64 * 1024;
   int threads = 32;
   int poolSize = 32;  // PostgreSQL connections
+  bool metrics = true;  // serve GET /metrics
   std::string webRoot;                   // the web build's folder, served at "/" (empty: none)
   std::vector<std::string> corsOrigins;  // pages elsewhere that may call the API (empty: none)
 
   static constexpr const char* kEnvPrefix = "ORBIT_HOP_CLOUD_";
-  // Throws platform::ConfigError naming the key for a missing or bad value.
+  // Throws platform::ConfigError naming the key for a missing or bad value; warns about each key of
+  // the file that is not one of knownKeys(), so that a misspelt key does not pass in silence.
   static ServiceConfig load(const std::string& path);
+  static const std::vector<std::string>& knownKeys();
 };
 
 }  // namespace service
