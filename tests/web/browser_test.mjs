@@ -13,7 +13,10 @@ import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
 
-const WAIT_MS = 120000;  // per stage: generous for a loaded machine, never endless
+// Per stage, and per command to Chromium: generous, since a loaded machine starves the page's
+// software-rendered canvas and with it the page's answers; never endless.
+const WAIT_MS = 240000;
+const COMMAND_MS = 120000;
 
 function argument(name) {
   const at = process.argv.indexOf(name);
@@ -81,7 +84,7 @@ class Cdp {
     });
   }
 
-  send(method, params = {}, sessionId = undefined, ms = 30000) {
+  send(method, params = {}, sessionId = undefined, ms = COMMAND_MS) {
     const id = this.nextId++;
     const message = { id, method, params };
     if (sessionId) message.sessionId = sessionId;
