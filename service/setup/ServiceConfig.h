@@ -20,6 +20,8 @@ struct ServiceConfig {
   int threads = 32;
   int poolSize = 32;  // PostgreSQL connections
   bool metrics = true;  // serve GET /metrics
+  std::string webRoot;                   // the web build's folder, served at "/" (empty: none)
+  std::vector<std::string> corsOrigins;  // pages elsewhere that may call the API (empty: none)
 
   static constexpr const char* kEnvPrefix = "ORBIT_HOP_CLOUD_";
   // Throws platform::ConfigError naming the key for a missing or bad value; warns about each key of

@@ -78,6 +78,8 @@ TEST(ServiceSetupTest, ABadConfigurationIsAClearErrorWithExitCode2) {
       {{"--config", config}, {{"ORBIT_HOP_CLOUD_port", "https"}}, "port"},
       {{"--config", config}, {{"ORBIT_HOP_CLOUD_port", "70000"}}, "port"},
       {{"--config", config}, {{"ORBIT_HOP_CLOUD_max_body_bytes", "0"}}, "max_body_bytes"},
+      {{"--config", config}, {{"ORBIT_HOP_CLOUD_web_root", temp.file("no-such-folder")}}, "web_root"},
+      {{"--config", config}, {{"ORBIT_HOP_CLOUD_cors_origins", "https://ok.example.com *"}}, "cors_origins"},
       {{"--config", config}, {{"ORBIT_HOP_CLOUD_cert_file", temp.file("missing.pem")}}, "certificate"},
       {{"--config", temp.file("broken.toml")}, {}, "TOML"},
       {{"--config", temp.file("absent.toml")}, {}, "absent.toml"},
