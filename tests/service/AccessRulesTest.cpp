@@ -161,7 +161,7 @@ TEST_P(AccessRulesTest, FailedLoginsPastTheLimitWaitFromEveryInstance) {
       const Reply r = c->post("/user/login", body);
       expectError(r, 429);
       const auto retry = r.header("Retry-After");
-      ASSERT_TRUE(retry.has_value()) << r.headers;
+      ASSERT_TRUE(retry.has_value());
       const int seconds = std::stoi(*retry);
       EXPECT_GE(seconds, 1);
       EXPECT_LE(seconds, 60);
@@ -204,7 +204,7 @@ TEST_P(ForwardedAccessRulesTest, FailuresCountPerForwardedAddressAndPerUserName)
   const Reply blocked = c.post("/user/login", R"({"username":"target","password":")" + m_dev.accountPassword + "\"}",
                                {from("203.0.113.99")});
   expectError(blocked, 429);
-  EXPECT_TRUE(blocked.header("Retry-After").has_value()) << blocked.headers;
+  EXPECT_TRUE(blocked.header("Retry-After").has_value());
 }
 
 TEST_P(ForwardedAccessRulesTest, TheRequestLogNamesTheForwardedClient) {

@@ -81,6 +81,8 @@ TEST(ServiceSetupTest, ABadConfigurationIsAClearErrorWithExitCode2) {
       {{"--config", config}, {{"ORBIT_HOP_CLOUD_login_failures_per_minute", "0"}}, "login_failures_per_minute"},
       {{"--config", config}, {{"ORBIT_HOP_CLOUD_trust_forwarded_for", "maybe"}}, "trust_forwarded_for"},
       {{"--config", config, "admin", "show", "x"}, {{"ORBIT_HOP_CLOUD_AppKey", ""}}, "AppKey"},
+      {{"--config", config}, {{"ORBIT_HOP_CLOUD_web_root", temp.file("no-such-folder")}}, "web_root"},
+      {{"--config", config}, {{"ORBIT_HOP_CLOUD_cors_origins", "https://ok.example.com *"}}, "cors_origins"},
       {{"--config", config}, {{"ORBIT_HOP_CLOUD_cert_file", temp.file("missing.pem")}}, "certificate"},
       {{"--config", temp.file("broken.toml")}, {}, "TOML"},
       {{"--config", temp.file("absent.toml")}, {}, "absent.toml"},
