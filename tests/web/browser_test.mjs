@@ -158,6 +158,17 @@ async function bodyAttributes(cdp, session) {
   return JSON.parse(r.result.value);
 }
 
+// The same while a page may be loading or being replaced: an evaluation that meets no document
+// then is "not yet", not a failure.
+async function bodyAttributesWhileLoading(cdp, session) {
+  try {
+    return await bodyAttributes(cdp, session);
+  } catch (e) {
+    if (/navigated or closed|context was destroyed|Cannot find context/.test(e.message)) return { loading: e.message };
+    throw e;
+  }
+}
+
 async function pageLog(cdp, session) {
   const r = await cdp.send('Runtime.evaluate', {
     expression: '(document.getElementById("log") || {}).textContent || ""', returnByValue: true,
@@ -250,7 +261,8 @@ async function main() {
     try {
       // First visit: registered, stored, and at least one landing.
       const first = await waitFor('registration and a landing', async () => {
-        const seen = await bodyAttributes(cdp, sessionId);
+        const seen = await bodyAttributesWhileLoading(cdp, sessionId);
+        if (seen.loading) return seen;
         const a = seen.attrs;
         if (a['data-state'] === 'failed') throw new Error('the game failed to start');
         // The first landing is on the planet the run starts on, at 0 m; one above it has a height.
@@ -288,7 +300,8 @@ async function main() {
       await cdp.send('Runtime.evaluate', { expression: 'document.body.setAttribute("data-old-page", "1")' }, sessionId);
       await cdp.send('Page.reload', {}, sessionId);
       await waitFor('a login after the reload', async () => {
-        const seen = await bodyAttributes(cdp, sessionId);
+        const seen = await bodyAttributesWhileLoading(cdp, sessionId);
+        if (seen.loading) return seen;
         const a = seen.attrs;
         if (a['data-old-page'] || !a['data-state']) return seen;
         if (a['data-reply-registertask']) throw new Error(`registered again after a reload: ${JSON.stringify(seen)}`);
