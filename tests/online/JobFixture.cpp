@@ -94,6 +94,11 @@ void JobFixture::store(const std::vector<std::pair<std::string, std::string>>& s
   ASSERT_TRUE(prefs->flush());
 }
 
+platform::Prefs JobFixture::onDisk() const {
+  EXPECT_TRUE(prefs->waitForWrites(std::chrono::seconds(30))) << "the store's writer did not finish";
+  return platform::Prefs(m_prefsPath);
+}
+
 std::vector<std::string> JobFixture::eventsNamed(const std::string& event) const {
   std::vector<std::string> out;
   std::istringstream in(platform::Events::memory());
