@@ -47,6 +47,7 @@ void JobFixture::SetUp() {
 void JobFixture::TearDown() {
   engine.reset();
   platform::Prefs::setCurrent(nullptr);
+  prefs.reset();  // its writer ends (finishing a write under way) before the folder goes
   platform::Log::removeListener(m_listener);
   platform::Log::setQuiet(false);
   platform::Events::keepInMemory(false);
