@@ -14,6 +14,11 @@
 #include "platform/Log.h"
 #include "platform/PrefsWriter.h"
 
+#ifdef __EMSCRIPTEN__
+// web/library.js: copies the prefs folder into the browser's IndexedDB, one copy at a time.
+extern "C" void orbit_persist(void);
+#endif
+
 namespace platform {
 namespace {
 
@@ -109,6 +114,11 @@ bool writeFileAtomically(const std::string& path, const std::string& dir, const 
     ::fsync(dfd);
     ::close(dfd);
   }
+#ifdef __EMSCRIPTEN__
+  // In the browser the file is in memory until the folder is copied into IndexedDB, which the
+  // page mounted where XDG_DATA_HOME points; the copy finishes on its own.
+  orbit_persist();
+#endif
   return true;
 }
 

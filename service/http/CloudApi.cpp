@@ -5,6 +5,7 @@
 #include "platform/Digest.h"
 #include "platform/Log.h"
 #include "service/http/ApiError.h"
+#include "service/http/ClientAddress.h"
 #include "service/http/Metrics.h"
 #include "service/http/QueryFilter.h"
 #include "service/http/RequestLog.h"
@@ -23,7 +24,10 @@ void sendJson(httplib::Response& res, int status, const nlohmann::ordered_json& 
   res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }
 
-void sendError(httplib::Response& res, const ApiError& error) { sendJson(res, error.status(), error.body()); }
+void sendError(httplib::Response& res, const ApiError& error) {
+  if (error.retryAfterSeconds()) res.set_header("Retry-After", std::to_string(*error.retryAfterSeconds()));
+  sendJson(res, error.status(), error.body());
+}
 
 // Only the "user" class is served; any other class does not exist.
 void requireUserClass(const httplib::Request& req) {
@@ -57,8 +61,17 @@ auto guarded(CloudApi* api, Handler handler) {
 
 }  // namespace
 
-CloudApi::CloudApi(Store& store, SignedKeyCheck keys, PasswordHasher hasher, Metrics* metrics)
-    : m_store(store), m_keys(std::move(keys)), m_hasher(hasher), m_metrics(metrics) {}
+CloudApi::CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, PasswordHasher hasher, Metrics* metrics)
+    : m_store(store),
+      m_keys(std::move(keys)),
+      m_trustForwardedFor(rules.trustForwardedFor),
+      m_loginThrottle(store, rules.loginFailuresPerMinute),
+      m_hasher(hasher),
+      m_metrics(metrics) {}
+
+std::string CloudApi::clientAddress(const httplib::Request& req) const {
+  return ClientAddress::of(req.remote_addr, req.get_header_value("X-Forwarded-For"), m_trustForwardedFor);
+}
 
 void CloudApi::countStoreError() const {
   if (m_metrics) m_metrics->storeError();
@@ -76,8 +89,8 @@ void CloudApi::install(httplib::Server& server, bool serveMetrics) {
         if (res.body.empty()) sendError(res, ApiError::forStatus(res.status));
         return httplib::Server::HandlerResponse::Handled;
       }));
-  server.set_logger([metrics = m_metrics](const httplib::Request& req, const httplib::Response& res) {
-    const auto took = RequestLog::write(req, res);
+  server.set_logger([this, metrics = m_metrics](const httplib::Request& req, const httplib::Response& res) {
+    const auto took = RequestLog::write(clientAddress(req), req, res);
     if (metrics) metrics->recordRequest(req.method, req.path, res.status, took);
   });
   if (serveMetrics && m_metrics) {
@@ -98,6 +111,7 @@ void CloudApi::install(httplib::Server& server, bool serveMetrics) {
   server.Get(base + "/([^/]+)/([^/]+)/exists", guarded(this, &CloudApi::exists));
   server.Get(base + "/([^/]+)/([^/]+)", guarded(this, &CloudApi::read));
   server.Post(base + "/([^/]+)/([^/]+)", guarded(this, &CloudApi::overridden));
+  server.Delete(base + "/([^/]+)/([^/]+)", guarded(this, &CloudApi::remove));
 }
 
 bool CloudApi::authorised(const httplib::Request& req, httplib::Response& res) const {
@@ -140,7 +154,7 @@ void CloudApi::overridden(const httplib::Request& req, httplib::Response& res) {
     if (it != body.end() && it->is_string()) method = it->get<std::string>();
   }
   if (method == "PUT") return update(req.matches[2], body, res);
-  if (method == "DELETE") return remove(req.matches[2], res);
+  if (method == "DELETE") return remove(req, res);
   throw ApiError::badRequest("POST on a record needs the method PUT or DELETE (X-HTTP-Method-Override or _method)");
 }
 
@@ -151,7 +165,14 @@ void CloudApi::update(const std::string& id, const nlohmann::json& body, httplib
   sendJson(res, 200, UserJson::record(*user));
 }
 
-void CloudApi::remove(const std::string& id, httplib::Response& res) {
+// Only the record's owner may delete it: the session token of that very record, as logout takes it. The
+// application key proves nothing here, since every copy of the game holds it.
+void CloudApi::remove(const httplib::Request& req, httplib::Response& res) {
+  requireUserClass(req);
+  const std::string id = req.matches[2];
+  const std::string token = req.get_header_value("authorization");
+  const auto owner = token.empty() ? std::nullopt : m_store.tokenUser(token, nowUtcMs());
+  if (!owner || *owner != id) throw ApiError::unauthorized("deleting a record needs its owner's access token");
   if (!m_store.deleteUser(id)) throw notFoundRecord(id);
   sendJson(res, 200, {{"count", 1}});
 }
@@ -166,8 +187,12 @@ void CloudApi::query(const httplib::Request& req, httplib::Response& res) {
 
 void CloudApi::login(const httplib::Request& req, httplib::Response& res) {
   const auto [username, password] = UserFields::login(UserFields::parseObject(req.body));
+  const std::string client = clientAddress(req);
+  if (const auto wait = m_loginThrottle.retryAfterSeconds(client, username, nowUtcMs()))
+    throw ApiError::tooManyRequests("too many failed logins; try again later", *wait);
   const auto credentials = m_store.credentials(username);
   if (!credentials || !PasswordHasher::verify(password, credentials->passwordHash)) {
+    m_loginThrottle.failed(client, username, nowUtcMs());
     if (m_metrics) m_metrics->loginRefused();
     throw ApiError::unauthorized("login failed");
   }

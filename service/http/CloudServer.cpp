@@ -7,25 +7,31 @@
 #include <httplib.h>
 
 #include "platform/Config.h"
+#include "platform/Log.h"
 #include "service/http/CountedConnections.h"
-#include "service/store/PgStore.h"
-#include "service/store/SqliteStore.h"
+#include "service/http/WebRoutes.h"
+#include "service/setup/StoreFactory.h"
 
 namespace service {
 namespace {
 
-std::unique_ptr<Store> openStore(const ServiceConfig& config) {
-  if (config.store == "postgresql")
-    return std::make_unique<PgStore>(config.database, static_cast<std::size_t>(config.poolSize));
-  return std::make_unique<SqliteStore>(config.database);
+CorsPolicy corsPolicy(const ServiceConfig& config) {
+  try {
+    return CorsPolicy(config.corsOrigins);
+  } catch (const std::invalid_argument& e) {
+    throw platform::ConfigError(std::string("configuration key 'cors_origins': ") + e.what());
+  }
 }
 
 }  // namespace
 
 CloudServer::CloudServer(const ServiceConfig& config)
     : m_config(config),
-      m_store(openStore(config)),
-      m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs), PasswordHasher(), &m_metrics),
+      m_store(StoreFactory::open(config)),
+      m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs),
+            CloudApi::ClientRules{config.loginFailuresPerMinute, config.trustForwardedFor}, PasswordHasher(), &m_metrics),
+      m_site(config.webRoot.empty() ? std::nullopt : std::make_optional<StaticSite>(config.webRoot)),
+      m_cors(corsPolicy(config)),
       m_http(std::make_unique<httplib::SSLServer>(config.certFile.c_str(), config.keyFile.c_str())) {
   if (!m_http->is_valid())
     throw platform::ConfigError("cannot load the certificate '" + config.certFile + "' with the key '" + config.keyFile +
@@ -40,10 +46,16 @@ CloudServer::CloudServer(const ServiceConfig& config)
   m_http->set_keep_alive_timeout(5);
   m_http->set_tcp_nodelay(true);
   m_api.install(*m_http, config.metrics);
+  installWebRoutes(*m_http, m_site ? &*m_site : nullptr, m_cors);
+  if (m_site) platform::Log::info("serving the web build in " + config.webRoot + " at /");
+  for (const std::string& origin : config.corsOrigins) platform::Log::info("the API answers pages from " + origin);
 }
 
-// The server goes first: its workers use the store until they have finished.
-CloudServer::~CloudServer() { m_http.reset(); }
+// The server goes first: its workers use the store until they have finished; then the pruner.
+CloudServer::~CloudServer() {
+  m_http.reset();
+  m_pruner.reset();
+}
 
 int CloudServer::bind() {
   if (m_config.port == 0) {
@@ -57,6 +69,7 @@ int CloudServer::bind() {
 }
 
 void CloudServer::serve() {
+  m_pruner = std::make_unique<TokenPruner>(*m_store, LoginThrottle::kWindowMs);
   m_http->listen_after_bind();
   m_finished = true;
 }

@@ -2,10 +2,14 @@
 // The running service: the HTTPS server with its thread pool, the API and the store.
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "service/http/CloudApi.h"
+#include "service/http/CorsPolicy.h"
+#include "service/http/StaticSite.h"
 #include "service/http/Metrics.h"
+#include "service/http/TokenPruner.h"
 #include "service/setup/ServiceConfig.h"
 #include "service/store/Store.h"
 
@@ -36,6 +40,9 @@ class CloudServer {
   std::unique_ptr<Store> m_store;
   Metrics m_metrics;  // before the API and the server, which count into it
   CloudApi m_api;
+  const std::optional<StaticSite> m_site;
+  const CorsPolicy m_cors;
+  std::unique_ptr<TokenPruner> m_pruner;
   std::unique_ptr<httplib::SSLServer> m_http;
   int m_port = -1;
   std::atomic<bool> m_finished{false};

@@ -26,7 +26,7 @@ std::string printable(const std::string& text) {
 
 void RequestLog::begin() { t_started = std::chrono::steady_clock::now(); }
 
-std::chrono::nanoseconds RequestLog::write(const httplib::Request& req, const httplib::Response& res) {
+std::chrono::nanoseconds RequestLog::write(const std::string& client, const httplib::Request& req, const httplib::Response& res) {
   std::string took = "-";
   std::chrono::nanoseconds elapsed{0};
   if (t_started) {
@@ -37,7 +37,7 @@ std::chrono::nanoseconds RequestLog::write(const httplib::Request& req, const ht
     took = text;
     t_started.reset();
   }
-  platform::Log::info(printable(req.method) + " " + printable(req.path) + " " + std::to_string(res.status) + " " +
+  platform::Log::info(printable(client) + " " + printable(req.method) + " " + printable(req.path) + " " + std::to_string(res.status) + " " +
                       took);
   return elapsed;
 }

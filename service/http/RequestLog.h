@@ -1,7 +1,9 @@
 #pragma once
-// One log line per request: method, path (no query, so no filter contents), status and time taken.
+// One log line per request: the client's address, method, path (no query, so no filter contents), status
+// and time taken.
 // Never a header, a body, a password or a key.
 #include <chrono>
+#include <string>
 
 namespace httplib {
 struct Request;
@@ -15,7 +17,7 @@ class RequestLog {
   // Marks the start of the request handled on this thread.
   static void begin();
   // Returns the time the request took (zero when begin() was not called on this thread).
-  static std::chrono::nanoseconds write(const httplib::Request& req, const httplib::Response& res);
+  static std::chrono::nanoseconds write(const std::string& client, const httplib::Request& req, const httplib::Response& res);
 };
 
 }  // namespace service

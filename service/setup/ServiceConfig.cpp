@@ -1,5 +1,8 @@
 #include "service/setup/ServiceConfig.h"
 
+#include <cctype>
+#include <filesystem>
+
 #include "platform/Config.h"
 #include "platform/Log.h"
 
@@ -23,12 +26,29 @@ std::int64_t ranged(const platform::Config& config, const char* key, std::int64_
   return value;
 }
 
+// "a b,c" and "a, b, c": the items of a list kept in one string (an environment variable can hold it).
+std::vector<std::string> splitList(const std::string& text) {
+  std::vector<std::string> out;
+  std::string current;
+  for (const char c : text) {
+    if (c == ',' || std::isspace(static_cast<unsigned char>(c))) {
+      if (!current.empty()) out.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) out.push_back(std::move(current));
+  return out;
+}
+
 }  // namespace
 
 const std::vector<std::string>& ServiceConfig::knownKeys() {
   static const std::vector<std::string> keys = {
       "listen", "port",    "cert_file", "key_file", "store",     "database", "AppID",
-      "AppKey", "key_window_skew_ms",   "max_body_bytes",        "threads",  "pool_size", "metrics"};
+      "AppKey", "key_window_skew_ms",   "max_body_bytes",        "threads",  "pool_size", "metrics",
+      "login_failures_per_minute", "trust_forwarded_for", "web_root", "cors_origins"};
   return keys;
 }
 
@@ -52,7 +72,14 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
       ranged(config, "max_body_bytes", static_cast<std::int64_t>(c.maxBodyBytes), 1, 64 * 1024 * 1024));
   c.threads = static_cast<int>(ranged(config, "threads", c.threads, 1, 1024));
   c.poolSize = static_cast<int>(ranged(config, "pool_size", c.threads, 1, 1024));
+  c.loginFailuresPerMinute = static_cast<int>(
+      ranged(config, "login_failures_per_minute", c.loginFailuresPerMinute, 1, 1000 * 1000));
+  c.trustForwardedFor = config.boolean("trust_forwarded_for", c.trustForwardedFor);
   c.metrics = config.boolean("metrics", c.metrics);
+  c.webRoot = config.string("web_root", "");
+  if (!c.webRoot.empty() && !std::filesystem::is_directory(c.webRoot))
+    throw platform::ConfigError("configuration key 'web_root' must name a folder, not '" + c.webRoot + "'");
+  c.corsOrigins = splitList(config.string("cors_origins", ""));
   return c;
 }
 

@@ -19,7 +19,11 @@ struct ServiceConfig {
   std::size_t maxBodyBytes = 64 * 1024;
   int threads = 32;
   int poolSize = 32;  // PostgreSQL connections
+  int loginFailuresPerMinute = 20;  // per client address and per user name; further logins get 429
+  bool trustForwardedFor = false;   // behind a reverse proxy: the client is the first X-Forwarded-For address
   bool metrics = true;  // serve GET /metrics
+  std::string webRoot;                   // the web build's folder, served at "/" (empty: none)
+  std::vector<std::string> corsOrigins;  // pages elsewhere that may call the API (empty: none)
 
   static constexpr const char* kEnvPrefix = "ORBIT_HOP_CLOUD_";
   // Throws platform::ConfigError naming the key for a missing or bad value; warns about each key of

@@ -29,6 +29,16 @@ CREATE TABLE tokens (
 CREATE INDEX tokens_by_user ON tokens (user_id);
 )sql";
 
+// Version 2: counters of failed logins, and expired tokens found by their expiry.
+constexpr const char* kToVersion2 = R"sql(
+CREATE TABLE login_failures (
+  key TEXT PRIMARY KEY,
+  window_start_ms INTEGER NOT NULL,
+  failures INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX tokens_by_expiry ON tokens (expires_ms);
+)sql";
+
 int userVersion(SqliteDatabase& db) {
   StatementUse s(db.statement("PRAGMA user_version"));
   s->step();
@@ -43,23 +53,41 @@ bool isEmpty(SqliteDatabase& db) {
 
 }  // namespace
 
-void SqliteSchema::prepare(SqliteDatabase& db) {
+std::vector<std::string> SqliteSchema::problems(SqliteDatabase& db) {
+  std::vector<std::string> found;
   {
     StatementUse check(db.statement("PRAGMA integrity_check"));
     while (check->step()) {
       const std::string line = check->text(0);
-      if (line != "ok") throw std::runtime_error("database integrity check failed: " + line);
+      if (line != "ok") found.push_back("integrity check: " + line);
     }
   }
   {
     StatementUse check(db.statement("PRAGMA foreign_key_check"));
-    if (check->step()) throw std::runtime_error("database has broken references in table " + check->text(0));
+    while (check->step()) found.push_back("broken reference in table " + check->text(0));
   }
+  return found;
+}
+
+void SqliteSchema::prepare(SqliteDatabase& db) {
+  const std::vector<std::string> found = problems(db);
+  if (!found.empty()) throw std::runtime_error("database check failed: " + found.front());
   const int version = userVersion(db);
   if (version == 0 && isEmpty(db)) {
     db.exec("BEGIN IMMEDIATE");
     db.exec(kCreate);
+    db.exec(kToVersion2);
     db.exec("PRAGMA user_version = " + std::to_string(kVersion));
+    db.exec("COMMIT");
+    return;
+  }
+  if (version == 1) {
+    db.exec("BEGIN IMMEDIATE");
+    // Read again inside the transaction: another process may have upgraded the file meanwhile.
+    if (userVersion(db) == 1) {
+      db.exec(kToVersion2);
+      db.exec("PRAGMA user_version = " + std::to_string(kVersion));
+    }
     db.exec("COMMIT");
     return;
   }
