@@ -255,6 +255,12 @@ bool Prefs::flush() {
 
 void Prefs::flushSoon() {
   if (!m_dirty) return;
+#ifdef __EMSCRIPTEN__
+  // The web build runs without threads, and its file system is memory the page copies out itself:
+  // written here, the write costs no fsync on the tick.
+  flush();
+  return;
+#endif
   if (!m_writer) m_writer = std::make_unique<PrefsWriter>(m_path);
   std::string contents = serialise(m_values);
   m_writer->post(contents);
