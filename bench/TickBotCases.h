@@ -36,9 +36,10 @@ inline double medianOf(std::vector<double>& v) {
 inline void BM_TickBotPlaying(benchmark::State& state) {
   Game g(42);
   warmUp(g);
-  std::vector<double> all, flying;
+  std::vector<double> all, flying, noRequest;
   all.reserve(1 << 20);
   flying.reserve(1 << 20);
+  noRequest.reserve(1 << 20);
   std::uint64_t quiet = 0, quietAllocs = 0, quietAllocating = 0, routine = 0, routineAllocs = 0;
   std::uint64_t maxQuietTick = 0, maxRequestTick = 0, requestTicks = 0;
   for (auto _ : state) {
@@ -61,6 +62,7 @@ inline void BM_TickBotPlaying(benchmark::State& state) {
       maxRequestTick = std::max(maxRequestTick, made);
     } else {
       maxQuietTick = std::max(maxQuietTick, made);
+      if (noRequest.size() < noRequest.capacity()) noRequest.push_back(us);
     }
     if (startsRoutine) {
       ++routine;
@@ -73,6 +75,8 @@ inline void BM_TickBotPlaying(benchmark::State& state) {
   }
   state.counters["median_tick_us"] = medianOf(all);
   state.counters["p99_tick_us"] = quantileOf(all, 0.99);
+  // The same without the ticks that send a request: how much of the tail is the upload path.
+  state.counters["p99_no_request_tick_us"] = quantileOf(noRequest, 0.99);
   state.counters["max_tick_us"] = all.empty() ? 0 : all.back();
   state.counters["allocs_max_quiet_tick"] = static_cast<double>(maxQuietTick);
   state.counters["allocs_max_request_tick"] = static_cast<double>(maxRequestTick);

@@ -20,7 +20,8 @@ void DiamondCount::Change(int count) {
   ++s_changes;
   platform::Prefs& prefs = platform::Prefs::current();
   prefs.setInt("DIAMOND", count);
-  prefs.flush();
+  // On disk within moments, by the store's writer: the tick does not wait for the fsyncs.
+  prefs.flushSoon();
   if (UIManager::Instance) UIManager::Instance->ShowDiamonds(std::to_string(count));
   HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::UploadDiamondTask>(count));
 }

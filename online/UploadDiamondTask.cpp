@@ -38,7 +38,8 @@ void UploadDiamondTask::onUserUpdateResponse(const std::string& ret) {
     const auto count = ParseDecimalInt32(diamond);
     if (!count) throw std::runtime_error("diamond \"" + diamond + "\" is not a decimal integer");
     platform::Log::info("############# " + diamond);
-    if (DiamondCount::FromService(*count, m_changeMark)) platform::Prefs::current().flush();
+    // Written by the store's writer: the reply's tick does not wait for the fsyncs either.
+    if (DiamondCount::FromService(*count, m_changeMark)) platform::Prefs::current().flushSoon();
     return true;
   });
   Task::PerformTask();

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/Log.h"
+#include "platform/PrefsWriter.h"
 
 #ifdef __EMSCRIPTEN__
 // web/library.js: copies the prefs folder into the browser's IndexedDB, one copy at a time.
@@ -70,20 +71,25 @@ bool writeAll(int fd, const std::string& data) {
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, const std::string& contents, std::string* error) {
-  // The folder and the temporary name as plain text: a flush comes in play (a diamond picked up),
-  // and splitting a filesystem path costs allocations every time.
+std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  if (slash != std::string::npos && ::access(dir.c_str(), F_OK) != 0) {
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string temporaryNameFor(const std::string& path) {
+  return path + ".tmp." + std::to_string(::getpid());
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& contents, std::string* error) {
+  return writeFileAtomically(path, folderOf(path), temporaryNameFor(path), contents, error);
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& dir, const std::string& temp,
+                         const std::string& contents, std::string* error) {
+  if (dir != "." && ::access(dir.c_str(), F_OK) != 0) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
   }
-  std::string temp;
-  temp.reserve(path.size() + 24);
-  temp += path;
-  temp += ".tmp.";
-  temp += std::to_string(::getpid());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (error) *error = "cannot create " + temp + ": " + std::strerror(errno);
@@ -175,6 +181,10 @@ bool Prefs::parse(const std::string& text, std::map<std::string, Value>& out) {
   return false;
 }
 
+Prefs::~Prefs() = default;
+Prefs::Prefs(Prefs&&) noexcept = default;
+Prefs& Prefs::operator=(Prefs&&) noexcept = default;
+
 Prefs::Prefs(std::string path) : m_path(std::move(path)) {
   std::ifstream in(m_path, std::ios::binary);
   if (!in) return;  // first launch: no file yet
@@ -227,6 +237,12 @@ void Prefs::setInt(const std::string& key, int value) {
 }
 
 bool Prefs::flush() {
+  if (m_writer) {
+    // A failed write of the writer thread is tried again here.
+    if (!m_dirty && m_writer->allWritten()) return true;
+    m_dirty = !m_writer->writeNow(serialise(m_values));
+    return !m_dirty;
+  }
   if (!m_dirty) return true;
   std::string error;
   if (!writeFileAtomically(m_path, serialise(m_values), &error)) {
@@ -235,6 +251,24 @@ bool Prefs::flush() {
   }
   m_dirty = false;
   return true;
+}
+
+void Prefs::flushSoon() {
+  if (!m_dirty) return;
+#ifdef __EMSCRIPTEN__
+  // The web build runs without threads, and its file system is memory the page copies out itself:
+  // written here, the write costs no fsync on the tick.
+  flush();
+  return;
+#endif
+  if (!m_writer) m_writer = std::make_unique<PrefsWriter>(m_path);
+  std::string contents = serialise(m_values);
+  m_writer->post(contents);
+  m_dirty = false;
+}
+
+bool Prefs::waitForWrites(std::chrono::milliseconds timeout) const {
+  return !m_writer || m_writer->waitForWrites(timeout);
 }
 
 Prefs& Prefs::current() {

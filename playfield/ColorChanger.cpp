@@ -1,6 +1,5 @@
 #include "playfield/ColorChanger.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "platform/Time.h"
@@ -42,13 +41,12 @@ void ColorChanger::start() {
   if (!filter || !filter->mesh) return;
   filter->ownMesh();
   mesh = filter->mesh;
-  meshColors.assign(mesh->vertices.size(), platform::Color{});
 }
 
 void ColorChanger::update() {
   if (!mesh) return;
   const float m = gameObject().worldPosition().length() / 3;
   const platform::Color c = Cycle(m, static_cast<float>(platform::Time::timeSinceLevelLoad()));
-  std::fill(meshColors.begin(), meshColors.end(), c);
-  mesh->setColors(meshColors);
+  // Straight into the mesh it owns: one pass, no copy of a staging list.
+  mesh->colors.assign(mesh->vertices.size(), c);
 }

@@ -30,5 +30,4 @@ class ColorChanger : public platform::Component {
 
  private:
   std::shared_ptr<platform::Mesh> mesh;
-  std::vector<platform::Color> meshColors;
 };

@@ -10,7 +10,6 @@ void ColorChangerVertex::start() {
   if (!filter || !filter->mesh) return;
   filter->ownMesh();
   mesh = filter->mesh;
-  meshColors.assign(mesh->vertices.size(), platform::Color{});
   m_sinDistance.clear();
   m_cosDistance.clear();
   for (const platform::Vec3& v : mesh->vertices) {
@@ -23,7 +22,8 @@ void ColorChangerVertex::start() {
 void ColorChangerVertex::update() {
   if (!mesh) return;
   const auto phase = ColorChanger::Phase::at(static_cast<float>(platform::Time::timeSinceLevelLoad()));
-  for (std::size_t i = 0; i < meshColors.size(); ++i)
-    meshColors[i] = ColorChanger::Cycle(m_sinDistance[i], m_cosDistance[i], phase);
-  mesh->setColors(meshColors);
+  // Straight into the mesh it owns: one pass, no copy of a staging list.
+  std::vector<platform::Color>& colors = mesh->colors;
+  colors.resize(m_sinDistance.size());
+  for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = ColorChanger::Cycle(m_sinDistance[i], m_cosDistance[i], phase);
 }

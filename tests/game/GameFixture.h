@@ -40,6 +40,7 @@ class GameFixture : public ::testing::Test {
   void TearDown() override {
     engine.reset();
     platform::Prefs::setCurrent(nullptr);
+    prefs.reset();  // its writer ends (finishing a write under way) before the folder goes
     platform::Events::keepInMemory(false);
     HTTPTaskQueue::TaskQueueTable::Instance().Abort();
     std::filesystem::remove_all(dir);

@@ -1,4 +1,5 @@
 // The run: score and high score, continuing, restarting, and which menu or panel shows when.
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -170,6 +171,7 @@ TEST_F(GameFlowTest, ADiamondContinuePutsTheBallOverTheLastPlanetAndStoresTheSpe
   gm().ContinueWithDiamond();
   EXPECT_EQ(ui().diamondText->text, "0");
   EXPECT_EQ(prefs->getInt("DIAMOND", -1), 0) << "the spend is stored before any reply";
+  ASSERT_TRUE(prefs->waitForWrites(std::chrono::seconds(30))) << "the store's writer did not write the spend";
   EXPECT_EQ(platform::Prefs(prefs->path()).getInt("DIAMOND", -1), 0) << "and written to disk";
   EXPECT_TRUE(gm().isPlaying);
   EXPECT_EQ(shown(), (Shown{false, false, false, false}));

@@ -66,6 +66,7 @@ class DiamondsOnDevice : public JobFixture {
     const std::string path = prefs->path();
     engine.reset();
     HTTPTaskQueue::TaskQueueTable::Instance().Abort();
+    prefs.reset();  // the old process's store ends (its writer finishing) before the next launch reads
     prefs = std::make_unique<platform::Prefs>(path);
     platform::Prefs::setCurrent(prefs.get());
     engine = std::make_unique<platform::Engine>();

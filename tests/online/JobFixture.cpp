@@ -47,6 +47,7 @@ void JobFixture::SetUp() {
 void JobFixture::TearDown() {
   engine.reset();
   platform::Prefs::setCurrent(nullptr);
+  prefs.reset();  // its writer ends (finishing a write under way) before the folder goes
   platform::Log::removeListener(m_listener);
   platform::Log::setQuiet(false);
   platform::Events::keepInMemory(false);
@@ -92,6 +93,11 @@ void JobFixture::store(const std::vector<std::pair<std::string, std::string>>& s
   for (const auto& [k, v] : strings) prefs->setString(k, v);
   for (const auto& [k, v] : ints) prefs->setInt(k, v);
   ASSERT_TRUE(prefs->flush());
+}
+
+platform::Prefs JobFixture::onDisk() const {
+  EXPECT_TRUE(prefs->waitForWrites(std::chrono::seconds(30))) << "the store's writer did not finish";
+  return platform::Prefs(m_prefsPath);
 }
 
 std::vector<std::string> JobFixture::eventsNamed(const std::string& event) const {

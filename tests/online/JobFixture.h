@@ -45,7 +45,8 @@ class JobFixture : public ::testing::Test {
   void tickUntilIdle();
 
   // The store as it is on disk.
-  platform::Prefs onDisk() const { return platform::Prefs(m_prefsPath); }
+  // The file as the next launch reads it, once the store's writer has written what it was handed.
+  platform::Prefs onDisk() const;
   // Sets the keys (and writes them), as a case starts from.
   void store(const std::vector<std::pair<std::string, std::string>>& strings,
              const std::vector<std::pair<std::string, int>>& ints);

@@ -39,6 +39,7 @@ class UploadWithoutService : public ::testing::Test {
   void TearDown() override {
     engine.reset();
     platform::Prefs::setCurrent(nullptr);
+    prefs.reset();  // its writer ends (finishing a write under way) before the folder goes
     platform::Log::removeListener(m_listener);
     platform::Log::setQuiet(false);
     platform::Events::keepInMemory(false);

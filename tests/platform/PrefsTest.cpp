@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -99,4 +100,50 @@ TEST(Prefs, KilledWriterLeavesTheOldOrTheNewFileNeverATornOne) {
     ASSERT_TRUE(Prefs::parse(readFile(file), values)) << "round " << round;
     ASSERT_EQ(values.count("HIGHSCORE"), 1u);
   }
+}
+
+TEST(Prefs, TheWriterThreadStoresTheLatestOfABurst) {
+  TempDir dir;
+  const std::string file = (dir.path / "prefs").string();
+  {
+    Prefs p(file);
+    for (int i = 1; i <= 50; ++i) {
+      p.setInt("DIAMOND", i);
+      p.flushSoon();
+    }
+    ASSERT_TRUE(p.waitForWrites(std::chrono::seconds(30)));
+    EXPECT_EQ(Prefs(file).getInt("DIAMOND"), 50);
+    // Handed over and not waited for: the orderly end of the store still writes it.
+    p.setInt("DIAMOND", 51);
+    p.flushSoon();
+  }
+  EXPECT_EQ(Prefs(file).getInt("DIAMOND"), 51);
+}
+
+TEST(Prefs, AFlushAfterFlushSoonIsOnDiskWhenItReturnsAndStaysNewest) {
+  TempDir dir;
+  const std::string file = (dir.path / "prefs").string();
+  Prefs p(file);
+  p.setInt("DIAMOND", 1);
+  p.flushSoon();
+  p.setInt("DIAMOND", 2);
+  ASSERT_TRUE(p.flush());
+  EXPECT_EQ(Prefs(file).getInt("DIAMOND"), 2);
+  ASSERT_TRUE(p.waitForWrites(std::chrono::seconds(30)));
+  EXPECT_EQ(Prefs(file).getInt("DIAMOND"), 2) << "the state queued before the flush must not overwrite it";
+}
+
+TEST(Prefs, AFailedBackgroundWriteIsReportedAndTriedAgainByFlush) {
+  TempDir dir;
+  const fs::path blocker = dir.path / "sub";
+  std::ofstream(blocker) << "a file where the folder should be";
+  const std::string file = (blocker / "prefs").string();
+  Prefs p(file);
+  p.setInt("DIAMOND", 7);
+  p.flushSoon();
+  EXPECT_FALSE(p.waitForWrites(std::chrono::seconds(30)));
+  fs::remove(blocker);
+  ASSERT_TRUE(p.flush());
+  EXPECT_EQ(Prefs(file).getInt("DIAMOND"), 7);
+  EXPECT_TRUE(p.waitForWrites(std::chrono::seconds(30)));
 }

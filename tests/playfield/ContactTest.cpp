@@ -1,4 +1,5 @@
 // What the ball's contacts do: capture by a planet, diamonds collected, and taps that are presses.
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,6 +95,7 @@ TEST_F(Contact, CirclingBallIgnoresOtherPlanetsButCollectsDiamonds) {
   EXPECT_EQ(UIManager::Instance->diamondText->text, "6");
   // Stored at once, on disk too: a pickup is not lost when no reply ever comes.
   EXPECT_EQ(prefs.getInt("DIAMOND", 0), 6);
+  ASSERT_TRUE(prefs.waitForWrites(std::chrono::seconds(30))) << "the store's writer did not write the pickup";
   EXPECT_EQ(platform::Prefs(prefsPath.string()).getInt("DIAMOND", 0), 6);
   EXPECT_EQ(count("{\"tick\":" + std::to_string(engine.tickCount()) + ",\"event\":\"diamond-collected\",\"count\":6}"), 1u);
   EXPECT_EQ(count("\"event\":\"diamonds\",\"count\":6"), 1u);
