@@ -1,6 +1,7 @@
 // orbit-hop-cloud: serves the game's cloud data over HTTPS, or writes a local development setup.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
@@ -39,6 +40,16 @@ int initDev(const std::string& dir) {
   }
 }
 
+// Each connection is a descriptor; the default soft limit (often 1024) would cap them long before
+// max_connections.
+void raiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
 int serve(const std::string& configPath) {
   service::ServiceConfig config;
   try {
@@ -48,13 +59,16 @@ int serve(const std::string& configPath) {
     return kBadConfiguration;
   }
 
-  // SIGTERM and SIGINT are taken by one thread, which stops the server; every other thread keeps them blocked.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // SIGTERM and SIGINT are taken by one thread, which stops the server, and SIGHUP, which reloads the
+  // certificate; every other thread keeps them blocked.
+  sigset_t handled;
+  sigemptyset(&handled);
+  sigaddset(&handled, SIGTERM);
+  sigaddset(&handled, SIGINT);
+  sigaddset(&handled, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &handled, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  raiseDescriptorLimit();
 
   std::unique_ptr<service::CloudServer> server;
   try {
@@ -64,17 +78,31 @@ int serve(const std::string& configPath) {
     std::cerr << "orbit-hop-cloud: bad configuration: " << e.what() << "\n";
     return kBadConfiguration;
   } catch (const std::exception& e) {
+    // A store that cannot be opened or written, an address that cannot be listened on: all of them
+    // are the configuration's to mend.
     std::cerr << "orbit-hop-cloud: " << e.what() << "\n";
-    return 1;
+    return kBadConfiguration;
   }
 
   std::atomic<bool> done{false};
   std::thread signals([&] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    if (done) return;
-    platform::Log::info(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
-    server->stop();
+    while (true) {
+      int signal = 0;
+      sigwait(&handled, &signal);
+      if (done) return;
+      if (signal == SIGHUP) {
+        try {
+          server->reloadCertificate();
+          platform::Log::info("SIGHUP: certificate and key loaded again; new connections use them");
+        } catch (const std::exception& e) {
+          platform::Log::warning(std::string("SIGHUP: ") + e.what() + "; still serving the old pair");
+        }
+        continue;
+      }
+      platform::Log::info(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+      server->stop();
+      return;
+    }
   });
 
   std::cout << "listening on " << server->baseUrl() << std::endl;

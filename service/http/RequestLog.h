@@ -1,18 +1,15 @@
 #pragma once
 // One log line per request: method, path (no query, so no filter contents), status and time taken.
 // Never a header, a body, a password or a key.
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
+#include <chrono>
+
+#include "service/http/HttpRequest.h"
 
 namespace service {
 
 class RequestLog {
  public:
-  // Marks the start of the request handled on this thread.
-  static void begin();
-  static void write(const httplib::Request& req, const httplib::Response& res);
+  static void write(const HttpRequest& req, int status, std::chrono::steady_clock::duration took);
 };
 
 }  // namespace service

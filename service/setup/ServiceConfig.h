@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "service/http/HttpLimits.h"
+
 namespace service {
 
 struct ServiceConfig {
@@ -15,9 +17,16 @@ struct ServiceConfig {
   std::string appId;
   std::string appKey;
   std::int64_t keyWindowSkewMs = 5 * 60 * 1000;
-  std::size_t maxBodyBytes = 64 * 1024;
-  int threads = 32;
-  int poolSize = 32;  // PostgreSQL connections
+  HttpLimits limits;               // max_body_bytes, max_header_bytes, ..._timeout_ms, max_connections, ...
+  int ioThreads = 0;               // threads holding the connections; 0: one per core
+  int threads = 32;                // workers running the routes and the store
+  int poolSize = 32;               // PostgreSQL connections
+  int hashThreads = 0;             // password hashing; 0: half the cores
+  int hashQueue = 32;              // logins waiting for a hashing thread; more get 503
+  int listenBacklog = 4096;
+  std::int64_t topCacheMs = -1;    // lifetime of the prepared top-12 reply; 0: until a write changes it;
+                                   // -1: 0 on SQLite, 1000 on PostgreSQL (other instances write too)
+  std::int64_t shutdownGraceMs = 5000;  // SIGTERM: how long requests in flight may still run
 
   static constexpr const char* kEnvPrefix = "ORBIT_HOP_CLOUD_";
   // Throws platform::ConfigError naming the key for a missing or bad value.
