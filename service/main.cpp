@@ -15,6 +15,8 @@
 #include "service/http/CloudServer.h"
 #include "service/setup/DevSetup.h"
 #include "service/setup/ServiceConfig.h"
+#include "service/store/SqliteDatabase.h"
+#include "service/store/SqliteSchema.h"
 
 namespace {
 
@@ -22,7 +24,8 @@ constexpr int kBadConfiguration = 2;
 
 int usage() {
   std::cerr << "usage: orbit-hop-cloud --config FILE\n"
-               "       orbit-hop-cloud --init-dev DIR\n";
+               "       orbit-hop-cloud --init-dev DIR\n"
+               "       orbit-hop-cloud --check-store FILE   (the full integrity check of the SQLite database)\n";
   return kBadConfiguration;
 }
 
@@ -117,9 +120,29 @@ int serve(const std::string& configPath) {
 
 }  // namespace
 
+// Every page and reference of the SQLite file: slow on a big file, so not done at start-up.
+int checkStore(const std::string& configPath) {
+  try {
+    const service::ServiceConfig config = service::ServiceConfig::load(configPath);
+    if (config.store != "sqlite") {
+      std::cout << "the " << config.store << " store checks itself; nothing to do\n";
+      return 0;
+    }
+    service::SqliteDatabase db(config.database, false);
+    const auto problems = service::SqliteSchema::fullCheck(db);
+    for (const auto& p : problems) std::cout << p << "\n";
+    std::cout << config.database << ": " << (problems.empty() ? "ok" : "damaged") << "\n";
+    return problems.empty() ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::cerr << "orbit-hop-cloud: " << e.what() << "\n";
+    return kBadConfiguration;
+  }
+}
+
 int main(int argc, char** argv) {
   const std::string option = argc > 1 ? argv[1] : "";
   if (argc == 3 && option == "--config") return serve(argv[2]);
   if (argc == 3 && option == "--init-dev") return initDev(argv[2]);
+  if (argc == 3 && option == "--check-store") return checkStore(argv[2]);
   return usage();
 }

@@ -69,7 +69,15 @@ bool CloudApi::authorised(const HttpRequest& req) const {
   return m_keys.accepts(req.header("X-APICloud-AppId"), req.header("X-APICloud-AppKey"), nowUtcMs());
 }
 
-HttpResponse CloudApi::health(const HttpRequest&) { return JsonReply::make(200, {{"status", "ok"}}); }
+// 200 only when the store answers and is still the database opened; else 503 with the reason.
+HttpResponse CloudApi::health(const HttpRequest&) {
+  const auto problem = m_store.problem();
+  if (!problem) return JsonReply::make(200, {{"status", "ok"}});
+  nlohmann::ordered_json body;
+  body["status"] = "unavailable";
+  body["reason"] = *problem;
+  return JsonReply::make(503, body);
+}
 
 HttpResponse CloudApi::create(const HttpRequest& req) {
   requireUserClass(req);

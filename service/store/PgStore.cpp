@@ -220,4 +220,13 @@ bool PgStore::deleteToken(const std::string& token) {
   return exec("DELETE FROM tokens WHERE token = $1", {token}).affected() > 0;
 }
 
+std::optional<std::string> PgStore::problem() {
+  try {
+    exec("SELECT 1", {});
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    return std::string("the database does not answer: ") + e.what();
+  }
+}
+
 }  // namespace service

@@ -32,6 +32,7 @@ class PgStore : public Store {
   void saveToken(const AccessToken& token) override;
   std::optional<std::string> tokenUser(const std::string& token, std::int64_t nowMs) override;
   bool deleteToken(const std::string& token) override;
+  std::optional<std::string> problem() override;
 
  private:
   class Lease;

@@ -44,17 +44,6 @@ bool isEmpty(SqliteDatabase& db) {
 }  // namespace
 
 void SqliteSchema::prepare(SqliteDatabase& db) {
-  {
-    StatementUse check(db.statement("PRAGMA integrity_check"));
-    while (check->step()) {
-      const std::string line = check->text(0);
-      if (line != "ok") throw std::runtime_error("database integrity check failed: " + line);
-    }
-  }
-  {
-    StatementUse check(db.statement("PRAGMA foreign_key_check"));
-    if (check->step()) throw std::runtime_error("database has broken references in table " + check->text(0));
-  }
   const int version = userVersion(db);
   if (version == 0 && isEmpty(db)) {
     db.exec("BEGIN IMMEDIATE");
@@ -66,6 +55,20 @@ void SqliteSchema::prepare(SqliteDatabase& db) {
   if (version != kVersion)
     throw std::runtime_error("database schema version " + std::to_string(version) + " is not the version " +
                              std::to_string(kVersion) + " this service knows");
+}
+
+std::vector<std::string> SqliteSchema::fullCheck(SqliteDatabase& db) {
+  std::vector<std::string> problems;
+  {
+    StatementUse check(db.statement("PRAGMA integrity_check"));
+    while (check->step()) {
+      const std::string line = check->text(0);
+      if (line != "ok") problems.push_back("integrity: " + line);
+    }
+  }
+  StatementUse check(db.statement("PRAGMA foreign_key_check"));
+  while (check->step()) problems.push_back("broken reference in table " + check->text(0));
+  return problems;
 }
 
 }  // namespace service

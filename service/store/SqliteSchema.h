@@ -1,5 +1,8 @@
 #pragma once
 // The tables of the SQLite store and their version, created on first open and checked on every open.
+#include <string>
+#include <vector>
+
 #include "service/store/SqliteDatabase.h"
 
 namespace service {
@@ -7,9 +10,12 @@ namespace service {
 class SqliteSchema {
  public:
   static constexpr int kVersion = 1;
-  // Creates the tables in an empty file; refuses a file of another version, a damaged file and
-  // broken references (throws std::runtime_error naming the problem).
+  // Creates the tables in an empty file; refuses a file that is not a database or of another version
+  // (throws std::runtime_error naming the problem). Cheap at any size: it reads the schema, not the tables.
   static void prepare(SqliteDatabase& db);
+  // The full check of every page and reference, for the operator (--check-store): the problems found,
+  // none for a sound file. Takes time in proportion to the file.
+  static std::vector<std::string> fullCheck(SqliteDatabase& db);
 };
 
 }  // namespace service

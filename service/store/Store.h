@@ -35,6 +35,9 @@ class Store {
   // The user id of a token that exists and has not expired.
   virtual std::optional<std::string> tokenUser(const std::string& token, std::int64_t nowMs) = 0;
   virtual bool deleteToken(const std::string& token) = 0;
+
+  // Why the store cannot serve now (no answer, the database file gone or replaced), or none when it can.
+  virtual std::optional<std::string> problem() = 0;
 };
 
 }  // namespace service
