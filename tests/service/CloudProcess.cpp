@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -45,19 +46,27 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 namespace {
 
+// The program to run: the build's own, or another one named by ORBIT_HOP_CLOUD_UNDER_TEST (the
+// benchmark measures an older build beside this one that way).
+std::string program() {
+  const char* other = std::getenv("ORBIT_HOP_CLOUD_UNDER_TEST");
+  return other && *other ? other : ORBIT_HOP_CLOUD_BIN;
+}
+
 pid_t spawn(std::vector<std::string> args, const Environment& env, int outFd, const std::string& errPath) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  args.insert(args.begin(), ORBIT_HOP_CLOUD_BIN);
+  const std::string binary = program();
+  args.insert(args.begin(), binary);
   std::vector<std::string> envTexts = environmentWith(env);
   auto argv = pointers(args);
   auto envp = pointers(envTexts);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, ORBIT_HOP_CLOUD_BIN, &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " ORBIT_HOP_CLOUD_BIN);
+  if (rc != 0) throw std::runtime_error("cannot start " + binary);
   return pid;
 }
 

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,7 +13,7 @@
 
 namespace servicetest {
 
-TlsProbe::TlsProbe(int port) {
+TlsProbe::TlsProbe(int port, std::chrono::milliseconds ioTimeout) {
   // A service that closes while a flood is still being sent must not end the test with SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
   m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -22,6 +23,11 @@ TlsProbe::TlsProbe(int port) {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (m_fd < 0 || connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
     throw std::runtime_error("cannot connect to port " + std::to_string(port));
+  if (ioTimeout.count() > 0) {
+    const timeval tv{static_cast<time_t>(ioTimeout.count() / 1000), static_cast<suseconds_t>(ioTimeout.count() % 1000 * 1000)};
+    setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  }
 }
 
 TlsProbe::~TlsProbe() {

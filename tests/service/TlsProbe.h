@@ -13,8 +13,9 @@ namespace servicetest {
 
 class TlsProbe {
  public:
-  // Connects over TCP only; throws std::runtime_error when it cannot.
-  explicit TlsProbe(int port);
+  // Connects over TCP only; throws std::runtime_error when it cannot. A non-zero time-out bounds each
+  // blocking read and write (the handshake, send) on a service that does not answer.
+  explicit TlsProbe(int port, std::chrono::milliseconds ioTimeout = std::chrono::milliseconds(0));
   ~TlsProbe();
   TlsProbe(const TlsProbe&) = delete;
   TlsProbe& operator=(const TlsProbe&) = delete;
