@@ -4,11 +4,10 @@
 
 #include "game/GameManager.h"
 #include "game/UIManager.h"
-#include "online/UploadDiamondTask.h"
+#include "online/DiamondCount.h"
 #include "platform/Config.h"
 #include "platform/Events.h"
 #include "platform/Log.h"
-#include "tasks/TaskQueue.h"
 
 AdManager* AdManager::Instance = nullptr;
 
@@ -94,6 +93,5 @@ void AdManager::AdFinished(const std::string& placement, const platform::AdFinis
 }
 
 void AdManager::Grant(int diamonds) {
-  HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::UploadDiamondTask>(diamonds));
-  UIManager::Instance->ShowDiamonds(std::to_string(diamonds));
+  DiamondCount::Change(diamonds);
 }

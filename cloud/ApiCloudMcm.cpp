@@ -16,34 +16,40 @@ HttpHeaders withOverride(const std::string& method) {
   return headers;
 }
 
+// UrlMcm/ClassName and UrlMcm/ClassName/ID, each name one encoded segment (a plain token stays as
+// it is).
+std::string classAddress(const std::string& ClassName) {
+  return ApiCloudKey::UrlMcm() + "/" + HttpRequest::encodePathSegment(ClassName);
+}
+std::string recordAddress(const std::string& ClassName, const std::string& ID) {
+  return classAddress(ClassName) + "/" + HttpRequest::encodePathSegment(ID);
+}
+
 }  // namespace
 
 ApiCloudMcm::Request ApiCloudMcm::CreateNewInstance(const std::string& ClassName, const std::string& Body) {
-  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/" + ClassName, Body, ApiCloudKey::Headers());
+  return HttpRequest::send(classAddress(ClassName), Body, ApiCloudKey::Headers());
 }
 
 ApiCloudMcm::Request ApiCloudMcm::UpdateAttributeOfAinstanceByID(const std::string& ClassName,
                                                                  const std::string& Body,
                                                                  const std::string& ID) {
-  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/" + ClassName + "/" + ID, Body, withOverride("PUT"));
+  return HttpRequest::send(recordAddress(ClassName, ID), Body, withOverride("PUT"));
 }
 
 ApiCloudMcm::Request ApiCloudMcm::CheckWhetherInstanceExist(const std::string& ClassName,
                                                             const std::string& ID) {
-  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/" + ClassName + "/" + ID + "/exists", std::nullopt,
-                           ApiCloudKey::Headers());
+  return HttpRequest::send(recordAddress(ClassName, ID) + "/exists", std::nullopt, ApiCloudKey::Headers());
 }
 
 ApiCloudMcm::Request ApiCloudMcm::FindInstanceByID(const std::string& ClassName, const std::string& ID) {
-  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/" + ClassName + "/" + ID, std::nullopt,
-                           ApiCloudKey::Headers());
+  return HttpRequest::send(recordAddress(ClassName, ID), std::nullopt, ApiCloudKey::Headers());
 }
 
 ApiCloudMcm::Request ApiCloudMcm::DeleteInstanceByID(const std::string& ClassName, const std::string& ID) {
   platform::JsonWriter body;
   body.beginObject().key("_method").value("DELETE").endObject();
-  return HttpRequest::send(ApiCloudKey::UrlMcm() + "/" + ClassName + "/" + ID, body.text(),
-                           ApiCloudKey::Headers());
+  return HttpRequest::send(recordAddress(ClassName, ID), body.text(), ApiCloudKey::Headers());
 }
 
 std::string ApiCloudMcm::OrderFilter(const std::string& orderKey, int limitValue, const std::string& orderDir) {
@@ -55,8 +61,7 @@ std::string ApiCloudMcm::OrderFilter(const std::string& orderKey, int limitValue
 ApiCloudMcm::Request ApiCloudMcm::OrderKeyFromClass(const std::string& ClassName, const std::string& orderKey,
                                                     int limitValue, const std::string& orderDir) {
   // The filter goes in as written; the HTTP facility percent-encodes what an address cannot carry.
-  const std::string url = ApiCloudKey::UrlMcm() + "/" + ClassName + "?filter=" +
-                          OrderFilter(orderKey, limitValue, orderDir);
+  const std::string url = classAddress(ClassName) + "?filter=" + OrderFilter(orderKey, limitValue, orderDir);
   return HttpRequest::send(url, std::nullopt, ApiCloudKey::Headers());
 }
 

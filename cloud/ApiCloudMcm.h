@@ -1,7 +1,9 @@
 #pragma once
 // One operation per request of the cloud data service. Each builds its address, body and headers
 // (a freshly signed key every time) and returns the request, already on its way; the caller hands
-// it to HttpProxy. Class names and ids go into the address exactly as given.
+// it to HttpProxy. A class name or id goes into the address as one percent-encoded path segment
+// (HttpRequest::encodePathSegment): a plain token as it is, anything else unable to reach beyond
+// its segment.
 #include <memory>
 #include <string>
 

@@ -11,7 +11,7 @@
 #include "online/GetUserTask.h"
 #include "online/LoginTask.h"
 #include "online/RegisterTask.h"
-#include "online/UploadDiamondTask.h"
+#include "online/DiamondCount.h"
 #include "online/UploadHighScoreTask.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -123,8 +123,7 @@ void GameManager::ContinueWithDiamond() {
     return;
   }
   count -= 1;
-  UIManager::Instance->ShowDiamonds(std::to_string(count));
-  HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::UploadDiamondTask>(count));
+  DiamondCount::Change(count);
   platform::Events::emit(platform::EventRecord("continue").str("how", "diamond"));
   ContinueGame();
   UIManager::Instance->CloseDiamondContinueWithYes();

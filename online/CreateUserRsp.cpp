@@ -38,6 +38,6 @@ std::optional<std::vector<CreateUserRsp>> ReadCreateUserRspList(std::string_view
 
 bool LogServiceError(const CreateUserRsp& reply) {
   if (!reply.error) return false;
-  platform::Log::info("error and error message is: " + reply.error->message.value_or(""));
+  platform::Log::info("error and error message is: " + platform::Log::Excerpt(reply.error->message.value_or("")));
   return true;
 }

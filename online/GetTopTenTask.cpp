@@ -1,6 +1,7 @@
 #include "online/GetTopTenTask.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 
@@ -44,15 +45,18 @@ GetTopTenTask::Rows GetTopTenTask::RankRows(std::vector<CreateUserRsp> records, 
     if (!record.score || record.score->empty()) record.score = "0";
     order.emplace_back(static_cast<float>(scoreOf(record)), &record);
   }
-  std::sort(order.begin(), order.end(), kByScore);
+  // A service may send far more records than asked for; only the best kRows become rows.
+  const auto shown = order.begin() + std::min<std::ptrdiff_t>(kRows, std::ssize(order));
+  std::partial_sort(order.begin(), shown, order.end(), kByScore);
+  order.erase(shown, order.end());
 
   Rows rows;
   myIndex = -1;
   int place = 1;
   for (const auto& [value, record] : order) {
     if (record->id && *record->id == myId && !myId.empty()) myIndex = place;
-    platform::Log::info("name " + record->email.value_or(""));
-    platform::Log::info("score " + *record->score);
+    platform::Log::info("name " + platform::Log::Excerpt(record->email.value_or("")));
+    platform::Log::info("score " + platform::Log::Excerpt(*record->score));
     rows.emplace_back(record->email.value_or(""), std::to_string(scoreOf(*record)) + "m");
     ++place;
   }
@@ -60,7 +64,7 @@ GetTopTenTask::Rows GetTopTenTask::RankRows(std::vector<CreateUserRsp> records, 
 }
 
 void GetTopTenTask::OnTopTenCallback(const std::string& ret) {
-  platform::Log::info("GetTopTenTask callback " + ret);
+  platform::Log::info("GetTopTenTask callback " + platform::Log::Excerpt(ret));
   Rows rows;
   int myIndex = -1;
   m_exchange.Handle([&] {

@@ -17,8 +17,9 @@ class GetTopTenTask : public Task {
   GetTopTenTask() = default;
 
   using Rows = std::vector<std::pair<std::string, std::string>>;
-  // The rows in rank order and the 1-based place of the record whose id is myId (-1 if none).
-  // Throws when a score is not a decimal integer, so a bad reply makes no rows at all.
+  // The rows of the twelve best records in rank order, and the 1-based place among them of the
+  // record whose id is myId (-1 if none). Throws when any score is not a decimal integer, so a bad
+  // reply makes no rows at all.
   static Rows RankRows(std::vector<CreateUserRsp> records, const std::string& myId, int& myIndex);
 
  protected:

@@ -7,6 +7,7 @@
 #include "game/UIManager.h"
 #include "online/CreateUserRsp.h"
 #include "online/DecimalText.h"
+#include "online/DiamondCount.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 
@@ -24,6 +25,7 @@ std::int32_t decimalOrThrow(const std::string& text, const char* what) {
 
 void GetUserTask::PerformTask() {
   const std::string id = platform::Prefs::current().getString("USERID", "");
+  m_diamondMark = DiamondCount::Mark();
   m_exchange.Send(ApiCloudMcm::FindInstanceByID("user", id), [this](const std::string& ret) { onCallback(ret); });
 }
 
@@ -39,9 +41,9 @@ void GetUserTask::onCallback(const std::string& ret) {
     platform::Prefs& prefs = platform::Prefs::current();
     prefs.setString("NAME", rsp->email.value_or(""));
     prefs.setInt("HIGHSCORE", highScore);
-    prefs.setInt("DIAMOND", diamonds);
+    const bool diamondsTaken = DiamondCount::FromService(diamonds, m_diamondMark);
     prefs.flush();
-    if (UIManager::Instance) UIManager::Instance->ShowDiamonds(diamond);
+    if (diamondsTaken && UIManager::Instance) UIManager::Instance->ShowDiamonds(diamond);
     return true;
   });
   Task::PerformTask();

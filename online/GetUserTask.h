@@ -1,6 +1,8 @@
 #pragma once
 // Reads the account's user record and copies the player's name, high score and diamond count onto
-// the device, replacing what was stored, and shows the diamond count.
+// the device, replacing what was stored, and shows the diamond count. A diamond count changed on
+// the device while the read was on its way stays (DiamondCount); its upload follows.
+#include <cstdint>
 #include <string>
 
 #include "online/JobExchange.h"
@@ -19,6 +21,7 @@ class GetUserTask : public Task {
   void onCallback(const std::string& ret);
 
   JobExchange m_exchange{"GetUserTask"};
+  std::uint64_t m_diamondMark = 0;  // the device's diamond changes when the read went out
 };
 
 }  // namespace HTTPTaskQueue

@@ -34,7 +34,7 @@ bool JobExchange::Handle(const std::function<bool()>& handling) {
   try {
     ok = handling();
   } catch (const std::exception& e) {
-    platform::Log::warning(m_job + ": unreadable reply (" + e.what() + "); nothing stored");
+    platform::Log::warning(m_job + ": unreadable reply (" + platform::Log::Excerpt(e.what()) + "); nothing stored");
     ok = false;
   }
   platform::Events::emit(platform::EventRecord("reply").str("job", m_job).boolean("ok", ok).integer("status", m_status));

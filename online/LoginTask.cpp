@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "cloud/ApiCloudMcm.h"
+#include "cloud/RecordId.h"
 #include "online/AccountSettings.h"
 #include "online/CreateUserRsp.h"
 #include "platform/Device.h"
@@ -28,7 +29,7 @@ void LoginTask::onLoginResponse(const std::string& ret) {
       return false;
     }
     platform::Prefs& prefs = platform::Prefs::current();
-    prefs.setString("USERID", *rsp->userId);
+    prefs.setString("USERID", RecordId::FromReply(*rsp->userId));
     prefs.flush();
     return true;
   });

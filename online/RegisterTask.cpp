@@ -4,6 +4,7 @@
 
 #include "cloud/ApiCloudMcm.h"
 #include "cloud/Helper.h"
+#include "cloud/RecordId.h"
 #include "online/AccountSettings.h"
 #include "online/CreateUserRsp.h"
 #include "online/ReqRegisterUser.h"
@@ -23,7 +24,7 @@ void RegisterTask::PerformTask() {
 }
 
 void RegisterTask::onRegisterResponse(const std::string& ret) {
-  platform::Log::info("RegisterTask !!! is:  " + ret);
+  platform::Log::info("RegisterTask !!! is:  " + platform::Log::Excerpt(ret));
   std::optional<bool> result;  // none: no reply to speak of, so no callback
   m_exchange.Handle([&] {
     // A reply that cannot be read is still an answer of the service: a failed registration.
@@ -38,9 +39,10 @@ void RegisterTask::onRegisterResponse(const std::string& ret) {
       platform::Log::warning("RegisterTask: the reply names no record id; nothing stored");
       return false;
     }
-    platform::Log::info("############# " + *rsp->id);
+    const std::string& id = RecordId::FromReply(*rsp->id);
+    platform::Log::info("############# " + id);
     platform::Prefs& prefs = platform::Prefs::current();
-    prefs.setString("USERID", *rsp->id);
+    prefs.setString("USERID", id);
     prefs.flush();
     result = true;
     return true;

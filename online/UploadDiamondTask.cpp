@@ -6,11 +6,14 @@
 #include "cloud/ApiCloudMcm.h"
 #include "online/CreateUserRsp.h"
 #include "online/DecimalText.h"
+#include "online/DiamondCount.h"
 #include "platform/JsonWriter.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 
 namespace HTTPTaskQueue {
+
+UploadDiamondTask::UploadDiamondTask(std::int32_t diamond) : m_diamond(diamond), m_changeMark(DiamondCount::Mark()) {}
 
 void UploadDiamondTask::PerformTask() {
   platform::JsonWriter body;
@@ -21,7 +24,7 @@ void UploadDiamondTask::PerformTask() {
 }
 
 void UploadDiamondTask::onUserUpdateResponse(const std::string& ret) {
-  platform::Log::info("onUserUpdateResponse !!! is:  " + ret);
+  platform::Log::info("onUserUpdateResponse !!! is:  " + platform::Log::Excerpt(ret));
   m_exchange.Handle([&] {
     const std::optional<CreateUserRsp> rsp = ReadCreateUserRsp(ret);
     if (!rsp) return false;
@@ -30,9 +33,7 @@ void UploadDiamondTask::onUserUpdateResponse(const std::string& ret) {
     const auto count = ParseDecimalInt32(diamond);
     if (!count) throw std::runtime_error("diamond \"" + diamond + "\" is not a decimal integer");
     platform::Log::info("############# " + diamond);
-    platform::Prefs& prefs = platform::Prefs::current();
-    prefs.setInt("DIAMOND", *count);
-    prefs.flush();
+    if (DiamondCount::FromService(*count, m_changeMark)) platform::Prefs::current().flush();
     return true;
   });
   Task::PerformTask();

@@ -20,12 +20,12 @@ void UploadHighScoreTask::PerformTask() {
 }
 
 void UploadHighScoreTask::onUserUpdateResponse(const std::string& ret) {
-  platform::Log::info("onUserUpdateResponse !!! is:  " + ret);
+  platform::Log::info("onUserUpdateResponse !!! is:  " + platform::Log::Excerpt(ret));
   m_exchange.Handle([&] {
     const std::optional<CreateUserRsp> rsp = ReadCreateUserRsp(ret);
     if (!rsp) return false;
     if (LogServiceError(*rsp)) return false;
-    platform::Log::info("############# " + rsp->score.value_or(""));
+    platform::Log::info("############# " + platform::Log::Excerpt(rsp->score.value_or("")));
     return true;
   });
   Task::PerformTask();

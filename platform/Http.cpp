@@ -38,6 +38,25 @@ bool needsEncoding(unsigned char c) {
   }
 }
 
+// Every byte for which `encode` holds as %XX (upper-case hex), the others as they are.
+template <typename Predicate>
+std::string percentEncode(std::string_view text, Predicate encode) {
+  static constexpr std::string_view hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (encode(c)) {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -125,23 +144,53 @@ class HttpMulti {
   std::vector<std::weak_ptr<PumpToken>> m_tokens;
 };
 
+namespace {
+
+// Where the reply goes as it arrives, and the bound on how much of it is taken: headers and body
+// count together, interim responses included.
+struct ReplySink {
+  std::string* text = nullptr;
+  HttpHeaders* headers = nullptr;
+  std::size_t limit = 0;
+  std::size_t received = 0;
+  bool overLimit = false;
+
+  // False once the reply has grown past the limit; curl then ends the transfer with a failure.
+  bool take(std::size_t bytes) {
+    if (bytes > limit - received) {
+      overLimit = true;
+      return false;
+    }
+    received += bytes;
+    return true;
+  }
+};
+
+}  // namespace
+
 class HttpRequest::Transfer {
  public:
   Easy easy;
   HeaderList headers;
   std::array<char, CURL_ERROR_SIZE> errorText{};
+  ReplySink sink;
   bool inMulti = false;
 };
 
 namespace {
 
+// A return value other than the byte count makes curl end the transfer (CURLE_WRITE_ERROR).
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
+  auto& sink = *static_cast<ReplySink*>(user);
+  if (!sink.take(size * count)) return 0;
+  sink.text->append(data, size * count);
   return size * count;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
-  auto& headers = *static_cast<HttpHeaders*>(user);
+  auto& sink = *static_cast<ReplySink*>(user);
+  if (!sink.take(size * count)) return 0;
+  auto& headers = *sink.headers;
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     headers.clear();  // a new response (after an interim one): only the final one counts
@@ -171,24 +220,17 @@ HttpSettings HttpSettings::fromConfig() {
   };
   s.connectTimeoutMs = limit("http_connect_timeout_ms", s.connectTimeoutMs);
   s.totalTimeoutMs = limit("http_total_timeout_ms", s.totalTimeoutMs);
+  s.maxReplyBytes = static_cast<std::size_t>(limit("http_max_reply_bytes", static_cast<long>(s.maxReplyBytes)));
   return s;
 }
 
-std::string HttpRequest::encodeAddress(std::string_view url) {
-  static constexpr std::string_view hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(url.size());
-  for (const char ch : url) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (needsEncoding(c)) {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
+std::string HttpRequest::encodeAddress(std::string_view url) { return percentEncode(url, needsEncoding); }
+
+std::string HttpRequest::encodePathSegment(std::string_view text) {
+  return percentEncode(text, [](unsigned char c) {
+    const bool token = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_';
+    return !token;
+  });
 }
 
 std::unique_ptr<HttpRequest> HttpRequest::send(std::string url, std::optional<std::string> body,
@@ -227,10 +269,13 @@ std::unique_ptr<HttpRequest> HttpRequest::send(std::string url, std::optional<st
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, settings.totalTimeoutMs);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorText.data());
+  t.sink = ReplySink{&request->m_text, &request->m_responseHeaders, settings.maxReplyBytes};
+  // A declared length past the bound is refused before any of the body comes.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxReplyBytes));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request->m_text);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t.sink);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &request->m_responseHeaders);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t.sink);
   if (request->m_post) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request->m_body->size()));
@@ -261,8 +306,11 @@ void HttpRequest::finish(int curlCode) {
     m_transportFailed = true;
     std::string message = curl_easy_strerror(static_cast<CURLcode>(curlCode));
     if (t.errorText[0] != '\0') message += std::string(": ") + t.errorText.data();
+    if (t.sink.overLimit || curlCode == CURLE_FILESIZE_EXCEEDED)
+      message = "the reply is larger than " + std::to_string(t.sink.limit) + " bytes (" + message + ")";
     m_error = std::move(message);
     m_text.clear();
+    m_text.shrink_to_fit();  // what was taken of an oversized reply is not kept
   } else if (m_status >= 400) {
     m_error = "HTTP status " + std::to_string(m_status);
   }

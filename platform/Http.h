@@ -5,7 +5,10 @@
 //
 // Settings (Config::current()): ca_file (extra CA bundle, e.g. for a local service; certificates
 // are verified in every case), http_connect_timeout_ms (default 10000), http_total_timeout_ms
-// (default 30000).
+// (default 30000), http_max_reply_bytes (default 262144: every reply the game needs is a few KiB;
+// a reply whose headers and body together grow past it is cut off as a transport failure, so a
+// hostile or broken server cannot make the game hold or log megabytes).
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +31,7 @@ struct HttpSettings {
   std::string caFile;
   long connectTimeoutMs = 10000;
   long totalTimeoutMs = 30000;
+  std::size_t maxReplyBytes = 256 * 1024;
   static HttpSettings fromConfig();
 };
 
@@ -61,7 +65,7 @@ class HttpRequest : public Pollable {
   const char* method() const { return m_post ? "POST" : "GET"; }
 
   // Once done: present for a transport failure (no reply, a refused certificate, a time limit, a
-  // reply cut off) or for a status of 400 and above.
+  // reply cut off, a reply past maxReplyBytes) or for a status of 400 and above.
   const std::optional<std::string>& error() const { return m_error; }
   bool transportFailed() const { return m_transportFailed; }
   long status() const { return m_status; }  // 0 when no reply came
@@ -75,6 +79,10 @@ class HttpRequest : public Pollable {
   // Percent-encodes the characters an address cannot carry as they are (controls, blank, quotes,
   // braces, < > \ ^ ` | and every non-ASCII byte); everything else stays as it is.
   static std::string encodeAddress(std::string_view url);
+  // The text as one path segment: every byte but ASCII letters, digits, '-' and '_' as %XX, so
+  // '/', '?', '#' and even the dots of ".." cannot reach beyond it (the client itself would
+  // resolve a ".." that stood as it is).
+  static std::string encodePathSegment(std::string_view text);
 
  private:
   class Transfer;

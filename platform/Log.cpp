@@ -39,6 +39,14 @@ std::string timestamp() {
 
 }  // namespace
 
+std::string Log::Excerpt(std::string_view text) {
+  if (text.size() <= ExcerptBytes) return std::string(text);
+  std::size_t cut = ExcerptBytes;
+  // Back off continuation bytes (10xxxxxx) to the start of the character that the cut would split.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes in all)";
+}
+
 void Log::info(std::string_view text) { write(LogLevel::Info, text); }
 void Log::warning(std::string_view text) { write(LogLevel::Warning, text); }
 

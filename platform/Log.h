@@ -1,5 +1,6 @@
 #pragma once
 // The log: information and warning lines with a timestamp, to stderr and optionally to a file.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,12 @@ class Log {
   static void info(std::string_view text);
   static void warning(std::string_view text);
   static void write(LogLevel level, std::string_view text);
+
+  // What of an outside text (a reply, a name from one) goes into a line: the text itself when it
+  // is short, else its first ExcerptBytes (never half a UTF-8 character) and its full length, so
+  // that a huge reply cannot flood stderr and the log file.
+  static constexpr std::size_t ExcerptBytes = 4096;
+  static std::string Excerpt(std::string_view text);
 
   // Also write to this file (appending). Returns false if it cannot be opened.
   static bool openFile(const std::string& path);

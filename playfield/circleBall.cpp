@@ -1,22 +1,17 @@
 #include "playfield/circleBall.h"
 
 #include <cmath>
-#include <memory>
-#include <string>
 
 #include "game/GameManager.h"
-#include "game/UIManager.h"
-#include "online/UploadDiamondTask.h"
+#include "online/DiamondCount.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
 #include "platform/Physics.h"
-#include "platform/Prefs.h"
 #include "platform/Time.h"
 #include "playfield/CameraView.h"
 #include "playfield/DiamondSpawner.h"
 #include "playfield/Layers.h"
 #include "playfield/Stella.h"
-#include "tasks/TaskQueue.h"
 
 namespace {
 constexpr float kColliderPause = 0.1f;
@@ -108,10 +103,9 @@ void circleBall::onTriggerBegan(platform::CircleCollider& other) {
   if (c.layer == Layers::NameToLayer("diamond")) {
     if (diamondClip && audioSource) audioSource->playOneShot(*diamondClip);
     DiamondSpawner::Instance().Remove(&c);
-    const int n = platform::Prefs::current().getInt("DIAMOND", 0) + 1;
-    UIManager::Instance->ShowDiamonds(std::to_string(n));
+    const int n = DiamondCount::Stored() + 1;
     platform::Events::emit(platform::EventRecord("diamond-collected").integer("count", n));
-    HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::UploadDiamondTask>(n));
+    DiamondCount::Change(n);
     return;
   }
   if (m_target) return;

@@ -46,7 +46,7 @@ platform::Routine HttpProxy::RequestPost(Request request, Callback callback) {
   if (const auto code = request->responseHeader("X-Error-Code"); code && *code != "0") {
     if (callback) {
       // Inserted as they are: valid JSON only when the header and the body are.
-      platform::Log::warning("{\"XError\":" + *code + ",\"Text\":" + request->text() + "}");
+      platform::Log::warning(platform::Log::Excerpt("{\"XError\":" + *code + ",\"Text\":" + request->text() + "}"));
       const std::string notice = FailureNotice(*code, request->status());
       request.reset();
       callback(notice);

@@ -113,10 +113,10 @@ asio::awaitable<void> HttpSession::serveRequests() {
     parser.body_limit(limits.maxBodyBytes);
     tcp.expires_after(limits.headerTimeout);
     if (auto [ec, n] = co_await http::async_read_header(m_stream, buffer, parser, kTuple); ec) {
-      HttpRequest none;
-      if (ec == http::error::header_limit || ec == http::error::buffer_overflow) co_await refuse(none, 431);
-      else if (ec == http::error::body_limit) co_await refuse(none, 413);  // a declared length over the limit
-      else if (malformed(ec)) co_await refuse(none, 400);
+      HttpRequest head = requestHead(parser, m_clientAddress);  // what was read of it, for the log
+      if (ec == http::error::header_limit || ec == http::error::buffer_overflow) co_await refuse(head, 431);
+      else if (ec == http::error::body_limit) co_await refuse(head, 413);  // a declared length over the limit
+      else if (malformed(ec)) co_await refuse(head, 400);
       co_return;  // time-out, reset or end of stream: nothing to answer
     }
     HttpRequest req = requestHead(parser, m_clientAddress);

@@ -97,7 +97,10 @@ GameRunResult GameRun::run(const std::string& configToml, const std::string& scr
   writeFile(m_dir / "script.txt", script);
   std::filesystem::remove(m_dir / "events.jsonl");
   std::filesystem::remove(m_dir / "game.log");
-  std::string command = environment.empty() ? "" : "env";
+  // A hang ends in a failed run (exit code 124) instead of holding the test; headless runs take
+  // well under a second of CPU per thousand ticks.
+  std::string command = "timeout -k 10 300";
+  if (!environment.empty()) command += " env";
   for (const std::string& setting : environment) command += " " + quoteForShell(setting);
   command += " " + quoteForShell(ORBIT_HOP_BIN) + " --headless --mute" +
              " --config " + quoteForShell((m_dir / "game.toml").string()) +
@@ -109,10 +112,15 @@ GameRunResult GameRun::run(const std::string& configToml, const std::string& scr
              " --log " + quoteForShell((m_dir / "game.log").string());
   for (const std::string& arg : extraArgs) command += " " + quoteForShell(arg);
   command += " 2>/dev/null";
-  GameRunResult result;
   const int status = std::system(command.c_str());
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::istringstream lines(readFile(m_dir / "events.jsonl"));
+  return GameRunResult::read(WIFEXITED(status) ? WEXITSTATUS(status) : -1, m_dir / "events.jsonl", m_dir / "game.log");
+}
+
+GameRunResult GameRunResult::read(int exitCode, const std::filesystem::path& eventsFile,
+                                  const std::filesystem::path& logFile) {
+  GameRunResult result;
+  result.exitCode = exitCode;
+  std::istringstream lines(readFile(eventsFile));
   for (std::string line; std::getline(lines, line);) {
     if (line.empty()) continue;
     GameEvent e;
@@ -121,7 +129,7 @@ GameRunResult GameRun::run(const std::string& configToml, const std::string& scr
     e.event = e.get("event").value_or("");
     result.events.push_back(std::move(e));
   }
-  result.log = readFile(m_dir / "game.log");
+  result.log = readFile(logFile);
   return result;
 }
 

@@ -30,6 +30,9 @@ struct GameRunResult {
                                  const std::string& value = {}) const;
   std::optional<GameEvent> last(const std::string& name, std::uint64_t beforeTick = UINT64_MAX) const;
   std::string eventsText() const;
+
+  // What a run left behind: its events file and log.
+  static GameRunResult read(int exitCode, const std::filesystem::path& eventsFile, const std::filesystem::path& logFile);
 };
 
 class GameRun {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CloudProcess.h"
+#include "GameProcess.h"
 #include "GameRun.h"
 #include "platform/Prefs.h"
 
@@ -209,7 +210,9 @@ TEST(RewardedContinue, NothingBeneathThePlayingVideoCanBePressedOrTapped) {
 }
 
 TEST(RewardedContinue, TheRewardIsUploadedOnceAndTheServiceCountBecomesTheStoredOne) {
-  // The real service on loopback, in real time so that its replies arrive while the game runs.
+  // The real service on loopback, in real time so that its replies arrive while the game runs. The
+  // game plays until the upload's reply has come, however long the jobs ahead of it take on this
+  // machine (the launch's login hashes a password on the service).
   GameRun game;
   const std::string dev = (game.dir() / "dev").string();
   ASSERT_EQ(servicetest::CloudProcess::run({"--init-dev", dev}, {}).exitCode, 0);
@@ -220,8 +223,21 @@ TEST(RewardedContinue, TheRewardIsUploadedOnceAndTheServiceCountBecomesTheStored
   toml << devConfig.rdbuf()
        << "placementID = \"" << kRewarded << "\"\nbannerPlacementID = \"" << kSecond << "\"\n"
        << "[ads]\nfill_delay_ms = 500\nvideo_seconds = 2\nskip_after_seconds = 1\n";
-  const GameRunResult r = game.run(toml.str(), kLoseThenAccept + "300 press ad-cta\n", 560, 7, {"--realtime"},
-                                   {"ORBIT_HOP_UrlMcm=" + cloud.baseUrl()});
+  std::ofstream(game.dir() / "game.toml") << toml.str();
+  std::ofstream(game.dir() / "script.txt") << kLoseThenAccept << "300 press ad-cta\n";
+  onlinetest::Launch launch;
+  launch.config = (game.dir() / "game.toml").string();
+  launch.prefs = game.prefsFile();
+  launch.deviceId = "ads-test-device";
+  launch.script = (game.dir() / "script.txt").string();
+  launch.env = {{"ORBIT_HOP_UrlMcm", cloud.baseUrl()}};
+  launch.extraArgs = {"--seed", "7"};
+  onlinetest::GameProcess process(launch, game.dir().string(), "rewarded");
+  const bool replied = process.waitFor(
+      [](const onlinetest::Events& e) { return !onlinetest::ofJob(e, "reply", "UploadDiamondTask").empty(); });
+  const int exitCode = process.stop();
+  const GameRunResult r = GameRunResult::read(exitCode, process.eventsFile(), game.dir() / "rewarded.log");
+  ASSERT_TRUE(replied) << r.eventsText() << r.log;
   expectLostWithoutDiamonds(r);
   const auto finished = r.first("ad", kAccepted, "what", "finished");
   ASSERT_TRUE(finished.has_value()) << r.eventsText();
@@ -229,7 +245,8 @@ TEST(RewardedContinue, TheRewardIsUploadedOnceAndTheServiceCountBecomesTheStored
 
   const auto uploads = r.all("request", "job", "UploadDiamondTask");
   ASSERT_EQ(uploads.size(), 1u) << r.eventsText();
-  EXPECT_EQ(uploads[0].tick, finished->tick);
+  // Queued when the video finished; sent when the jobs queued before it are done.
+  EXPECT_GE(uploads[0].tick, finished->tick);
   const auto reply = r.first("reply", 0, "job", "UploadDiamondTask");
   ASSERT_TRUE(reply.has_value()) << r.eventsText() << r.log;
   EXPECT_EQ(reply->get("ok"), "true") << r.log;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "CloudTestSupport.h"
+#include "cloud/RecordId.h"
 #include "online/Score.h"
 
 namespace {
@@ -108,4 +109,56 @@ TEST(ApiCloudMcm, TheLeaderboardFilterArrivesAsExactlyTheQueryObject) {
   EXPECT_EQ(recorded[0].path, "/mcm/api/user");
   ASSERT_EQ(recorded[0].params.count("filter"), 1u);
   EXPECT_EQ(recorded[0].params.find("filter")->second, "{\"order\":\"score DESC\",\"limit\":12}");
+}
+
+TEST(RecordId, OnlyShortTokensOfLettersDigitsDashAndUnderscoreArePlain) {
+  const std::string longest(RecordId::MaxLength, 'a');
+  for (const std::string& id : {std::string("u9"), std::string("5f1e2d"), std::string("rec-1_A"), longest})
+    EXPECT_TRUE(RecordId::IsPlainToken(id)) << id;
+  for (const std::string& id : {std::string(""), longest + "a", std::string("../../push/x"), std::string("rec-1/../x"),
+                                std::string("a#b"), std::string("a?b"), std::string("a b"), std::string("a.b"),
+                                std::string("%2F"), std::string("\xE5\xBC\xA0"), std::string("a\r\nb"),
+                                std::string("a\0b", 3)})
+    EXPECT_FALSE(RecordId::IsPlainToken(id)) << id;
+}
+
+TEST(ApiCloudMcm, AnIdGoesIntoTheAddressAsOneEncodedSegmentWhateverItHolds) {
+  const TestCertificate cert;
+  RecordingServer server(cert);
+  UseCloudSettings(server.baseUrl(), cert.certFile());
+  struct Case {
+    std::string id;
+    std::string target;  // as sent, after /mcm/api/user/
+  };
+  const Case cases[] = {
+      {"5f1e2d", "5f1e2d"},
+      {"rec-1_A", "rec-1_A"},
+      {"../../push/x", "%2E%2E%2F%2E%2E%2Fpush%2Fx"},
+      {"rec-1/../../other", "rec-1%2F%2E%2E%2F%2E%2E%2Fother"},
+      {"..", "%2E%2E"},
+      {"u9#frag", "u9%23frag"},
+      {"u9?filter=x", "u9%3Ffilter%3Dx"},
+      {"a b%20c", "a%20b%2520c"},
+      {"\xE5\xBC\xA0", "%E5%BC%A0"},
+  };
+  using Send = std::function<ApiCloudMcm::Request(const std::string&)>;
+  const std::pair<std::string, Send> operations[] = {
+      {"", [](const std::string& id) { return ApiCloudMcm::FindInstanceByID("user", id); }},
+      {"", [](const std::string& id) { return ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", "{}", id); }},
+      {"", [](const std::string& id) { return ApiCloudMcm::DeleteInstanceByID("user", id); }},
+      {"/exists", [](const std::string& id) { return ApiCloudMcm::CheckWhetherInstanceExist("user", id); }},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [suffix, send] : operations) {
+      SCOPED_TRACE(c.id + suffix);
+      const std::size_t before = server.requests().size();
+      const auto request = send(c.id);
+      PumpUntilDone(*request);
+      const auto recorded = server.requests();
+      ASSERT_EQ(recorded.size(), before + 1);
+      EXPECT_EQ(recorded.back().target, "/mcm/api/user/" + c.target + suffix);
+      // Decoded again by the server, the id is exactly one segment of the path.
+      EXPECT_EQ(recorded.back().path, "/mcm/api/user/" + c.id + suffix);
+    }
+  }
 }

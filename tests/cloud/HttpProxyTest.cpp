@@ -67,7 +67,8 @@ TEST_F(HttpProxyTest, WakingMakesItTheSurvivingInstance) {
 TEST_F(HttpProxyTest, EveryKindOfReplyReachesTheCallbackOnce) {
   const TestCertificate stranger;
   RecordingServer untrusted(stranger);
-  const std::string refusedBase = "https://127.0.0.1:" + std::to_string(UnusedPort());
+  const RefusingPort refused;
+  const std::string refusedBase = "https://127.0.0.1:" + std::to_string(refused.port());
 
   struct Case {
     std::string name;

@@ -156,8 +156,9 @@ TEST(HttpRequest, EveryTransportFailureCompletesWithAnErrorAndNoBody) {
     std::string caFile;
     long totalMs;
   };
+  const RefusingPort refused;
   const Case cases[] = {
-      {"refused", "https://127.0.0.1:" + std::to_string(UnusedPort()) + "/x", trusted.certFile(), 10000},
+      {"refused", "https://127.0.0.1:" + std::to_string(refused.port()) + "/x", trusted.certFile(), 10000},
       {"never answers", good.baseUrl() + "/silent", trusted.certFile(), 300},
       {"cut off mid-body", good.baseUrl() + "/cut", trusted.certFile(), 10000},
       {"untrusted certificate", untrusted.baseUrl() + "/x", trusted.certFile(), 10000},
@@ -180,12 +181,60 @@ TEST(HttpRequest, EveryTransportFailureCompletesWithAnErrorAndNoBody) {
   EXPECT_TRUE(misnamed.requests().empty());
 }
 
+TEST(HttpRequest, AReplyPastTheBoundFailsLikeALostConnectionAndKeepsNothing) {
+  constexpr std::size_t kBound = 64 * 1024;
+  const TestCertificate cert;
+  RecordingServer server(cert);
+  server.setResponder([](const httplib::Request& req, httplib::Response& res) {
+    const std::string big(2 * kBound, 'x');
+    if (req.path == "/declared") {
+      res.set_content(big, "text/plain");
+    } else if (req.path == "/chunked") {
+      // No length announced: only counting what arrives can stop it.
+      res.set_chunked_content_provider("text/plain", [big](size_t, httplib::DataSink& sink) {
+        for (int i = 0; i < 8; ++i) sink.write(big.data(), big.size());
+        sink.done();
+        return true;
+      });
+    } else if (req.path == "/headers") {
+      for (int i = 0; i < 2000; ++i) res.set_header("X-Filler-" + std::to_string(i), std::string(60, 'h'));
+      res.set_content("{}", "application/json");
+    } else {
+      res.set_content(std::string(kBound / 2, 'y'), "text/plain");
+    }
+  });
+
+  HttpSettings settings = trusting(cert);
+  settings.maxReplyBytes = kBound;
+  struct Case {
+    std::string path;
+    bool fits;
+  };
+  for (const Case& c : {Case{"/declared", false}, Case{"/chunked", false}, Case{"/headers", false}, Case{"/half", true}}) {
+    SCOPED_TRACE(c.path);
+    const auto request = HttpRequest::send(server.baseUrl() + c.path, std::nullopt, {}, settings);
+    PumpUntilDone(*request);
+    if (c.fits) {
+      EXPECT_FALSE(request->error().has_value());
+      EXPECT_EQ(request->text().size(), kBound / 2);
+      continue;
+    }
+    ASSERT_TRUE(request->error().has_value());
+    EXPECT_TRUE(request->transportFailed());
+    EXPECT_NE(request->error()->find("larger than 65536 bytes"), std::string::npos) << *request->error();
+    EXPECT_EQ(request->text(), "");
+  }
+}
+
 TEST(HttpRequest, DefaultsAndSettingsComeFromTheConfiguration) {
   platform::Config::setCurrent(platform::Config::fromText("", "ORBIT_HOP_"));
   const HttpSettings defaults = HttpSettings::fromConfig();
   EXPECT_EQ(defaults.caFile, "");
   EXPECT_EQ(defaults.connectTimeoutMs, 10000);
   EXPECT_EQ(defaults.totalTimeoutMs, 30000);
+  EXPECT_EQ(defaults.maxReplyBytes, 262144u);
+  platform::Config::setCurrent(platform::Config::fromText("http_max_reply_bytes = 4096\n", "ORBIT_HOP_"));
+  EXPECT_EQ(HttpSettings::fromConfig().maxReplyBytes, 4096u);
   UseCloudSettings("https://127.0.0.1:1", "/tmp/ca.pem", 1234);
   const HttpSettings set = HttpSettings::fromConfig();
   EXPECT_EQ(set.caFile, "/tmp/ca.pem");
@@ -198,6 +247,8 @@ TEST(HttpRequest, DefaultsAndSettingsComeFromTheConfiguration) {
   const HttpSettings unlimited = HttpSettings::fromConfig();
   EXPECT_EQ(unlimited.connectTimeoutMs, 10000);
   EXPECT_EQ(unlimited.totalTimeoutMs, 30000);
+  platform::Config::setCurrent(platform::Config::fromText("http_max_reply_bytes = 0\n", "ORBIT_HOP_"));
+  EXPECT_EQ(HttpSettings::fromConfig().maxReplyBytes, 262144u);
 }
 
 TEST(HttpRequest, ReleasingARequestInFlightStopsIt) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "VirtualDisplay.h"
 #include "platform/Window.h"
 
 namespace {
@@ -27,7 +28,8 @@ class GameRun : public ::testing::Test {
 
   // Runs the game with these arguments behind an environment prefix; the exit code.
   int run(const std::string& env, const std::string& args) {
-    const std::string cmd = env + " '" + std::string(ORBIT_HOP_BIN) + "' --prefs '" + (dir / "prefs").string() + "' --seed 7 --script '" +
+    // A hang ends as a failed run (exit code 124) instead of holding the test.
+    const std::string cmd = env + " timeout -k 10 300 '" + std::string(ORBIT_HOP_BIN) + "' --prefs '" + (dir / "prefs").string() + "' --seed 7 --script '" +
                             (dir / "script.txt").string() + "' " + args + " > '" + (dir / "out.txt").string() + "' 2> '" +
                             (dir / "log.txt").string() + "'";
     const int status = std::system(cmd.c_str());
@@ -64,10 +66,11 @@ class GameRun : public ::testing::Test {
 };
 
 TEST_F(GameRun, PlaysInARealWindowUnderXvfb) {
-  ASSERT_EQ(std::system("command -v xvfb-run > /dev/null"), 0) << "xvfb is installed by scripts/bootstrap";
+  ASSERT_EQ(std::system("command -v Xvfb > /dev/null"), 0) << "xvfb is installed by scripts/bootstrap";
+  const testsupport::VirtualDisplay display("800x1000x24", (dir / "xvfb.log").string());
   // SDL's X11 backend loads dbus and input-method libraries that leak and are unloaded at quit,
   // where no suppression can name them; leaks of our own are checked by the run below.
-  const int code = run("ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" xvfb-run -a -s '-screen 0 800x1000x24'",
+  const int code = run("ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" DISPLAY=" + display.name(),
                        "--mute --frames 300 --screenshot 150:'" + (dir / "flight.png").string() + "' --screenshot 290:'" +
                            (dir / "late.png").string() + "'");
   const std::string text = log();

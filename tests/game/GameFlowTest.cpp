@@ -154,7 +154,7 @@ TEST_F(GameFlowTest, ContinueOpensTheOfferTheStoredDiamondsAllow) {
   }
 }
 
-TEST_F(GameFlowTest, ADiamondContinuePutsTheBallOverTheLastPlanetAndWaitsForTheServiceToStore) {
+TEST_F(GameFlowTest, ADiamondContinuePutsTheBallOverTheLastPlanetAndStoresTheSpendAtOnce) {
   prefs->setInt("DIAMOND", 1);
   press("start");
   GameObject* planet = gm().lastOne();  // not the planet the ball falls on
@@ -167,7 +167,8 @@ TEST_F(GameFlowTest, ADiamondContinuePutsTheBallOverTheLastPlanetAndWaitsForTheS
   press("continue");
   gm().ContinueWithDiamond();
   EXPECT_EQ(ui().diamondText->text, "0");
-  EXPECT_EQ(prefs->getInt("DIAMOND", -1), 1) << "only a reply of the service changes the stored count";
+  EXPECT_EQ(prefs->getInt("DIAMOND", -1), 0) << "the spend is stored before any reply";
+  EXPECT_EQ(platform::Prefs(prefs->path()).getInt("DIAMOND", -1), 0) << "and written to disk";
   EXPECT_TRUE(gm().isPlaying);
   EXPECT_EQ(shown(), (Shown{false, false, false, false}));
   EXPECT_EQ(gm().activeStella.get(), planet);

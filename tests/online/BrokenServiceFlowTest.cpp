@@ -24,13 +24,17 @@ TEST(BrokenServiceFlow, PlayGoesOnEveryJobFinishesNothingIsStoredAndTheServiceBa
     std::string name;
     std::string url;
     std::vector<std::string> jobs;  // the jobs asked for, in order, before the first upload
+    // The client's time limit: short only where nothing ever answers, so that on a loaded machine
+    // a slow answer is never mistaken for none.
+    std::string totalTimeoutMs = "30000";
   };
+  const RefusingPort refused;
   const std::vector<Case> cases = {
       // No reply at all: the registration hears nothing and queues nothing more this launch.
-      {"service down", "https://127.0.0.1:" + std::to_string(UnusedPort()) + "/mcm/api", {"RegisterTask"}},
+      {"service down", "https://127.0.0.1:" + std::to_string(refused.port()) + "/mcm/api", {"RegisterTask"}},
       // An answer that is no reply: a failed registration, and login and record read still run.
       {"garbage", garbage.baseUrl() + "/mcm/api", {"RegisterTask", "LoginTask", "GetUserTask"}},
-      {"never answers", silent.baseUrl() + "/mcm/api", {"RegisterTask"}},
+      {"never answers", silent.baseUrl() + "/mcm/api", {"RegisterTask"}, "1500"},
   };
 
   const std::string boardScript = writeScript(service.file("board.script"), {"2 press leaderboard"});
@@ -44,16 +48,25 @@ TEST(BrokenServiceFlow, PlayGoesOnEveryJobFinishesNothingIsStoredAndTheServiceBa
     auto brokenLaunch = [&](const std::string& script, bool autoplay) {
       Launch launch = service.launch(prefs, device, c.url);
       launch.env.emplace_back("ORBIT_HOP_ca_file", cert.certFile());
-      launch.env.emplace_back("ORBIT_HOP_http_total_timeout_ms", "1500");
+      launch.env.emplace_back("ORBIT_HOP_http_total_timeout_ms", c.totalTimeoutMs);
       launch.script = script;
       launch.autoplay = autoplay;
       return launch;
     };
 
+    // The jobs that follow a failed registration are queued behind the ones already waiting (the
+    // leaderboard's, the uploads), so the game is watched until each of them has had its reply.
+    const auto accountJobsReplied = [&c](const Events& e) {
+      for (const std::string& job : c.jobs)
+        if (ofJob(e, "reply", job).empty()) return false;
+      return true;
+    };
+
     // The leaderboard opens with no rows.
     GameProcess board(brokenLaunch(boardScript, false), service.file(""), "board-" + index);
-    ASSERT_TRUE(board.waitFor([](const Events& e) { return ofJob(e, "reply", "GetTopTenTask").size() == 1 && allReplied(e); }))
-        << board.log();
+    ASSERT_TRUE(board.waitFor([&](const Events& e) {
+      return ofJob(e, "reply", "GetTopTenTask").size() == 1 && accountJobsReplied(e) && allReplied(e);
+    })) << board.log();
     EXPECT_EQ(board.stop(), 0) << board.log();
     const Events boardEvents = board.events();
     EXPECT_TRUE(withEvent(boardEvents, "rank-row").empty());
@@ -65,8 +78,9 @@ TEST(BrokenServiceFlow, PlayGoesOnEveryJobFinishesNothingIsStoredAndTheServiceBa
     GameProcess play(brokenLaunch(playScript, true), service.file(""), "play-" + index);
     // Not waiting for the queue to drain: with a silent service the climb queues uploads faster
     // than their time limits let them finish.
-    ASSERT_TRUE(play.waitFor([](const Events& e) { return ofJob(e, "reply", "UploadHighScoreTask").size() >= 2; }))
-        << play.log();
+    ASSERT_TRUE(play.waitFor([&](const Events& e) {
+      return ofJob(e, "reply", "UploadHighScoreTask").size() >= 2 && accountJobsReplied(e);
+    })) << play.log();
     EXPECT_EQ(play.stop(), 0) << play.log();
     const Events playEvents = play.events();
 
@@ -92,7 +106,9 @@ TEST(BrokenServiceFlow, PlayGoesOnEveryJobFinishesNothingIsStoredAndTheServiceBa
     const platform::Prefs stored(prefs);
     EXPECT_FALSE(stored.has("USERID"));
     EXPECT_FALSE(stored.has("NAME"));
-    EXPECT_EQ(stored.getInt("DIAMOND", 0), 0) << "pickups are shown, not stored, without a reply";
+    // Pickups are stored on the device although no reply ever came.
+    const std::vector<Json> shownCounts = withEvent(playEvents, "diamonds");
+    EXPECT_EQ(stored.getInt("DIAMOND", 0), shownCounts.empty() ? 0 : shownCounts.back()["count"].get<int>());
 
     // The service is back: the same install registers now.
     GameProcess back(service.launch(prefs, device), service.file(""), "back-" + index);

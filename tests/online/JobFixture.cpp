@@ -28,8 +28,7 @@ std::vector<Reply> failedReplies(const std::string& plausible) {
 
 void JobFixture::SetUp() {
   server = std::make_unique<RecordingServer>(cert);
-  // Short limits, so the silent case ends soon; the flows do not depend on them.
-  UseCloudSettings(server->baseUrl(), cert.certFile(), 700);
+  UseCloudSettings(server->baseUrl(), cert.certFile());
   HTTPTaskQueue::TaskQueueTable::Instance().Abort();
   platform::Events::keepInMemory(true);
   platform::Log::setQuiet(true);
@@ -56,6 +55,9 @@ void JobFixture::TearDown() {
 }
 
 void JobFixture::answer(const Reply& reply) {
+  // A short time limit only where the server never answers, so that the silent case ends soon and a
+  // slow answer on a loaded machine is never taken for none.
+  UseCloudSettings(server->baseUrl(), cert.certFile(), reply.silent ? 700 : 30000);
   server->setResponder([this, reply](const httplib::Request&, httplib::Response& res) {
     if (reply.silent) {
       server->holdUntilStopped();

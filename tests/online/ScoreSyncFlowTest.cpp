@@ -36,43 +36,50 @@ TEST(ScoreSyncFlow, EachLandingAboveTheHighScoreUploadsItOnceAndTheServiceListsI
   launch.autoplay = true;
   launch.script = writeScript(service.file("start.script"), {"2 press start"});
   GameProcess game(launch, service.file(""), "climb");
-  Events seen;
   ASSERT_TRUE(game.waitFor([&](const Events& e) {
-    seen = e;
     return ofJob(e, "reply", "UploadHighScoreTask").size() >= 3 && allReplied(e);
   })) << game.log();
   EXPECT_EQ(game.stop(), 0);
+  const Events all = game.events();
 
-  // Replay what the device did: the record read sets the best to the record's (still 0); every
-  // landing above the best raises it and must have sent exactly one upload of the new value.
-  std::vector<int> expected;
-  int best = 0;
-  for (const Json& e : seen) {
-    if (e["event"] == "reply" && e["job"] == "GetUserTask") best = 0;
+  // Replay what the device did. Every landing above the best raises it and sends exactly one upload
+  // of the new value. The jobs run one at a time, so the record read at launch holds the value of the
+  // last upload answered before it (none yet, or some, when landings came before the login's reply),
+  // and sets the best to that, however far the climb has gone meanwhile.
+  std::vector<int> raises;
+  int best = 0, stored = 0;
+  std::size_t answered = 0;
+  for (const Json& e : all) {
+    if (e["event"] == "reply" && e["job"] == "GetUserTask") best = stored;
+    if (e["event"] == "reply" && e["job"] == "UploadHighScoreTask") {
+      EXPECT_TRUE(e["ok"]) << e.dump();
+      ASSERT_LT(answered, raises.size()) << "a reply to an upload that was never sent";
+      stored = raises[answered++];
+    }
     if (e["event"] == "landing") {
       const float y = e["y"].get<float>();
       if (y > static_cast<float>(best)) {
         best = static_cast<int>(std::ceil(y));
-        expected.push_back(best);
+        raises.push_back(best);
       }
     }
   }
-  EXPECT_EQ(ofJob(seen, "request", "UploadHighScoreTask").size(), expected.size());
-  for (const Json& reply : ofJob(seen, "reply", "UploadHighScoreTask")) EXPECT_TRUE(reply["ok"]);
-
-  // The service holds the value of the last upload that was answered, and lists it.
-  const Events all = game.events();
-  const std::size_t answered = ofJob(all, "reply", "UploadHighScoreTask").size();
+  EXPECT_EQ(ofJob(all, "request", "UploadHighScoreTask").size(), raises.size());
   ASSERT_GE(answered, 3u);
-  const int uploaded = expected.size() >= answered ? expected[answered - 1] : -1;
-  EXPECT_EQ(serviceInt(service.read(id).score), uploaded);
+
+  // The service holds the value of the last upload that was answered, or of the one still on its way
+  // when the game quit (it may have landed after all), and lists it.
+  const int atService = serviceInt(service.read(id).score);
+  EXPECT_TRUE(atService == stored || (answered < raises.size() && atService == raises[answered]))
+      << atService << " at the service; answered " << stored;
   bool listed = false;
-  for (const CreateUserRsp& r : service.leaderboard()) listed |= r.id == id && serviceInt(r.score) == uploaded;
+  for (const CreateUserRsp& r : service.leaderboard()) listed |= r.id == id && serviceInt(r.score) == atService;
   EXPECT_TRUE(listed);
-  EXPECT_GE(platform::Prefs(prefs).getInt("HIGHSCORE"), uploaded);
+  // The device keeps the best as it stood when the game quit.
+  EXPECT_EQ(platform::Prefs(prefs).getInt("HIGHSCORE"), best) << game.log();
 }
 
-TEST(ScoreSyncFlow, DiamondsShowAtOnceAreStoredFromTheRepliesAndAContinueSpendsOne) {
+TEST(ScoreSyncFlow, DiamondsAreShownAndStoredAtOnceAndAContinueSpendsOne) {
   OnlineService service;
   const std::string prefs = service.file("p.prefs");
   const std::string id = makeAccount(service, prefs, "spender");
@@ -108,28 +115,34 @@ TEST(ScoreSyncFlow, DiamondsShowAtOnceAreStoredFromTheRepliesAndAContinueSpendsO
   })) << game.log();
   EXPECT_EQ(game.stop(), 0);
 
-  // Replay the stored count: it follows the record read and each upload's reply, nothing else.
+  // Replay the count on the device: the record read sets it unless a pickup or continue came while
+  // it was on its way, every pickup adds one and every continue spends one at once, and the
+  // service's replies, echoing what was sent, change nothing.
   int stored = kOwned;
   int shown = -1;
   int continues = 0;
+  bool changedDuringRead = false;
   std::deque<int> sent;
   for (const Json& e : seen) {
     const std::string what = e["event"];
     if (what == "diamonds") shown = e["count"];
-    if (what == "reply" && e["job"] == "GetUserTask") stored = kOwned;
+    if (what == "request" && e["job"] == "GetUserTask") changedDuringRead = false;
+    if (what == "reply" && e["job"] == "GetUserTask" && !changedDuringRead) stored = kOwned;
+    if (what == "diamond-collected" || what == "continue") changedDuringRead = true;
     if (what == "diamond-collected") {
-      EXPECT_EQ(e["count"], stored + 1) << "a pickup shows the stored count plus one at once";
-      sent.push_back(e["count"]);
+      EXPECT_EQ(e["count"], stored + 1) << "a pickup adds one to the stored count at once";
+      stored = e["count"];
+      sent.push_back(stored);
     }
     if (what == "continue" && e["how"] == "diamond") {
-      EXPECT_EQ(shown, stored - 1) << "a continue shows the stored count less one at once";
-      sent.push_back(shown);
+      EXPECT_EQ(shown, stored - 1) << "a continue spends one of the stored count at once";
+      stored = shown;
+      sent.push_back(stored);
       ++continues;
     }
     if (what == "reply" && e["job"] == "UploadDiamondTask") {
       ASSERT_TRUE(e["ok"]);
       ASSERT_FALSE(sent.empty());
-      stored = sent.front();
       sent.pop_front();
     }
     if (what == "menu" && e["name"] == "ADContinuePanel" && e["shown"] == true) {

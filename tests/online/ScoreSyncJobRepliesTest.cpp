@@ -1,5 +1,5 @@
 // The high-score and diamond uploads against every kind of reply, and the diamond count that is
-// shown at once but stored only from the service's reply.
+// shown and stored at once, whatever the reply.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -73,7 +73,7 @@ TEST_F(ScoreSyncJobReplies, DiamondUploadStoresTheCountTheServiceAnswersAndNothi
   }
 }
 
-TEST_F(ScoreSyncJobReplies, ADiamondContinueShowsTheCountLessOneAtOnceAndStoresItOnlyFromTheReply) {
+TEST_F(ScoreSyncJobReplies, ADiamondContinueShowsAndStoresTheCountLessOneAtOnceAndTheReplyConfirmsIt) {
   store({{"USERID", "u9"}}, {{"DIAMOND", 1}});
   // The reply waits until the test has looked at the device in between.
   std::atomic<bool> release = false;
@@ -88,7 +88,8 @@ TEST_F(ScoreSyncJobReplies, ADiamondContinueShowsTheCountLessOneAtOnceAndStoresI
   GameManager::Instance->ContinueWithDiamond();
   EXPECT_EQ(UIManager::Instance->diamondText->text, "0");
   for (int i = 0; i < 20; ++i) engine->tick();
-  EXPECT_EQ(prefs->getInt("DIAMOND"), 1) << "stored only when the reply carries the count";
+  EXPECT_EQ(prefs->getInt("DIAMOND"), 0) << "stored before the reply";
+  EXPECT_EQ(onDisk().getInt("DIAMOND"), 0) << "and on disk: a continue is paid once, reply or not";
   ASSERT_TRUE(HTTPTaskQueue::TaskQueue::Default().IsRunning());
   release = true;
   tickUntilIdle();

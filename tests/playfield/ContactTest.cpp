@@ -92,7 +92,9 @@ TEST_F(Contact, CirclingBallIgnoresOtherPlanetsButCollectsDiamonds) {
   engine.tick();
   EXPECT_FALSE(diamond.activeSelf());  // back in the pool
   EXPECT_EQ(UIManager::Instance->diamondText->text, "6");
-  EXPECT_EQ(prefs.getInt("DIAMOND", 0), 5);  // the store follows only the service's reply
+  // Stored at once, on disk too: a pickup is not lost when no reply ever comes.
+  EXPECT_EQ(prefs.getInt("DIAMOND", 0), 6);
+  EXPECT_EQ(platform::Prefs(prefsPath.string()).getInt("DIAMOND", 0), 6);
   EXPECT_EQ(count("{\"tick\":" + std::to_string(engine.tickCount()) + ",\"event\":\"diamond-collected\",\"count\":6}"), 1u);
   EXPECT_EQ(count("\"event\":\"diamonds\",\"count\":6"), 1u);
   EXPECT_EQ(objects.player->getComponent<platform::AudioSource>()->lastClip, "diamond");

@@ -1,17 +1,16 @@
 // The real game binary, headless: the built-in player climbs every seed, and replays repeat.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "ChildProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -31,25 +30,13 @@ class ScratchDir {
   fs::path m_path;
 };
 
-pid_t launch(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+// A run of the game with its output discarded.
+std::unique_ptr<testsupport::ChildProcess> launch(const std::vector<std::string>& args) {
+  return std::make_unique<testsupport::ChildProcess>(args, testsupport::Environment{}, testsupport::Output{});
 }
 
-int waitFor(pid_t pid) {
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// Fifty climbs share the machine's cores: the guard that turns a hang into a failure is wide.
+constexpr std::chrono::minutes kRunsGuard{8};
 
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -90,7 +77,7 @@ TEST(ProofOfPlay, TheBuiltInPlayerClimbsThreeHundredPlanetsOnFiftySeeds) {
   constexpr unsigned kSeeds = 50;
   // About 31 ticks a landing: 11000 ticks leave room for slow climbs past 300.
   constexpr int kFrames = 11000;
-  std::vector<pid_t> runs;
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> runs;
   for (unsigned seed = 1; seed <= kSeeds; ++seed) {
     auto args = gameArgs(dir, "seed" + std::to_string(seed), seed, kFrames);
     args.push_back("--autoplay");
@@ -98,7 +85,7 @@ TEST(ProofOfPlay, TheBuiltInPlayerClimbsThreeHundredPlanetsOnFiftySeeds) {
   }
   for (unsigned seed = 1; seed <= kSeeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    ASSERT_EQ(waitFor(runs[seed - 1]), 0);
+    ASSERT_EQ(runs[seed - 1]->wait(kRunsGuard), 0);
     const Climb climb = readClimb(readFile(dir / ("seed" + std::to_string(seed) + ".events")));
     EXPECT_FALSE(climb.lost);
     EXPECT_GE(climb.landings, 300);
@@ -118,7 +105,7 @@ TEST(ProofOfPlay, SameSeedAndScriptGiveByteIdenticalEvents) {
     std::string name;
     bool autoplay;
   } const runs[] = {{"scriptA", false}, {"scriptB", false}, {"autoA", true}, {"autoB", true}};
-  std::vector<pid_t> pids;
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> pids;
   for (const Run& r : runs) {
     auto args = gameArgs(dir, r.name, 99, 2500);
     args.push_back("--script");
@@ -128,7 +115,7 @@ TEST(ProofOfPlay, SameSeedAndScriptGiveByteIdenticalEvents) {
     if (r.autoplay) args.push_back("--autoplay");
     pids.push_back(launch(args));
   }
-  for (const pid_t pid : pids) ASSERT_EQ(waitFor(pid), 0);
+  for (const auto& run : pids) ASSERT_EQ(run->wait(kRunsGuard), 0);
   const std::string scriptA = readFile(dir / "scriptA.events"), autoA = readFile(dir / "autoA.events");
   EXPECT_NE(scriptA.find("\"event\":\"tap\""), std::string::npos);
   EXPECT_NE(scriptA.find("\"event\":\"restart\""), std::string::npos);

@@ -5,9 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
+#include "BoundedWait.h"
 #include "CloudFixture.h"
+#include "TestThreads.h"
 
 namespace servicetest {
 namespace {
@@ -24,19 +25,14 @@ class DurabilityTestBase : public CloudFixture {
   // Users written to concurrently until stop, each by its own thread with rising scores.
   std::vector<Writer> burst(int users, const std::function<void()>& whileRunning) {
     std::vector<Writer> writers(static_cast<std::size_t>(users));
-    {
-      std::vector<std::thread> registering;
-      for (int i = 0; i < users; ++i)
-        registering.emplace_back([&, i] {
-          CloudClient own = client();
-          writers[i].id = registerUser(own, "burst-" + std::to_string(i));
-        });
-      for (auto& t : registering) t.join();
-    }
+    testsupport::runConcurrently(writers.size(), [&](std::size_t i) {
+      CloudClient own = client();
+      writers[i].id = registerUser(own, "burst-" + std::to_string(i));
+    });
     std::atomic<long> acknowledgedTotal{0};
-    std::vector<std::thread> threads;
+    testsupport::TestThreads threads;
     for (auto& w : writers) {
-      threads.emplace_back([&, baseUrl = m_service->baseUrl()] {
+      threads.spawn([&, baseUrl = m_service->baseUrl()] {
         CloudClient own(baseUrl, m_dev.caFile, m_dev.appId, m_dev.appKey);
         try {
           for (long score = 1;; ++score) {
@@ -54,9 +50,11 @@ class DurabilityTestBase : public CloudFixture {
         }
       });
     }
-    while (acknowledgedTotal < 200) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The writers end when the service goes away, so it is stopped even when they got nowhere.
+    const bool wrote = testsupport::waitUntil([&] { return acknowledgedTotal >= 200; });
     whileRunning();
-    for (auto& t : threads) t.join();
+    threads.joinAll();
+    EXPECT_TRUE(wrote) << "only " << acknowledgedTotal << " updates were acknowledged before the stop";
     return writers;
   }
 

@@ -1,7 +1,7 @@
 // Every operation of the data interface against the real service: success paths and their errors.
 #include <gtest/gtest.h>
 
-#include <thread>
+#include "TestThreads.h"
 
 #include "CloudFixture.h"
 
@@ -81,15 +81,11 @@ TEST_P(OperationsTest, LoginGivesATokenThatLogoutEnds) {
 
 TEST_P(OperationsTest, LeaderboardOrdersScoresAsNumbers) {
   CloudClient c = client();
-  std::vector<std::thread> registering;
   std::vector<std::string> ids(4);
-  for (int i = 0; i < 4; ++i) {
-    registering.emplace_back([&, i] {
-      CloudClient own = client();
-      ids[i] = registerUser(own, "ranked-" + std::to_string(i), "P" + std::to_string(i));
-    });
-  }
-  for (auto& t : registering) t.join();
+  testsupport::runConcurrently(ids.size(), [&](std::size_t i) {
+    CloudClient own = client();
+    ids[i] = registerUser(own, "ranked-" + std::to_string(i), "P" + std::to_string(i));
+  });
   const std::vector<std::string> scores = {"9", "100", "10"};  // ranked-3 keeps no score
   for (int i = 0; i < 3; ++i) ASSERT_EQ(setScore(c, ids[i], scores[i]).status, 200);
 

@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <functional>
 
+#include "BoundedWait.h"
 #include "CloudFixture.h"
+#include "TestThreads.h"
 
 namespace servicetest {
 namespace {
@@ -48,17 +50,11 @@ TEST_F(PostgresScaleTest, AStoppedDatabaseGives503AndTheInstancesRecover) {
     std::atomic<long> acknowledged{0};
   };
   std::vector<Writer> writers(4);
-  {
-    std::vector<std::thread> registering;
-    for (std::size_t i = 0; i < writers.size(); ++i) {
-      writers[i].instance = i % 2 ? second.get() : m_service.get();
-      registering.emplace_back([&, i] {
-        CloudClient c = clientOf(*writers[i].instance);
-        writers[i].id = registerUser(c, "device-outage-" + std::to_string(i));
-      });
-    }
-    for (auto& t : registering) t.join();
-  }
+  for (std::size_t i = 0; i < writers.size(); ++i) writers[i].instance = i % 2 ? second.get() : m_service.get();
+  testsupport::runConcurrently(writers.size(), [&](std::size_t i) {
+    CloudClient c = clientOf(*writers[i].instance);
+    writers[i].id = registerUser(c, "device-outage-" + std::to_string(i));
+  });
   auto total = [&] {
     long sum = 0;
     for (const Writer& w : writers) sum += w.acknowledged;
@@ -67,9 +63,9 @@ TEST_F(PostgresScaleTest, AStoppedDatabaseGives503AndTheInstancesRecover) {
 
   std::atomic<bool> stopping{false};
   std::atomic<long> unavailable{0}, other{0};
-  std::vector<std::thread> threads;
+  testsupport::TestThreads threads;
   for (Writer& w : writers) {
-    threads.emplace_back([&] {
+    threads.spawn([&] {
       CloudClient c = clientOf(*w.instance);
       while (!stopping) {
         const Reply r = setScore(c, w.id, std::to_string(w.acknowledged + 1));  // a hang ends in the client's timeout
@@ -84,25 +80,31 @@ TEST_F(PostgresScaleTest, AStoppedDatabaseGives503AndTheInstancesRecover) {
       }
     });
   }
-  while (total() < 50) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Each wait below ends the writers before it fails the test, so that they never outlive it.
+  const auto waitOrEnd = [&](const std::function<bool()>& done, const char* what) {
+    if (testsupport::waitUntil(done)) return true;
+    stopping = true;
+    threads.joinAll();
+    ADD_FAILURE() << "never " << what << "; acknowledged " << total() << ", 503 " << unavailable << ", other " << other;
+    return false;
+  };
+  if (!waitOrEnd([&] { return total() >= 50; }, "50 writes")) return;
   m_postgres->stop();
   const long beforeStop = total();
-  while (unavailable < 20) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!waitOrEnd([&] { return unavailable >= 20; }, "20 replies of 503 with the database stopped")) return;
   m_postgres->start();
 
   // Both instances come back without a restart.
   for (const CloudProcess* instance : {m_service.get(), second.get()}) {
     CloudClient c = clientOf(*instance);
     long status = 0;
-    for (int attempt = 0; attempt < 200 && status != 200; ++attempt) {
-      status = c.get("/user/" + writers[0].id).status;
-      if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    testsupport::waitUntil([&] { return (status = c.get("/user/" + writers[0].id).status) == 200; },
+                           testsupport::kWaitGuard, std::chrono::milliseconds(50));
     EXPECT_EQ(status, 200);
   }
-  while (total() < beforeStop + 40) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!waitOrEnd([&] { return total() >= beforeStop + 40; }, "40 more writes after the database came back")) return;
   stopping = true;
-  for (auto& t : threads) t.join();
+  threads.joinAll();
   EXPECT_EQ(other, 0);
 
   // Every acknowledged write is there; only the one in flight at the end may have landed on top.

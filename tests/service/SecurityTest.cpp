@@ -29,15 +29,18 @@ TEST_P(SecurityTest, OnlyAValidSignedKeyFromARealTimeZoneIsAccepted) {
     std::string what;
     AppHeaders app;
     long status;
+    // Keys near the window's edges are signed just before they are sent (the window moves with the
+    // clock, and a loaded machine may take seconds over the cases before them).
+    std::optional<std::int64_t> signedFromNow = std::nullopt;
   };
   const std::vector<Case> cases = {
       {"now", c.signedNow(), 200},
-      {"device at UTC-12", c.signedAt(now - 12 * kHour + 1000), 200},
-      {"device at UTC+14", c.signedAt(now + 14 * kHour - 1000), 200},
-      {"UTC-12 and a clock a little behind", c.signedAt(now - 12 * kHour - kSkewMs + 5000), 200},
-      {"older than any time zone", c.signedAt(now - 12 * kHour - kSkewMs - 60000), 401},
-      {"later than any time zone", c.signedAt(now + 14 * kHour + kSkewMs + 60000), 401},
-      {"a day old", c.signedAt(now - 24 * kHour), 401},
+      {"device at UTC-12", {}, 200, -12 * kHour + 1000},
+      {"device at UTC+14", {}, 200, 14 * kHour - 1000},
+      {"UTC-12 and a clock a little behind", {}, 200, -12 * kHour - kSkewMs + 5000},
+      {"older than any time zone", {}, 401, -12 * kHour - kSkewMs - 60000},
+      {"later than any time zone", {}, 401, 14 * kHour + kSkewMs + 60000},
+      {"a day old", {}, 401, -24 * kHour},
       {"no application id", {std::nullopt, goodKey}, 401},
       {"another application id", {"A0000000000000", goodKey}, 401},
       {"no key", {m_dev.appId, std::nullopt}, 401},
@@ -51,7 +54,8 @@ TEST_P(SecurityTest, OnlyAValidSignedKeyFromARealTimeZoneIsAccepted) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    const Reply r = c.send("GET", c.baseUrl() + "/user", "", k.app, {});
+    const AppHeaders app = k.signedFromNow ? c.signedAt(service::nowUtcMs() + *k.signedFromNow) : k.app;
+    const Reply r = c.send("GET", c.baseUrl() + "/user", "", app, {});
     if (k.status == 200)
       EXPECT_EQ(r.status, 200) << r.body;
     else

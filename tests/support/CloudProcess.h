@@ -1,22 +1,19 @@
 #pragma once
 // The real orbit-hop-cloud as a child process: started with a configuration file and environment
-// overrides, ready once it has printed its "listening on" line.
-#include <sys/types.h>
-
+// overrides, ready once it has printed its "listening on" line (the address it bound, port 0 included).
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ChildProcess.h"
+
 namespace servicetest {
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
-
-// The environment of this process with the overrides applied, as NAME=VALUE texts.
-std::vector<std::string> environmentWith(const Environment& env);
-// An argv or envp array pointing into the texts, ending with a null.
-std::vector<char*> pointers(std::vector<std::string>& texts);
-// The whole file as text (empty when it cannot be read).
-std::string readFile(const std::string& path);
+using testsupport::Environment;
+using testsupport::environmentWith;
+using testsupport::pointers;
+using testsupport::readFile;
 
 struct Finished {
   int exitCode = -1;  // -1 when killed by a signal
@@ -34,19 +31,17 @@ class CloudProcess {
 
   const std::string& baseUrl() const { return m_baseUrl; }  // https://127.0.0.1:PORT/mcm/api
   std::string rootUrl() const;                                // https://127.0.0.1:PORT
-  pid_t pid() const { return m_pid; }
+  pid_t pid() const { return m_process->pid(); }
 
-  // Sends the signal and waits for the exit; the exit code, or -1 when a signal ended it.
+  // Sends the signal and waits for the exit (bounded); the exit code, or -1 when a signal ended it.
   int stop(int signal);
 
-  // Runs the program with these arguments to its end.
+  // Runs the program with these arguments to its end (bounded).
   static Finished run(const std::vector<std::string>& args, const Environment& env);
 
  private:
-  pid_t m_pid = -1;
-  int m_out = -1;
+  std::unique_ptr<testsupport::ChildProcess> m_process;
   std::string m_baseUrl;
-  bool m_running = false;
 };
 
 }  // namespace servicetest

@@ -1,22 +1,15 @@
 #include "GameProcess.h"
 
-#include "CloudProcess.h"
-
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
-#include <thread>
 
+#include "BoundedWait.h"
 
 namespace onlinetest {
-using servicetest::readFile;
+using testsupport::readFile;
 
 GameProcess::GameProcess(const Launch& launch, const std::string& dir, const std::string& name)
     : m_events(dir + "/" + name + ".events.jsonl"), m_log(dir + "/" + name + ".log") {
@@ -25,24 +18,8 @@ GameProcess::GameProcess(const Launch& launch, const std::string& dir, const std
                                    "--device-id", launch.deviceId, "--events", m_events};
   if (!launch.script.empty()) args.insert(args.end(), {"--script", launch.script});
   if (launch.autoplay) args.emplace_back("--autoplay");
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  std::vector<std::string> envTexts = servicetest::environmentWith(launch.env);
-  auto argv = servicetest::pointers(args);
-  auto envp = servicetest::pointers(envTexts);
-  const int rc = posix_spawn(&m_pid, ORBIT_HOP_BIN, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " ORBIT_HOP_BIN);
-  m_running = true;
-}
-
-GameProcess::~GameProcess() {
-  if (!m_running) return;
-  kill(m_pid, SIGKILL);
-  waitpid(m_pid, nullptr, 0);
+  args.insert(args.end(), launch.extraArgs.begin(), launch.extraArgs.end());
+  m_process = std::make_unique<testsupport::ChildProcess>(args, launch.env, testsupport::Output{false, m_log, {}});
 }
 
 Events GameProcess::events() const {
@@ -57,29 +34,12 @@ Events GameProcess::events() const {
 }
 
 bool GameProcess::waitFor(const std::function<bool(const Events&)>& done) {
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-  while (std::chrono::steady_clock::now() < guard) {
-    if (done(events())) return true;
-    int status = 0;
-    if (m_running && waitpid(m_pid, &status, WNOHANG) == m_pid) {
-      m_running = false;
-      m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      return done(events());
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  testsupport::waitUntil([&] { return !m_process->running() || done(events()); }, std::chrono::minutes(5),
+                         std::chrono::milliseconds(20));
+  return done(events());
 }
 
-int GameProcess::stop() {
-  if (!m_running) return m_exitCode;
-  kill(m_pid, SIGTERM);
-  int status = 0;
-  waitpid(m_pid, &status, 0);
-  m_running = false;
-  m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return m_exitCode;
-}
+int GameProcess::stop() { return m_process->stop(SIGTERM); }
 
 std::string GameProcess::log() const { return readFile(m_log); }
 

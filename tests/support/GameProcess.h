@@ -2,20 +2,21 @@
 // The real orbit-hop binary as a child process, headless and paced in real time so that replies of
 // a service arrive while it plays. The test reads its --events file as it grows, waits for what it
 // expects, and ends it the way a user would (SIGTERM quits like the quit control).
-#include <sys/types.h>
-
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "ChildProcess.h"
+
 namespace onlinetest {
 
 using Json = nlohmann::json;
 using Events = std::vector<Json>;
-using Environment = std::vector<std::pair<std::string, std::string>>;
+using testsupport::Environment;
 
 struct Launch {
   std::string config;    // --config
@@ -24,13 +25,14 @@ struct Launch {
   std::string script;    // --script, when not empty
   bool autoplay = false;
   Environment env;       // ORBIT_HOP_* overrides
+  std::vector<std::string> extraArgs;  // more options, e.g. --seed
 };
 
 class GameProcess {
  public:
   // Events and log go into `dir` under `name`.
   GameProcess(const Launch& launch, const std::string& dir, const std::string& name);
-  ~GameProcess();  // kills it if the test did not stop it
+  ~GameProcess() = default;  // the child is killed if the test did not stop it
   GameProcess(const GameProcess&) = delete;
   GameProcess& operator=(const GameProcess&) = delete;
 
@@ -39,16 +41,16 @@ class GameProcess {
   // Polls the events until `done` holds. False if the game ended first or a generous guard
   // (not a timing check: five minutes, where the flows take seconds) ran out.
   bool waitFor(const std::function<bool(const Events&)>& done);
-  // SIGTERM, then the exit code (-1 if a signal ended it); the exit code of a game that ended itself.
+  // SIGTERM, then the exit code (-1 if a signal ended it, or if it did not end within the guard and
+  // was killed); the exit code of a game that ended itself.
   int stop();
   std::string log() const;
+  const std::string& eventsFile() const { return m_events; }
 
  private:
-  pid_t m_pid = -1;
-  bool m_running = false;
-  int m_exitCode = -1;
   std::string m_events;
   std::string m_log;
+  std::unique_ptr<testsupport::ChildProcess> m_process;
 };
 
 // Helpers over an events list.

@@ -8,10 +8,10 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "TestCertificate.h"
+#include "TestThreads.h"
 
 struct RecordedRequest {
   std::string raw;      // request line, headers and body, as they came over the wire
@@ -39,7 +39,8 @@ class RecordingServer : public httplib::Server {
   std::string baseUrl() const { return "https://127.0.0.1:" + std::to_string(m_port); }
 
   std::vector<RecordedRequest> requests() const;
-  // For a responder that must never answer: blocks until the server stops.
+  // For a responder that must never answer: blocks until the server stops (or, as a guard against
+  // a test that never ends it, for a few minutes).
   void holdUntilStopped();
 
  private:
@@ -54,8 +55,20 @@ class RecordingServer : public httplib::Server {
   bool m_stopping = false;
   std::vector<RecordedRequest> m_requests;
   int m_port = 0;
-  std::thread m_thread;
+  testsupport::TestThreads m_acceptLoop;
 };
 
-// A port on 127.0.0.1 that nothing listens on (bound once and closed again).
-int UnusedPort();
+// A port on 127.0.0.1 that refuses connections for as long as this object lives: a socket bound to it
+// that never listens, so no other process can take the port in the meantime.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  int port() const { return m_port; }
+
+ private:
+  int m_fd = -1;
+  int m_port = 0;
+};

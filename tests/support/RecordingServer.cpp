@@ -88,9 +88,11 @@ RecordingServer::RecordingServer(const TestCertificate& certificate) : m_tls(std
   Post(".*", handler);
   m_port = bind_to_any_port("127.0.0.1");
   if (m_port <= 0) throw std::runtime_error("test server: no port");
-  m_thread = std::thread([this] { listen_after_bind(); });
+  m_acceptLoop.spawn([this] { listen_after_bind(); });
   // stop() is a no-op until the accept loop runs, and a server stopped too early would never end.
-  while (!is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!testsupport::waitUntil([this] { return is_running(); }, testsupport::kWaitGuard,
+                              std::chrono::milliseconds(1)))
+    throw std::runtime_error("test server: the accept loop never started");
 }
 
 RecordingServer::~RecordingServer() {
@@ -100,7 +102,7 @@ RecordingServer::~RecordingServer() {
   }
   m_released.notify_all();
   stop();
-  if (m_thread.joinable()) m_thread.join();
+  m_acceptLoop.joinAll();
 }
 
 void RecordingServer::setResponder(Responder responder) {
@@ -115,7 +117,7 @@ std::vector<RecordedRequest> RecordingServer::requests() const {
 
 void RecordingServer::holdUntilStopped() {
   std::unique_lock lock(m_mutex);
-  m_released.wait(lock, [this] { return m_stopping; });
+  m_released.wait_for(lock, testsupport::kWaitGuard, [this] { return m_stopping; });
 }
 
 void RecordingServer::record(const httplib::Request& request) {
@@ -151,15 +153,17 @@ bool RecordingServer::process_and_close_socket(socket_t sock) {
   return ok;
 }
 
-int UnusedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+RefusingPort::RefusingPort() : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
+  if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (m_fd >= 0) ::close(m_fd);
+    throw std::runtime_error("no port to refuse connections on");
+  }
+  m_port = ntohs(addr.sin_port);
 }
+
+RefusingPort::~RefusingPort() { ::close(m_fd); }

@@ -1,0 +1,38 @@
+#include "online/DiamondCount.h"
+
+#include <memory>
+#include <string>
+
+#include "game/UIManager.h"
+#include "online/UploadDiamondTask.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "tasks/TaskQueue.h"
+
+namespace {
+// Only the main thread changes diamonds; the number only ever grows, so equal marks mean no change.
+std::uint64_t s_changes = 0;
+}  // namespace
+
+int DiamondCount::Stored() { return platform::Prefs::current().getInt("DIAMOND", 0); }
+
+void DiamondCount::Change(int count) {
+  ++s_changes;
+  platform::Prefs& prefs = platform::Prefs::current();
+  prefs.setInt("DIAMOND", count);
+  prefs.flush();
+  if (UIManager::Instance) UIManager::Instance->ShowDiamonds(std::to_string(count));
+  HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::UploadDiamondTask>(count));
+}
+
+std::uint64_t DiamondCount::Mark() { return s_changes; }
+
+bool DiamondCount::FromService(int count, std::uint64_t mark) {
+  if (mark != s_changes) {
+    platform::Log::info("the service's diamond count " + std::to_string(count) +
+                        " came after a newer change on the device; the device keeps " + std::to_string(Stored()));
+    return false;
+  }
+  platform::Prefs::current().setInt("DIAMOND", count);
+  return true;
+}

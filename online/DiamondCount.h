@@ -1,0 +1,29 @@
+#pragma once
+// The diamonds the player owns, as this device keeps them. Every pickup, spend and reward changes
+// the stored "DIAMOND" at once (written to the prefs file), shows it and queues an upload of it,
+// so a count changed while the service is away or slow is neither lost nor spent twice.
+//
+// A reply of the service that carries a count still becomes the stored count, unless the device
+// changed the count after that reply's request went out: the newer count then stays, and the
+// upload that its change queued, which runs after the reply, sends it again.
+#include <cstdint>
+
+class DiamondCount {
+ public:
+  DiamondCount() = delete;
+
+  // The stored count, 0 when none is stored.
+  static int Stored();
+
+  // The device's new count: stored and written to disk, shown, and queued for upload.
+  static void Change(int count);
+
+  // Where the device's changes stand now; a job takes it when its request leaves (or, for an
+  // upload, when its change is made) and hands it back with the count its reply carries.
+  static std::uint64_t Mark();
+
+  // The count a reply of the service carries, for a request made at `mark`: stored (not yet
+  // written to disk: the job flushes with its other keys) unless the device has changed the count
+  // since. Returns whether it was taken.
+  static bool FromService(int count, std::uint64_t mark);
+};

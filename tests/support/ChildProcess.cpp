@@ -1,0 +1,132 @@
+#include "ChildProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace testsupport {
+
+std::vector<std::string> environmentWith(const Environment& env) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e; ++e) {
+    bool overridden = false;
+    for (const auto& [k, v] : env) overridden |= std::strncmp(*e, (k + "=").c_str(), k.size() + 1) == 0;
+    if (!overridden) out.emplace_back(*e);
+  }
+  for (const auto& [k, v] : env) out.push_back(k + "=" + v);
+  return out;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (auto& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream os;
+  os << in.rdbuf();
+  return os.str();
+}
+
+std::string readPipeUntil(int fd, const std::function<bool(const std::string&)>& enough,
+                          std::chrono::milliseconds guard) {
+  std::string text;
+  const auto deadline = std::chrono::steady_clock::now() + guard;
+  while (!enough(text)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+std::string readPipeLine(int fd) {
+  return readPipeUntil(fd, [](const std::string& text) { return text.find('\n') != std::string::npos; });
+}
+
+ChildProcess::ChildProcess(std::vector<std::string> argv, const Environment& env, const Output& output) {
+  int fds[2] = {-1, -1};
+  if (output.pipeStdout && pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (output.pipeStdout) {
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  } else {
+    const std::string out = output.stdoutPath.empty() ? "/dev/null" : output.stdoutPath;
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  if (output.stderrPath.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, output.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+  }
+  std::vector<std::string> envTexts = environmentWith(env);
+  auto args = pointers(argv);
+  auto envp = pointers(envTexts);
+  const int rc = posix_spawn(&m_pid, argv.front().c_str(), &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (output.pipeStdout) {
+    ::close(fds[1]);
+    m_pipe = fds[0];
+  }
+  if (rc != 0 && m_pipe >= 0) ::close(m_pipe);
+  if (rc != 0) throw std::runtime_error("cannot start " + argv.front() + ": " + std::strerror(rc));
+}
+
+ChildProcess::~ChildProcess() {
+  if (m_pipe >= 0) ::close(m_pipe);
+  if (m_exitCode) return;
+  ::kill(m_pid, SIGKILL);
+  int status = 0;
+  ::waitpid(m_pid, &status, 0);  // SIGKILL cannot be ignored: this returns
+}
+
+void ChildProcess::reaped(int status) { m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+bool ChildProcess::running() {
+  if (m_exitCode) return false;
+  int status = 0;
+  if (::waitpid(m_pid, &status, WNOHANG) == m_pid) reaped(status);
+  return !m_exitCode;
+}
+
+int ChildProcess::wait(std::chrono::milliseconds guard) {
+  const auto deadline = std::chrono::steady_clock::now() + guard;
+  while (running()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(m_pid, SIGKILL);
+      int status = 0;
+      ::waitpid(m_pid, &status, 0);
+      reaped(status);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return *m_exitCode;
+}
+
+int ChildProcess::stop(int signal, std::chrono::milliseconds guard) {
+  if (running()) ::kill(m_pid, signal);
+  return wait(guard);
+}
+
+}  // namespace testsupport
