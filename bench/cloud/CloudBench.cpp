@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -257,6 +258,12 @@ void durableUpdates(benchmark::State& state, const Target& target) {
     const double rate = static_cast<double>(acknowledged) / seconds;
     state.counters["durable_updates_per_s"] = rate;
     g_results["durable updates"][target.name].perSecond = rate;
+    if (target.name == "sqlite") {
+      // The write-ahead log right after the storm: it should stay near its bound, not grow with the run.
+      std::error_code ec;
+      const auto bytes = std::filesystem::file_size(g_sqlitePath + "-wal", ec);
+      g_results["wal after storm"][target.name].perSecond = ec ? -1.0 : static_cast<double>(bytes) / (1024 * 1024);
+    }
   }
 }
 
@@ -393,6 +400,7 @@ void printSummary() {
   row("https update p50 (us)", "https update", &Figures::p50us);
   row("https update p99 (us)", "https update", &Figures::p99us);
   row("durable updates per second", "durable updates", &Figures::perSecond);
+  row("sqlite WAL after the storm (MiB)", "wal after storm", &Figures::perSecond);
   row("held idle connections", "held idle", &Figures::perSecond);
   row("held slow connections", "held slow", &Figures::perSecond);
   row("held: top-12 p50 (us)", "held: top-12", &Figures::p50us);
