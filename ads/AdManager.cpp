@@ -69,8 +69,15 @@ void AdManager::OnAdInitialized() {
 }
 
 void AdManager::OnAdPlayable(const std::string& placement, bool playable) {
-  if (placement == bannerPlacementID && playable) m_ads->play(bannerPlacementID);
+  // The second placement is the launch video: shown once. The SDK fetches it again after the
+  // play, and showing that one too would cover the game every few seconds.
+  if (placement == bannerPlacementID && playable && !m_launchVideoShown) {
+    m_launchVideoShown = true;
+    m_ads->play(bannerPlacementID);
+  }
 }
+
+bool AdManager::RewardedAdReady() const { return m_ads && m_ads->isAdAvailable(placementID); }
 
 void AdManager::PlayRewardedAd() {
   if (m_ads && m_ads->isAdAvailable(placementID)) m_ads->play(placementID);

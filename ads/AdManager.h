@@ -21,6 +21,8 @@ class AdManager : public platform::Component {
 
   // Plays the rewarded video if the SDK has one ready; otherwise nothing happens.
   void PlayRewardedAd();
+  // Whether a rewarded video is ready to play now (the offer's button says so when it is not).
+  bool RewardedAdReady() const;
 
   // Read by tests and tools.
   platform::Ads* sdk() const { return m_ads.get(); }
@@ -43,4 +45,5 @@ class AdManager : public platform::Component {
   std::string bannerPlacementID;
 
   std::unique_ptr<platform::Ads> m_ads;
+  bool m_launchVideoShown = false;
 };

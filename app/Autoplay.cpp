@@ -20,7 +20,11 @@ class AutoplayBot {
   explicit AutoplayBot(platform::Engine& engine) : m_engine(engine) {}
   AutoplayStats stats;
 
-  void afterTick(std::uint64_t now) {
+  // Plans in ticks of game time, the clock the planets move by; nothing is planned while the game
+  // is held (a video plays over it), since nothing moves and a tap would reach nothing.
+  void afterTick() {
+    if (m_engine.held()) return;
+    const std::uint64_t now = m_engine.gameTickCount();
     platform::Input& input = m_engine.input();
     if (input.findVisible("start")) return input.queuePress("start");
     if (input.findVisible("restart")) return input.queuePress("restart");
@@ -90,6 +94,6 @@ class AutoplayBot {
 
 std::shared_ptr<const AutoplayStats> enableAutoplay(platform::Engine& engine) {
   auto bot = std::make_shared<AutoplayBot>(engine);
-  engine.addAfterDraw([bot](std::uint64_t tick) { bot->afterTick(tick); });
+  engine.addAfterDraw([bot](std::uint64_t) { bot->afterTick(); });
   return {bot, &bot->stats};
 }

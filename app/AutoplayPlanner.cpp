@@ -4,6 +4,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Physics.h"
+#include "playfield/BallMotion.h"
 #include "playfield/CameraFollow.h"
 #include "playfield/CameraView.h"
 #include "playfield/Stella.h"
@@ -91,13 +92,9 @@ AutoplayPlanner::Release AutoplayPlanner::plan(const circleBall& ball, const Gam
   m_outcomes = {};
   const int perOrbit = static_cast<int>(std::ceil(2 * 3.1415927f / (std::max(ball.speed, 0.1f) * dt)));
   for (int r = 1; r <= horizon; ++r) {
-    w = w + ball.speed * dt;
     const Vec2 planet = mine.at[static_cast<std::size_t>(r - 1)];
-    const Vec2 cur{std::cos(w) * radius + planet.x, std::sin(w) * radius + planet.y};
-    const Vec2 step = cur - previous;
-    const float length = step.length();
-    const Vec2 towards = length <= 0.00001f ? Vec2{} : Vec2{step.x / length, step.y / length};
-    const Vec2 velocity = (ball.speed * ball.PI) * towards * ball.adjust;
+    const Vec2 cur = BallMotion::OrbitOffset(w, ball.speed, dt, radius) + planet;
+    const Vec2 velocity = BallMotion::ReleaseVelocity(ball.speed, ball.PI, BallMotion::Towards(previous, cur), ball.adjust);
     previous = cur;
     const Outcome o = fly(cur, velocity, r, ball, goal, view.Left(), view.Right(), view.Bottom(), ticks);
     m_lands[static_cast<std::size_t>(r)] = o == Outcome::Landed;
@@ -131,13 +128,12 @@ AutoplayPlanner::Outcome AutoplayPlanner::fly(Vec2 pos, Vec2 velocity, int relea
                                               const GameObject* goal, float left, float right, float bottom0,
                                               int ticks) const {
   const platform::Engine& engine = platform::Engine::current();
-  // The collider goes off in the release tick and back on when its 0.1 s wait is over.
-  const int colliderOff = static_cast<int>(std::max(1.0, std::ceil(0.1 * engine.targetFrameRate() - 1e-6)));
+  // The collider goes off in the release tick and back on when its pause is over.
+  const int colliderOff = BallMotion::ColliderPauseTicks(engine.targetFrameRate());
   const float contact = m_ballRadius * m_scale;
   const float currentY = m_tracks[m_current].at[0].y;
   for (int k = releaseOffset + 1; k <= std::min(ticks, releaseOffset + kMaxFlight); ++k) {
-    velocity = velocity + ball.gravity;
-    pos = Vec2{pos.x + velocity.x, pos.y + velocity.y};
+    pos = BallMotion::FlightStep(pos, velocity, ball.gravity);
     const float wx = m_scale * pos.x, wy = m_scale * pos.y;
     const float bottom = bottom0 + (m_cameraY[static_cast<std::size_t>(k)] - m_cameraY[0]);
     if (wx < left + kEdgeMargin || wx > right - kEdgeMargin || wy < bottom + kEdgeMargin) return Outcome::Lost;

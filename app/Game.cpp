@@ -20,7 +20,7 @@
 #include "platform/Random.h"
 #include "platform/RunLoop.h"
 #ifdef ORBIT_HAVE_SDL
-#include "platform/Window.h"
+#include "platform/sdl/Window.h"
 #endif
 
 namespace app {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/PlayEffects.h"
 #include "app/SoundClips.h"
 #include "platform/Camera.h"
 #include "platform/Mesh.h"
@@ -47,25 +48,27 @@ void buildDiamond(GameObject& o) {
 }
 
 // The background: one large grid that the vertex effect sweeps with slow colour bands, and three
-// far discs whose single colours drift out of step. Both are tinted down to a night sky so the
-// planets' glow stands out. They hang under the camera, behind the playfield, so they fill the view
-// however high the climb goes.
+// scatters of small stars whose colours drift out of step. The grid is tinted down to a night sky
+// so the planets' glow stands out; nothing in it is round, so nothing reads as a planet. Both hang
+// under the camera, behind the playfield, and cover the whole view however high the climb goes.
 void buildBackground(Scene& scene, GameObject& camera) {
   GameObject& back = scene.create("background", &camera);
-  back.localPosition = {0, 0, 24};
+  back.localPosition = {0, 0, 16};
   back.addComponent<MeshFilter>(makeGridMesh(18, 30, 6, 10), Color{0.16f, 0.13f, 0.32f, 1});  // 77 vertices
   back.addComponent<ColorChangerVertex>();
-  struct FarDisc {
+  struct StarField {
     Vec3 at;
-    float radius;
+    int count;
+    float size;
   };
-  const FarDisc discs[] = {{{-4.2f, 6.5f, 20}, 1.6f}, {{5.0f, -1.5f, 20}, 2.4f}, {{-3.8f, -8.0f, 20}, 1.1f}};
+  const StarField fields[] = {{{-0.4f, 0.6f, 15}, 40, 0.10f}, {{0.5f, -0.3f, 15}, 40, 0.08f}, {{0.0f, -0.8f, 15}, 30, 0.13f}};
   int i = 0;
-  for (const FarDisc& d : discs) {
-    GameObject& disc = scene.create("backgroundDisc" + std::to_string(++i), &camera);
-    disc.localPosition = d.at;
-    disc.addComponent<MeshFilter>(makeDiscMesh(d.radius, 40), Color{0.13f, 0.11f, 0.22f, 1});
-    disc.addComponent<ColorChanger>();
+  for (const StarField& f : fields) {
+    GameObject& stars = scene.create("backgroundStars" + std::to_string(++i), &camera);
+    stars.localPosition = f.at;
+    stars.addComponent<MeshFilter>(makeStarsMesh(15, 26, f.count, f.size, static_cast<std::uint32_t>(i * 2654435761u)),
+                                   Color{0.75f, 0.75f, 0.85f, 0.8f});
+    stars.addComponent<ColorChanger>();
   }
 }
 
@@ -87,6 +90,8 @@ PlayfieldObjects buildPlayfield(Engine& engine) {
   assets.addClip("Sounds/jump", makeJumpClip());
   assets.addClip("Sounds/land", makeLandClip());
   assets.addClip("Sounds/diamond", makeDiamondClip());
+  assets.addClip("Sounds/loss", makeLossClip());
+  assets.addClip("Sounds/click", makeClickClip());
 
   GameObject& stellaRoot = scene.create("stellaRoot");
   stellaRoot.localPosition = {0, 0, 0};
@@ -97,9 +102,14 @@ PlayfieldObjects buildPlayfield(Engine& engine) {
   GameObject& camera = scene.create("Main Camera");
   camera.localPosition = {0, 0, -10};
   auto& cam = camera.addComponent<Camera>();
-  cam.fieldOfView = 60;
+  // A view of about +-470 units across: the course's +-300 plus the largest planet's orbiting
+  // diamond. The camera leads the landing planet by a margin so the planet to aim for, and the one
+  // after it, lie in the open area under the HUD band, and it catches up within half a second.
+  cam.fieldOfView = 80;
   cam.aspect = 9.0f / 16.0f;
-  camera.addComponent<CameraFollow>();
+  auto& follow = camera.addComponent<CameraFollow>();
+  follow.smooth = 4;
+  follow.lead = 2.0f;
   camera.addComponent<CameraView>();
   buildBackground(scene, camera);
 
@@ -120,6 +130,12 @@ PlayfieldObjects buildPlayfield(Engine& engine) {
   ball.jumpClip = assets.loadClip("Sounds/jump");
   ball.landClip = assets.loadClip("Sounds/land");
   ball.diamondClip = assets.loadClip("Sounds/diamond");
+
+  // The effects share the playfield's frame but not its root, so nothing that walks the planets
+  // (spawners, the autoplay) ever meets them.
+  GameObject& effects = scene.create("effects");
+  effects.localScale = stellaRoot.localScale;
+  effects.addComponent<PlayEffects>().player = &player;
 
   return {&stellaRoot, &player, &camera};
 }

@@ -27,10 +27,20 @@ class ScriptFeed {
   void queueUpTo(platform::Engine& engine, std::uint64_t tick) {
     while (m_next < m_actions.size() && m_actions[m_next].tick <= tick) {
       const ScriptAction& a = m_actions[m_next++];
-      if (a.kind == ScriptAction::Kind::Tap)
-        engine.input().queueTap();
-      else
-        engine.input().queuePress(a.control);
+      switch (a.kind) {
+        case ScriptAction::Kind::Tap:
+          engine.input().queueTap();
+          break;
+        case ScriptAction::Kind::Press:
+          engine.input().queuePress(a.control);
+          break;
+        case ScriptAction::Kind::Key:
+          engine.input().queueKey(a.key);
+          break;
+        case ScriptAction::Kind::FocusLost:
+          engine.input().queueFocusLost();
+          break;
+      }
     }
   }
 
@@ -44,7 +54,7 @@ class ScriptFeed {
 const std::vector<std::string>& knownControls() {
   static const std::vector<std::string> names = {
       "start", "restart", "continue",    "diamond-yes",       "diamond-no", "ad-yes",
-      "ad-no", "leaderboard", "leaderboard-close", "quit", "ad-skip",    "ad-cta"};
+      "ad-no", "leaderboard", "leaderboard-close", "quit", "ad-skip",    "ad-cta",    "resume"};
   return names;
 }
 
@@ -69,8 +79,20 @@ std::vector<ScriptAction> parseScript(const std::string& text, const std::string
       if (std::find(names.begin(), names.end(), w[2]) == names.end()) throw bad("no control is named '" + w[2] + "'");
       a.kind = ScriptAction::Kind::Press;
       a.control = w[2];
+    } else if (w.size() == 3 && w[1] == "key") {
+      a.kind = ScriptAction::Kind::Key;
+      if (w[2] == "main")
+        a.key = platform::Key::Main;
+      else if (w[2] == "back")
+        a.key = platform::Key::Back;
+      else if (w[2] == "mute")
+        a.key = platform::Key::Mute;
+      else
+        throw bad("no key is named '" + w[2] + "' (main, back, mute)");
+    } else if (w.size() == 2 && w[1] == "focus-lost") {
+      a.kind = ScriptAction::Kind::FocusLost;
     } else {
-      throw bad("expected 'TICK tap' or 'TICK press CONTROL'");
+      throw bad("expected 'TICK tap', 'TICK press CONTROL', 'TICK key KEY' or 'TICK focus-lost'");
     }
     actions.push_back(std::move(a));
   }

@@ -1,5 +1,6 @@
 #pragma once
-// Timed actions for a run (--script FILE), one a line: "TICK tap" or "TICK press CONTROL".
+// Timed actions for a run (--script FILE), one a line: "TICK tap", "TICK press CONTROL",
+// "TICK key main|back|mute" (Space or Enter, Escape, M) or "TICK focus-lost".
 // Blank lines and lines starting with '#' are skipped.
 #include <cstdint>
 #include <memory>
@@ -7,12 +8,14 @@
 #include <vector>
 
 #include "platform/Engine.h"
+#include "platform/Input.h"
 
 namespace app {
 
 struct ScriptAction {
   std::uint64_t tick = 0;  // the tick (numbered from 1, as in the events) in whose input step it lands
-  enum class Kind { Tap, Press } kind = Kind::Tap;
+  enum class Kind { Tap, Press, Key, FocusLost } kind = Kind::Tap;
+  platform::Key key = platform::Key::Main;  // for Key
   std::string control;  // for Press
 };
 

@@ -50,3 +50,17 @@ std::shared_ptr<platform::AudioClip> makeDiamondClip() {
     return 0.7 * std::sin(kTau * f * t) + 0.3 * std::sin(kTau * 2 * f * t);
   });
 }
+
+std::shared_ptr<platform::AudioClip> makeLossClip() {
+  // A slow fall from 520 to 130 Hz with a little vibrato: the run is over.
+  constexpr double len = 0.6, f0 = 520, f1 = 130;
+  return synth("loss", len, 4, [](double t) {
+    const double sweep = f0 * t + (f1 - f0) * t * t / (2 * len);
+    return std::sin(kTau * sweep + 0.6 * std::sin(kTau * 7 * t));
+  });
+}
+
+std::shared_ptr<platform::AudioClip> makeClickClip() {
+  // A short dry tick for a button press.
+  return synth("click", 0.04, 90, [](double t) { return std::sin(kTau * 1900 * t); });
+}

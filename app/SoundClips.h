@@ -1,5 +1,5 @@
 #pragma once
-// The game's three short sound effects, synthesised so the game needs no audio files.
+// The game's short sound effects, synthesised so the game needs no audio files.
 #include <memory>
 
 #include "platform/Sound.h"
@@ -7,3 +7,5 @@
 std::shared_ptr<platform::AudioClip> makeJumpClip();
 std::shared_ptr<platform::AudioClip> makeLandClip();
 std::shared_ptr<platform::AudioClip> makeDiamondClip();
+std::shared_ptr<platform::AudioClip> makeLossClip();
+std::shared_ptr<platform::AudioClip> makeClickClip();

@@ -1,5 +1,7 @@
 #include "app/Widgets.h"
 
+#include "platform/Engine.h"
+
 namespace app::widgets {
 
 platform::Text& text(platform::Scene& scene, platform::GameObject& parent, const std::string& name,
@@ -23,7 +25,12 @@ platform::GameObject& button(platform::Scene& scene, platform::GameObject& paren
   platform::GameObject& o = scene.create(controlName + "Button", &parent);
   o.localPosition = at;
   o.addComponent<platform::Image>(platform::Shape::RoundedRect, kButtonSize, color);
-  o.addComponent<platform::Control>(controlName, kButtonSize, std::move(onPress));
+  // Every button answers a press with a click, before whatever the press sets off.
+  std::shared_ptr<platform::AudioClip> click = platform::Engine::current().assets().loadClip("Sounds/click");
+  o.addComponent<platform::Control>(controlName, kButtonSize, [click, onPress = std::move(onPress)] {
+    if (click) platform::Engine::current().sound().play(*click);
+    if (onPress) onPress();
+  });
   text(scene, o, "label", {0, 0, 0}, label, 34);
   return o;
 }

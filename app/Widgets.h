@@ -15,6 +15,7 @@ inline constexpr platform::Color kButton{0.22f, 0.52f, 0.95f, 1};
 inline constexpr platform::Color kButtonQuiet{0.32f, 0.35f, 0.45f, 1};
 inline constexpr platform::Color kHighlight{1, 0.83f, 0.25f, 1};
 inline constexpr platform::Vec2 kButtonSize{300, 84};
+inline constexpr float kHudBandTop = 480, kHudBandHeight = 104;  // the HUD's band along the top edge
 
 platform::Text& text(platform::Scene& scene, platform::GameObject& parent, const std::string& name,
                      platform::Vec3 at, const std::string& content, float fontSize,

@@ -12,7 +12,7 @@
 #include "GameHarness.h"
 #include "platform/Input.h"
 #include "platform/Ui.h"
-#include "platform/Window.h"
+#include "platform/sdl/Window.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "cloud/ApiCloudMcm.h"
 
 #include "cloud/ApiCloudKey.h"
-#include "online/reqLogin.h"
+#include "cloud/reqLogin.h"
 #include "platform/JsonWriter.h"
 
 namespace {

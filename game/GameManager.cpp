@@ -107,6 +107,7 @@ void GameManager::UpdateHighScore() {
   platform::Events::emit(platform::EventRecord("landing").num("y", y).integer("score", m_currentScore));
   UIManager::Instance->currentText->text = std::to_string(m_currentScore) + " m";
   UIManager::Instance->highScoreText->text = std::to_string(best) + " m";
+  UIManager::Instance->ShowLanding(m_currentScore);
 }
 
 void GameManager::OnClickContinue() {

@@ -6,6 +6,7 @@
 #include "online/RankPanel.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
+#include "platform/Prefs.h"
 
 UIManager* UIManager::Instance = nullptr;
 
@@ -31,7 +32,36 @@ void UIManager::OnStart() {
   Show(RestartMenu, false);
 }
 
+void UIManager::update() {
+  if (m_cheerTicks > 0 && --m_cheerTicks == 0 && newBestCheer) newBestCheer->setActive(false);
+}
+
+void UIManager::BeginRun() {
+  m_runHeight = 0;
+  m_bestBeforeRun = platform::Prefs::current().getInt("HIGHSCORE", 0);
+  m_cheered = false;
+  if (currentText) currentText->text = "0 m";
+}
+
+void UIManager::ShowLanding(int score) {
+  m_runHeight = score;
+  if (m_cheered || m_runHeight <= m_bestBeforeRun || m_bestBeforeRun <= 0) return;
+  // The first time this run climbs past a best that was there before it: a short cheer.
+  m_cheered = true;
+  if (newBestCheer) {
+    newBestCheer->setActive(true);
+    m_cheerTicks = platform::Engine::current().targetFrameRate();
+  }
+}
+
 void UIManager::OnPlayerDead() {
+  const int best = platform::Prefs::current().getInt("HIGHSCORE", 0);
+  if (lossHeightText) lossHeightText->text = std::to_string(m_runHeight) + " m";
+  if (lossBestText) lossBestText->text = "BEST " + std::to_string(best) + " m";
+  if (lossNewBest) lossNewBest->setActive(m_runHeight > m_bestBeforeRun);
+  if (newBestCheer) newBestCheer->setActive(false);
+  m_cheerTicks = 0;
+  if (lossClip) platform::Engine::current().sound().play(*lossClip);
   Show(MainMenu, false);
   Show(RestartMenu, true);
 }
@@ -43,6 +73,7 @@ void UIManager::OnPlaying() {
 }
 
 void UIManager::StartGame() {
+  BeginRun();
   OnPlaying();
   GameManager::Instance->StartGame();
 }
@@ -53,6 +84,7 @@ void UIManager::ContinueGame() {
 }
 
 void UIManager::RestartGame() {
+  BeginRun();
   OnPlaying();
   GameManager::Instance->Restart();
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "online/Error.h"
+#include "cloud/Error.h"
 
 struct CreateUserRsp {
   std::optional<std::string> verificationToken;

@@ -23,9 +23,10 @@ std::int32_t decimalOrThrow(const std::string& text, const char* what) {
 }
 }  // namespace
 
+GetUserTask::GetUserTask() : m_diamondMark(DiamondCount::Mark()) {}
+
 void GetUserTask::PerformTask() {
   const std::string id = platform::Prefs::current().getString("USERID", "");
-  m_diamondMark = DiamondCount::Mark();
   m_exchange.Send(ApiCloudMcm::FindInstanceByID("user", id), [this](const std::string& ret) { onCallback(ret); });
 }
 

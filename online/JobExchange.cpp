@@ -18,15 +18,10 @@ void JobExchange::Send(std::unique_ptr<platform::HttpRequest> request, HttpProxy
     onReply("");
     return;
   }
-  proxy->startRoutine(AwaitReply(*this, *proxy, std::move(request), std::move(onReply)));
-}
-
-platform::Routine JobExchange::AwaitReply(JobExchange& self, HttpProxy& proxy,
-                                          std::unique_ptr<platform::HttpRequest> request, HttpProxy::Callback onReply) {
-  co_await platform::WaitUntilDone{*request};
-  self.m_status = request->status();
-  // Already complete: the proxy's routine runs through to the callback inside this call.
-  proxy.Post(std::move(request), std::move(onReply));
+  proxy->PostForReply(std::move(request), [this, onReply = std::move(onReply)](const HttpReply& reply) {
+    m_status = reply.status;
+    onReply(reply.text);
+  });
 }
 
 bool JobExchange::Handle(const std::function<bool()>& handling) {

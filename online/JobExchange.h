@@ -1,15 +1,13 @@
 #pragma once
-// One job's round trip to the cloud service, as the jobs share it: the request goes out and is
-// reported as a "request" event; once it has completed, its HTTP status is noted and it is handed
-// to HttpProxy::Post, whose routine (within the same tick) decides what the reply means and calls
-// the job back; the job's reply handling runs through Handle, which turns a reply that cannot be
-// read into a failed one and reports the outcome as a "reply" event.
+// One job's round trip to the cloud service, as the jobs share it: the request goes out through
+// HttpProxy and is reported as a "request" event; the proxy hands back the reply once, and the job's
+// handling of it runs through Handle, which turns a reply that cannot be read into a failed one and
+// reports the outcome, with the reply's status, as a "reply" event.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/Http.h"
-#include "platform/Routine.h"
 #include "tasks/HttpProxy.h"
 
 namespace HTTPTaskQueue {
@@ -34,9 +32,6 @@ class JobExchange {
   long status() const { return m_status; }
 
  private:
-  static platform::Routine AwaitReply(JobExchange& self, HttpProxy& proxy,
-                                      std::unique_ptr<platform::HttpRequest> request, HttpProxy::Callback onReply);
-
   std::string m_job;
   long m_status = 0;  // the reply's HTTP status; 0 while none has come or after a transport failure
 };

@@ -51,6 +51,9 @@ void RankPanel::UpdateView(int myIndex) {
     if (auto* layout = gridTrans->getComponent<platform::ColumnLayout>()) layout->update();
   }
 
+  // With no rows (offline, or no reply yet) the panel says so instead of standing empty.
+  if (platform::GameObject* note = gameObject().find("emptyNote"))
+    note->setActive(number == 1);
   setText(textOf(myName), platform::Prefs::current().getString("NAME", ""));
   setText(textOf(myScore), std::to_string(platform::Prefs::current().getInt("HIGHSCORE", 0)) + "m");
 }

@@ -1,6 +1,6 @@
 #include "online/ReqRegisterUser.h"
 
-#include "online/WireFields.h"
+#include "cloud/WireFields.h"
 
 std::string ToJson(const ReqRegisterUser& body) {
   platform::JsonWriter out;

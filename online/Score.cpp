@@ -1,6 +1,6 @@
 #include "online/Score.h"
 
-#include "online/WireFields.h"
+#include "cloud/WireFields.h"
 
 std::string ToJson(const Score& body) {
   platform::JsonWriter out;

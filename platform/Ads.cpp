@@ -148,6 +148,10 @@ struct Ads::State {
     const std::string placement = playing->placement;
     const AdFinishReport report{completed, playing->clicked};
     playing.reset();  // the video leaves the screen before anyone hears that it ended
+    engine.setHold(Engine::Hold::Video, false);
+    // As a real network does, the next video for the placement is fetched once one has been shown.
+    Placement& used = placements[placement];
+    if (!used.ready && !used.fillAt) used.fillAt = engine.tickCount() + fillDelayTicks();
     Log::info("ads: placement " + placement + " finished (" + (completed ? "completed" : "skipped") +
               (report.clicked ? ", clicked)" : ")"));
     Events::emit(EventRecord("ad")
@@ -170,6 +174,7 @@ Ads::~Ads() {
   m_state->engine.removePump(m_state->pumpId);
   // A video still showing leaves the screen with us; AdVideo skips objects the scene already freed.
   m_state->playing.reset();
+  m_state->engine.setHold(Engine::Hold::Video, false);
 }
 
 void Ads::initialise(const std::string& appId) {
@@ -235,6 +240,9 @@ void Ads::play(const std::string& placement) {
   s.playing.emplace(State::Playing{placement, s.engine.tickCount(), length, false, false,
                                    std::make_unique<AdVideo>(s.engine.scene(), placement, length, skipAfter, fps,
                                                              std::move(onSkip), std::move(onCta))});
+  // A full-screen video holds the whole game still until it ends, as the app would be in the
+  // background on a phone: no run may go on (or be lost) beneath it.
+  s.engine.setHold(Engine::Hold::Video, true);
   Log::info("ads: playing placement " + placement);
   Events::emit(EventRecord("ad").str("what", "play").str("placement", placement));
   State* raw = m_state.get();

@@ -63,6 +63,7 @@ class Ads {
   bool isAdAvailable(const std::string& placement) const;
   // Shows the placement's ad full screen and uses it up (ad-playable false follows); ad-finished
   // follows when it ends. Ignored, with a log line, if it is not available or a video is showing.
+  // The game is held still while it shows; once it has ended the next one is fetched.
   void play(const std::string& placement);
 
   // The house video now on screen, if any (its root object carries the Canvas).

@@ -9,7 +9,7 @@ Engine* g_current = nullptr;
 
 Engine::Engine() : m_sound(std::make_unique<SilentOutput>()), m_previous(g_current) {
   g_current = this;
-  m_scene = std::make_unique<Scene>();
+  m_scene = std::make_unique<Scene>(*this);
   m_pool = std::make_unique<ObjectPool>(*m_scene);
 }
 
@@ -27,23 +27,13 @@ Engine& Engine::current() {
 
 bool Engine::exists() { return g_current != nullptr; }
 
-int Engine::addPump(std::function<void()> pump) {
-  m_pumps.emplace_back(m_nextId, std::move(pump));
-  return m_nextId++;
-}
+int Engine::addPump(std::function<void()> pump) { return m_pumps.add(std::move(pump)); }
 
-void Engine::removePump(int id) {
-  std::erase_if(m_pumps, [id](const auto& p) { return p.first == id; });
-}
+void Engine::removePump(int id) { m_pumps.remove(id); }
 
-int Engine::addAfterDraw(std::function<void(std::uint64_t)> hook) {
-  m_afterDraw.emplace_back(m_nextId, std::move(hook));
-  return m_nextId++;
-}
+int Engine::addAfterDraw(std::function<void(std::uint64_t)> hook) { return m_afterDraw.add(std::move(hook)); }
 
-void Engine::removeAfterDraw(int id) {
-  std::erase_if(m_afterDraw, [id](const auto& h) { return h.first == id; });
-}
+void Engine::removeAfterDraw(int id) { m_afterDraw.remove(id); }
 
 int Engine::addQuitHook(std::function<void()> hook) {
   m_quitHooks.push_back(std::move(hook));
@@ -56,23 +46,35 @@ void Engine::runQuitHooks() {
   for (auto& h : m_quitHooks) h();
 }
 
+void Engine::setHold(Hold why, bool on) {
+  const auto bit = static_cast<unsigned>(why);
+  m_holds = on ? (m_holds | bit) : (m_holds & ~bit);
+}
+
 void Engine::tick() {
   ++m_tick;
-  m_time += static_cast<double>(deltaTime());
+  // Decided once per tick: a hold that begins or ends inside the tick takes effect in the next one.
+  const bool moving = !held();
+  if (moving) {
+    ++m_gameTick;
+    m_time += static_cast<double>(deltaTime());
+  }
   m_debug.clear();
 
   m_input.process();
   m_scene->runStartUps();
-  m_scene->runUpdates();
-  for (std::size_t i = 0; i < m_pumps.size(); ++i) m_pumps[i].second();
-  m_routines.resumeDue(m_tick);
-  m_tweens.step(deltaTime());
-  m_physics.reportContacts();
+  if (moving) m_scene->runUpdates();
+  m_pumps.run();
+  if (moving) {
+    m_routines.resumeDue(m_gameTick);
+    m_tweens.step(deltaTime());
+    m_physics.reportContacts();
+  }
   if (m_renderer) m_renderer->draw(*m_scene, m_debug);
-  for (std::size_t i = 0; i < m_afterDraw.size(); ++i) m_afterDraw[i].second(m_tick);
+  m_afterDraw.run(m_tick);
   // Objects made during the tick start before end-of-frame routines read them.
   m_scene->runStartUps();
-  m_routines.resumeEndOfFrame();
+  if (moving) m_routines.resumeEndOfFrame();
   m_scene->releaseDestroyed();
 }
 

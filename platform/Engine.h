@@ -2,12 +2,15 @@
 // The engine: owns the scene and every per-tick facility, and runs one tick in a fixed order:
 // input; start-ups due; per-frame steps; HTTP and ad events pumped; routines whose wait ended;
 // tweens; trigger contacts that began; draw; start-ups due again; end-of-frame routines.
+// While the game is held (a full-screen video, a pause) only input, start-ups, pumps and the draw
+// run: game time, per-frame steps, routines, tweens and contacts stand still.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/Assets.h"
+#include "platform/HookList.h"
 #include "platform/Input.h"
 #include "platform/Physics.h"
 #include "platform/Pool.h"
@@ -43,7 +46,8 @@ class Engine {
   void setRenderer(Renderer* r) { m_renderer = r; }
   Renderer* renderer() const { return m_renderer; }
 
-  // Called once per tick in the pump step (HTTP transfers, the ad stand-in). Returns an id.
+  // Called once per tick in the pump step (HTTP transfers, the ad stand-in). Returns an id. A pump
+  // may add or remove pumps (itself included) while it runs (HookList).
   int addPump(std::function<void()> pump);
   void removePump(int id);
   // Called after the draw step with the tick number (screenshots, scripts).
@@ -52,8 +56,17 @@ class Engine {
 
   void tick();
 
+  // Why the game is held still; several reasons may hold it at once.
+  enum class Hold : unsigned { Video = 1, Pause = 2 };
+  void setHold(Hold why, bool on);
+  bool held() const { return m_holds != 0; }
+  bool heldFor(Hold why) const { return (m_holds & static_cast<unsigned>(why)) != 0; }
+
   // Time.
+  // Loop ticks: every tick counts, held or not (events, scripts and screenshots use these).
   std::uint64_t tickCount() const { return m_tick; }
+  // Ticks of game time: only those in which the game moved (routine waits, planet motion).
+  std::uint64_t gameTickCount() const { return m_gameTick; }
   double time() const { return m_time; }
   double timeSinceLoad() const { return m_time - m_loadTime; }
   void markSceneLoaded() { m_loadTime = m_time; }
@@ -78,11 +91,12 @@ class Engine {
   DebugDraw m_debug;
   std::unique_ptr<SoundOutput> m_sound;
   Renderer* m_renderer = nullptr;
-  std::vector<std::pair<int, std::function<void()>>> m_pumps;
-  std::vector<std::pair<int, std::function<void(std::uint64_t)>>> m_afterDraw;
+  HookList<> m_pumps;
+  HookList<std::uint64_t> m_afterDraw;
   std::vector<std::function<void()>> m_quitHooks;
-  int m_nextId = 1;
   std::uint64_t m_tick = 0;
+  std::uint64_t m_gameTick = 0;
+  unsigned m_holds = 0;
   double m_time = 0;
   double m_loadTime = 0;
   int m_targetFrameRate = 60;

@@ -10,12 +10,15 @@
 namespace platform {
 
 Control::Control(std::string controlName, Vec2 sz, std::function<void()> onPress)
-    : size(sz), m_name(std::move(controlName)), m_onPress(std::move(onPress)) {
-  Engine::current().input().add(*this);
+    : size(sz), m_name(std::move(controlName)), m_onPress(std::move(onPress)) {}
+
+void Control::attached() {
+  m_input = &gameObject().scene().engine().input();
+  m_input->add(*this);
 }
 
 Control::~Control() {
-  if (Engine::exists()) Engine::current().input().remove(*this);
+  if (m_input) m_input->remove(*this);
 }
 
 void Input::remove(Control& c) { std::erase(m_controls, &c); }
@@ -36,6 +39,25 @@ bool Control::hit(Vec2 p) const {
 void Input::queuePointerDown(Vec2 canvasPoint) { m_pending.push_back({Pending::Point, canvasPoint, {}}); }
 void Input::queueTap() { m_pending.push_back({Pending::Tap, {}, {}}); }
 void Input::queuePress(std::string controlName) { m_pending.push_back({Pending::Press, {}, std::move(controlName)}); }
+void Input::queueKey(Key key) { m_pending.push_back({Pending::KeyDown, {}, {}, key}); }
+void Input::queueFocusLost() { m_pending.push_back({Pending::FocusLost, {}, {}}); }
+
+Control* Input::topmost(bool Control::*flag, const Control* overlay) const {
+  Control* top = nullptr;
+  for (Control* c : m_controls)
+    if (c->*flag && c->visible() && inside(*c, overlay)) top = c;
+  return top;
+}
+
+bool Input::pressGuarded(Control& c) {
+  if (guardedNow(c)) {
+    Log::info("press of '" + c.controlName() + "' ignored: it came right after the panel opened");
+    return false;
+  }
+  c.press();
+  m_ticksSinceInput = 0;
+  return true;
+}
 
 Control* Input::findVisible(const std::string& name) const {
   for (Control* c : m_controls)
@@ -63,13 +85,30 @@ bool Input::inside(const Control& c, const Control* overlay) {
   return !overlay || &rootOf(c.gameObject()) == &rootOf(overlay->gameObject());
 }
 
+bool Input::guarded(const Control& c) const {
+  // Asked between ticks, it counts the next tick's step of both counters.
+  return guardedAt(c.visibleTicks + 1, m_ticksSinceInput + 1);
+}
+
+bool Input::guardedAt(int visibleTicks, int ticksSinceInput) {
+  // The last input that was acted on came no later than the tick the control appeared, and
+  // both lie within the guard: this press is the tail of the gesture that opened the panel.
+  return visibleTicks <= kPressGuardTicks && ticksSinceInput <= kPressGuardTicks && ticksSinceInput >= visibleTicks;
+}
+
+bool Input::guardedNow(const Control& c) const { return guardedAt(c.visibleTicks, m_ticksSinceInput); }
+
 void Input::process() {
   m_down = false;
+  m_pauseAsked = false;
+  for (Control* c : m_controls) c->visibleTicks = c->visible() ? c->visibleTicks + 1 : 0;
+  ++m_ticksSinceInput;
   for (auto& p : m_pending) {
     const Control* overlay = modalOverlay();
     switch (p.kind) {
       case Pending::Tap:
         m_down = overlay == nullptr;
+        if (m_down) m_ticksSinceInput = 0;
         break;
       case Pending::Press:
         if (Control* c = findVisible(p.name); !c)
@@ -77,17 +116,36 @@ void Input::process() {
         else if (!inside(*c, overlay))
           Log::info("press of '" + p.name + "' ignored: an overlay covers it");
         else
-          c->press();
+          pressGuarded(*c);
+        break;
+      case Pending::FocusLost:
+        m_pauseAsked = true;
+        break;
+      case Pending::KeyDown:
+        if (p.key == Key::Mute) {
+          SoundOutput& sound = Engine::current().sound();
+          sound.setMuted(!sound.muted());
+          Log::info(sound.muted() ? "sound muted" : "sound on");
+        } else if (Control* c = topmost(p.key == Key::Main ? &Control::primary : &Control::back, overlay)) {
+          pressGuarded(*c);
+        } else if (p.key == Key::Main) {
+          m_down = overlay == nullptr;
+          if (m_down) m_ticksSinceInput = 0;
+        } else {
+          m_pauseAsked = overlay == nullptr;
+        }
         break;
       case Pending::Point: {
         // The topmost (last made) visible control under the point takes the press.
         Control* hitControl = nullptr;
         for (Control* c : m_controls)
           if (c->visible() && inside(*c, overlay) && c->hit(p.point)) hitControl = c;
-        if (hitControl)
-          hitControl->press();
-        else
+        if (hitControl) {
+          pressGuarded(*hitControl);
+        } else {
           m_down = overlay == nullptr;
+          if (m_down) m_ticksSinceInput = 0;
+        }
         break;
       }
     }

@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class Input;
+
 // A pressable widget. Its rectangle is in canvas units (see Canvas in Ui.h), centred on the object.
 class Control : public Component {
  public:
@@ -26,22 +28,51 @@ class Control : public Component {
   // A full-screen overlay (the house video): while it is visible, taps and presses of controls
   // outside its tree are swallowed, as nothing under it can be touched.
   bool modal = false;
+  // The control that Space, Enter or a pad's A presses, and the one that Escape or B presses,
+  // when it is the topmost visible such control.
+  bool primary = false;
+  bool back = false;
+  // Ticks in a row this control has been visible at the start of input processing.
+  int visibleTicks = 0;
+
+  void attached() override;
 
  private:
   std::string m_name;
   std::function<void()> m_onPress;
+  Input* m_input = nullptr;  // the engine's, once attached
+};
+
+// Keys and pad buttons the game answers, by what they mean to it.
+enum class Key {
+  Main,  // Space, Enter, a pad's A: presses the panel's main button, or taps
+  Back,  // Escape, a pad's B or Start: presses the panel's back button, or asks for a pause
+  Mute,  // M: sound off and on
 };
 
 class Input {
  public:
+  // A control that appeared fewer ticks ago than this ignores presses while the last input acted on
+  // came before it appeared and is as recent: the second half of a double tap that opened a panel
+  // does not answer it. Presses it ignores do not count as input, so a third tap is ignored too.
+  static constexpr int kPressGuardTicks = 15;
+
   // Backends and scripts queue what happened; the engine reads it at the start of the tick.
   void queuePointerDown(Vec2 canvasPoint);  // a mouse button or touch at a point
   void queueTap();                          // a tap that no control can take (space bar, script)
   void queuePress(std::string controlName); // a scripted press of a named control
+  void queueKey(Key key);
+  void queueFocusLost();                    // the window lost focus or was minimised
 
   // Runs at the start of a tick: hands presses to controls, the rest becomes the tap.
   void process();
   bool pointerWentDown() const { return m_down; }
+  // This tick a pause was asked for: a back key with nothing to go back to, or focus lost.
+  bool pauseAsked() const { return m_pauseAsked; }
+
+  // Whether a press on c in the next tick would be the tail of a burst that began before c was
+  // shown, and so be ignored.
+  bool guarded(const Control& c) const;
 
   // The visible control of that name, if any.
   Control* findVisible(const std::string& name) const;
@@ -55,12 +86,21 @@ class Input {
   static bool inside(const Control& c, const Control* overlay);
   std::vector<Control*> m_controls;  // in the order they were made: later ones lie on top
   struct Pending {
-    enum Kind { Point, Tap, Press } kind;
+    enum Kind { Point, Tap, Press, KeyDown, FocusLost } kind;
     Vec2 point;
     std::string name;
+    Key key = Key::Main;
   };
+  // The topmost visible control with the flag, that an overlay leaves pressable.
+  Control* topmost(bool Control::*flag, const Control* overlay) const;
+  // Presses c unless the guard keeps it; says whether it was pressed.
+  bool pressGuarded(Control& c);
+  bool guardedNow(const Control& c) const;  // the same, inside process()
+  static bool guardedAt(int visibleTicks, int ticksSinceInput);
   std::vector<Pending> m_pending;
   bool m_down = false;
+  bool m_pauseAsked = false;
+  int m_ticksSinceInput = 1 << 20;  // ticks since the last tap or press that was acted on
 };
 
 }  // namespace platform

@@ -37,5 +37,9 @@ class MeshFilter : public Component {
 std::shared_ptr<Mesh> makeGridMesh(float width, float height, int cols, int rows);
 // A disc as a fan of triangles around its centre.
 std::shared_ptr<Mesh> makeDiscMesh(float radius, int segments);
+// count small four-pointed stars (each a diamond of two triangles, starSize across) scattered over
+// a width x height rectangle centred on the origin. The scatter comes from seed alone, not from
+// the game's generator, so the sky is the same every launch and draws nothing from a run.
+std::shared_ptr<Mesh> makeStarsMesh(float width, float height, int count, float starSize, std::uint32_t seed);
 
 }  // namespace platform

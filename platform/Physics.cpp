@@ -15,10 +15,15 @@ bool bySerial(const std::pair<CircleCollider*, CircleCollider*>& x, const std::p
 }
 }  // namespace
 
-CircleCollider::CircleCollider(float r) : radius(r), serial(g_nextSerial++) { Engine::current().physics().add(*this); }
+CircleCollider::CircleCollider(float r) : radius(r), serial(g_nextSerial++) {}
+
+void CircleCollider::attached() {
+  m_physics = &gameObject().scene().engine().physics();
+  m_physics->add(*this);
+}
 
 CircleCollider::~CircleCollider() {
-  if (Engine::exists()) Engine::current().physics().remove(*this);
+  if (m_physics) m_physics->remove(*this);
 }
 
 float CircleCollider::worldRadius() const {

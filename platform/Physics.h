@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class Physics;
+
 class CircleCollider : public Component {
  public:
   explicit CircleCollider(float r = 0.5f);
@@ -21,6 +23,10 @@ class CircleCollider : public Component {
   // Order of creation; contacts are reported in this order so that runs repeat exactly.
   const std::uint64_t serial;
   void onEnabledChanged() override;
+  void attached() override;
+
+ private:
+  Physics* m_physics = nullptr;  // the engine's, once attached
 };
 
 class Physics {

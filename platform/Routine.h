@@ -71,6 +71,8 @@ struct WaitForEndOfFrame {
 // co_await WaitForSeconds{0.1f}: resumes at the first tick at which that much game time has passed.
 struct WaitForSeconds {
   float seconds;
+  // The wait in ticks at a frame rate: never early, and at least one tick.
+  static std::uint64_t ticksFor(float seconds, int frameRate);
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const noexcept;
   void await_resume() const noexcept {}

@@ -24,13 +24,16 @@ void WaitForEndOfFrame::await_suspend(Routine::Handle h) const noexcept {
   h.promise().wait = {WaitKind::EndOfFrame, 0, nullptr, Engine::current().routines().endOfFramePass()};
 }
 
+std::uint64_t WaitForSeconds::ticksFor(float seconds, int frameRate) {
+  // Counted in ticks of the frame rate, so a wait is exact in game time and never early; the small
+  // tolerance keeps 0.1 s at 60 Hz at 6 ticks despite rounding.
+  const double ticks = std::ceil(static_cast<double>(seconds) * frameRate - 1e-6);
+  return static_cast<std::uint64_t>(std::max(1.0, ticks));
+}
+
 void WaitForSeconds::await_suspend(Routine::Handle h) const noexcept {
   const Engine& e = Engine::current();
-  // Counted in ticks of the current frame rate, so a wait is exact in game time and never early;
-  // the small tolerance keeps 0.1 s at 60 Hz at 6 ticks despite rounding.
-  const double ticks = std::ceil(static_cast<double>(seconds) * e.targetFrameRate() - 1e-6);
-  const auto wait = static_cast<std::uint64_t>(std::max(1.0, ticks));
-  h.promise().wait = {WaitKind::Ticks, e.tickCount() + wait, nullptr, 0};
+  h.promise().wait = {WaitKind::Ticks, e.gameTickCount() + ticksFor(seconds, e.targetFrameRate()), nullptr, 0};
 }
 
 Routines::~Routines() {

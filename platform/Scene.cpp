@@ -8,7 +8,8 @@
 namespace platform {
 
 Component::~Component() {
-  if (Engine::exists()) Engine::current().routines().killOwnedBy(*this);
+  // Only a component on an object can have routines.
+  if (m_object) m_object->scene().engine().routines().killOwnedBy(*this);
 }
 
 void Component::setEnabled(bool on) {
@@ -19,7 +20,7 @@ void Component::setEnabled(bool on) {
 }
 
 void Component::startRoutine(Routine routine) {
-  Engine::current().routines().start(*this, std::move(routine));
+  gameObject().scene().engine().routines().start(*this, std::move(routine));
 }
 
 GameObject::GameObject(Scene& scene, std::string name)
@@ -109,13 +110,14 @@ void GameObject::attach(std::unique_ptr<Component> component) {
   Component* c = component.get();
   m_components.push_back(std::move(component));
   m_scene->m_startsPending = true;
+  c->attached();
   if (activeInHierarchy()) {
     c->m_awoken = true;
     c->awake();
   }
 }
 
-Scene::Scene() { m_objects.reserve(256); }
+Scene::Scene(Engine& engine) : m_engine(engine) { m_objects.reserve(256); }
 
 Scene::~Scene() {
   // Components may look at other objects while they go; release children before parents are
@@ -138,7 +140,7 @@ void Scene::destroy(GameObject& object) {
   object.m_destroyed = true;
   object.m_life->object = nullptr;
   m_hasDestroyed = true;
-  for (const auto& c : object.m_components) Engine::current().routines().killOwnedBy(*c);
+  for (const auto& c : object.m_components) m_engine.routines().killOwnedBy(*c);
   for (GameObject* child : object.m_children) destroy(*child);
 }
 

@@ -14,6 +14,7 @@
 
 namespace platform {
 
+class Engine;
 class Scene;
 class GameObject;
 class CircleCollider;
@@ -64,6 +65,9 @@ class Component {
   void startRoutine(Routine routine);
 
   // Hooks.
+  // Called once the component is on its object, before it wakes; facilities register here with
+  // the engine of the object's scene.
+  virtual void attached() {}
   virtual void awake() {}
   virtual void start() {}
   virtual void update() {}
@@ -165,7 +169,8 @@ T* Component::getComponent() const {
 // per-frame steps run.
 class Scene {
  public:
-  Scene();
+  // The engine that owns the scene; its facilities serve the scene's components.
+  explicit Scene(Engine& engine);
   ~Scene();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
@@ -178,6 +183,7 @@ class Scene {
   // The first active object with this name.
   GameObject* find(std::string_view name) const;
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
+  Engine& engine() const { return m_engine; }
 
   // Engine steps.
   void runStartUps();
@@ -187,6 +193,7 @@ class Scene {
  private:
   friend class GameObject;
   friend class Component;
+  Engine& m_engine;
   std::vector<std::unique_ptr<GameObject>> m_objects;
   bool m_hasDestroyed = false;
   // Set whenever a component may have become due to start, so idle ticks skip the scan.

@@ -7,7 +7,7 @@ namespace platform {
 void AudioSource::playOneShot(const AudioClip& clip) {
   ++plays;
   lastClip = clip.name;
-  Engine::current().sound().play(clip);
+  gameObject().scene().engine().sound().play(clip);
 }
 
 }  // namespace platform

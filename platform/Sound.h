@@ -20,9 +20,13 @@ class SoundOutput {
   virtual ~SoundOutput() = default;
   virtual void play(const AudioClip& clip) = 0;
   std::uint64_t played() const { return m_played; }
+  // Muted output counts what it is asked to play and plays nothing (the M key).
+  void setMuted(bool muted) { m_muted = muted; }
+  bool muted() const { return m_muted; }
 
  protected:
   std::uint64_t m_played = 0;
+  bool m_muted = false;
 };
 
 // Counts what would have played; used when there is no audio device, headless or muted.

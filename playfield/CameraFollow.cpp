@@ -12,6 +12,6 @@ void CameraFollow::update() {
   if (!gm || !gm->activeStella) return;
   platform::GameObject& cam = gameObject();
   const platform::Vec3 here = cam.worldPosition();
-  targetPos = {here.x, gm->activeStella->worldPosition().y, here.z};
+  targetPos = {here.x, gm->activeStella->worldPosition().y + lead, here.z};
   cam.setWorldPosition(Glide(here, targetPos.y, smooth, platform::Time::deltaTime()));
 }

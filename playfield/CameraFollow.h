@@ -6,6 +6,8 @@
 class CameraFollow : public platform::Component {
  public:
   float smooth = 1;
+  // World units the camera aims above the planet (the scene sets it to keep the way ahead in view).
+  float lead = 0;
 
   void update() override;
 

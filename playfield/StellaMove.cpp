@@ -32,13 +32,13 @@ void StellaMove::StartMotion() {
 // fits in std::function's own storage, so a new leg costs no allocation.
 void StellaMove::PingPongX(float from, float to, float time) {
   platform::Engine& e = platform::Engine::current();
-  m_x = {gameObject().localPosition.x, from, to, time, e.tickCount(), true};
+  m_x = {gameObject().localPosition.x, from, to, time, e.gameTickCount(), true};
   e.tweens().moveLocal(gameObject(), platform::TweenAxis::X, to, time, [this] { PingPongX(m_x.to, m_x.from, m_x.time); });
 }
 
 void StellaMove::PingPongY(float from, float to, float time) {
   platform::Engine& e = platform::Engine::current();
-  m_y = {gameObject().localPosition.y, from, to, time, e.tickCount(), true};
+  m_y = {gameObject().localPosition.y, from, to, time, e.gameTickCount(), true};
   e.tweens().moveLocal(gameObject(), platform::TweenAxis::Y, to, time, [this] { PingPongY(m_y.to, m_y.from, m_y.time); });
 }
 

@@ -20,7 +20,7 @@ class StellaMove : public platform::Component {
   // Starts the two endless legs from the current offsets and durations.
   void StartMotion();
 
-  // The planet's local x or y once the tweens have stepped in that tick (this one or a later one),
+  // The planet's local x or y once the tweens have stepped in that game tick (this one or a later one),
   // if its motion keeps running; the autoplay aims at moving planets with it. A planet that is not
   // moving stays where it is.
   float PredictX(std::uint64_t tick) const;

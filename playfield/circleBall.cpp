@@ -8,13 +8,13 @@
 #include "platform/Events.h"
 #include "platform/Physics.h"
 #include "platform/Time.h"
+#include "playfield/BallMotion.h"
 #include "playfield/CameraView.h"
 #include "playfield/DiamondSpawner.h"
 #include "playfield/Layers.h"
 #include "playfield/Stella.h"
 
 namespace {
-constexpr float kColliderPause = 0.1f;
 constexpr float kDegToRad = 3.1415927f / 180.0f;
 }  // namespace
 
@@ -61,19 +61,18 @@ void circleBall::update() {
   platform::GameObject& self = gameObject();
 
   if (platform::GameObject* planet = m_target.get()) {
-    w = w + speed * platform::Time::deltaTime();
-    x = std::cos(w) * radius;
-    y = std::sin(w) * radius;
+    const platform::Vec2 offset = BallMotion::OrbitOffset(w, speed, platform::Time::deltaTime(), radius);
+    x = offset.x;
+    y = offset.y;
     self.localPosition = platform::Vec3{x, y, 0} + planet->localPosition;
     const platform::Vec2 cur = self.localPosition.xy();
-    const platform::Vec2 step = cur - m_lastPos;
-    const float length = step.length();
-    towardsPos = length <= 0.00001f ? platform::Vec2{} : platform::Vec2{step.x / length, step.y / length};
+    towardsPos = BallMotion::Towards(m_lastPos, cur);
     m_lastPos = cur;
-    velocity = (speed * PI) * towardsPos * adjust;
+    velocity = BallMotion::ReleaseVelocity(speed, PI, towardsPos, adjust);
   } else {
-    velocity = velocity + gravity;
-    self.localPosition = self.localPosition + platform::Vec3{velocity.x, velocity.y, 0};
+    const platform::Vec2 moved = BallMotion::FlightStep(self.localPosition.xy(), velocity, gravity);
+    self.localPosition.x = moved.x;
+    self.localPosition.y = moved.y;
     CheckIsDie();
   }
 
@@ -94,7 +93,7 @@ void circleBall::CheckIsDie() {
 
 platform::Routine circleBall::DisableColliderForAWhile() {
   if (m_collider2D) m_collider2D->setEnabled(false);
-  co_await platform::WaitForSeconds{kColliderPause};
+  co_await platform::WaitForSeconds{BallMotion::kColliderPause};
   if (m_collider2D) m_collider2D->setEnabled(true);
 }
 

@@ -1,8 +1,7 @@
 #include "tasks/HttpProxy.h"
 
 #include "cloud/ApiCloudMcm.h"
-#include "online/Error.h"
-#include "platform/JsonWriter.h"
+#include "cloud/Error.h"
 #include "platform/Log.h"
 
 HttpProxy* HttpProxy::s_instance = nullptr;
@@ -20,8 +19,22 @@ void HttpProxy::Post(Request request, Callback callback) {
   startRoutine(RequestPost(std::move(request), std::move(callback)));
 }
 
+void HttpProxy::PostForReply(Request request, ReplyCallback onReply) {
+  startRoutine(AwaitReply(std::move(request), std::move(onReply)));
+}
+
 void HttpProxy::Login(const std::string& username, const std::string& password, Callback callback) {
   Post(ApiCloudMcm::LoginUser(username, password), std::move(callback));
+}
+
+platform::Routine HttpProxy::RequestPost(Request request, Callback callback) {
+  return AwaitReply(std::move(request), TextOnly(std::move(callback)));
+}
+
+HttpProxy::ReplyCallback HttpProxy::TextOnly(Callback callback) {
+  // An absent callback stays absent: the routine tells "no callback" apart (no warning then).
+  if (!callback) return nullptr;
+  return [callback = std::move(callback)](const HttpReply& reply) { callback(reply.text); };
 }
 
 std::string HttpProxy::FailureNotice(std::string_view errorCode, long status) {
@@ -33,28 +46,28 @@ std::string HttpProxy::FailureNotice(std::string_view errorCode, long status) {
   return "{\"error\":" + ToJson(error) + "}";
 }
 
-platform::Routine HttpProxy::RequestPost(Request request, Callback callback) {
+platform::Routine HttpProxy::AwaitReply(Request request, ReplyCallback onReply) {
   co_await platform::WaitUntilDone{*request};
+  const long status = request->status();
 
   if (const auto& error = request->error(); error && !error->empty()) {
     platform::Log::info("www is error!");
-    if (callback) callback(request->text());
+    if (onReply) onReply(HttpReply{status, request->text()});
     request.reset();
     co_return;
   }
 
   if (const auto code = request->responseHeader("X-Error-Code"); code && *code != "0") {
-    if (callback) {
+    if (onReply) {
       // Inserted as they are: valid JSON only when the header and the body are.
       platform::Log::warning(platform::Log::Excerpt("{\"XError\":" + *code + ",\"Text\":" + request->text() + "}"));
-      const std::string notice = FailureNotice(*code, request->status());
       request.reset();
-      callback(notice);
+      onReply(HttpReply{status, FailureNotice(*code, status)});
     }
     request.reset();
     co_return;
   }
 
-  if (callback) callback(request->text());
+  if (onReply) onReply(HttpReply{status, request->text()});
   request.reset();
 }

@@ -1,15 +1,11 @@
 #pragma once
-// The component through which every job sends its request and gets the reply text back. A routine
-// on this component waits for the request, decides what the reply means, hands the text to the
-// job's callback and releases the request. Every request reaches the callback (when one is given).
+// The component through which every job sends its request. One routine on this component waits for
+// the request, decides what the reply means, releases the request and hands the job its reply once.
 //
-// What a callback receives:
-// - success: the response body;
-// - a transport failure or a status of 400 and above: the body as it came ("www is error!" is
-//   logged first); an empty text after a transport failure;
-// - a reply whose "X-Error-Code" header is not "0": after the warning line, the failure notice
-//   (FailureNotice), an error object that every reader of records sees as the service's own error
-//   reply ({"error":{"name":"X-Error-Code",...}}), so the job stores nothing and finishes.
+// The text a job receives: the body on success; the body as it came after a transport failure or a
+// status of 400 and above ("www is error!" logged; empty after a transport failure); and for a reply
+// whose "X-Error-Code" header is not "0", after the warning line, the failure notice (FailureNotice):
+// an error object that every reader of records takes for the service's own error reply.
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,9 +15,16 @@
 #include "platform/Routine.h"
 #include "platform/Scene.h"
 
+// A finished exchange as the proxy hands it on.
+struct HttpReply {
+  long status = 0;   // the HTTP status; 0 when no reply came
+  std::string text;  // what the job reads (see above)
+};
+
 class HttpProxy : public platform::Component {
  public:
   using Callback = std::function<void(const std::string&)>;
+  using ReplyCallback = std::function<void(const HttpReply&)>;
   using Request = std::unique_ptr<platform::HttpRequest>;
 
   // None until the component has woken.
@@ -30,8 +33,10 @@ class HttpProxy : public platform::Component {
   ~HttpProxy() override;
   void awake() override;
 
-  // Starts the reply routine for this request on this component.
+  // Starts the reply routine for this request on this component; the callback gets the text.
   void Post(Request request, Callback callback);
+  // The same, handing on the status with the text.
+  void PostForReply(Request request, ReplyCallback onReply);
   // Builds the login request (ApiCloudMcm::LoginUser) and starts the routine for it.
   void Login(const std::string& username, const std::string& password, Callback callback);
   // Makes the routine without starting it; the caller starts it on HttpProxy::Instance().
@@ -43,5 +48,9 @@ class HttpProxy : public platform::Component {
   static constexpr std::string_view FailureNoticeName = "X-Error-Code";
 
  private:
+  // The one reply routine. Without a callback the reply is checked and dropped.
+  static platform::Routine AwaitReply(Request request, ReplyCallback onReply);
+  static ReplyCallback TextOnly(Callback callback);
+
   static HttpProxy* s_instance;
 };

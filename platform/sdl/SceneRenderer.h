@@ -8,7 +8,7 @@
 #include "platform/Mesh.h"
 #include "platform/Renderer.h"
 #include "platform/Ui.h"
-#include "platform/Window.h"
+#include "platform/sdl/Window.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SpriteCache.h"
 #include "platform/sdl/SurfaceRaster.h"

@@ -2,7 +2,7 @@
 // Reading back what a renderer drew, and writing it as PNG.
 #include <string>
 
-#include "platform/Window.h"
+#include "platform/sdl/Window.h"
 #include "platform/sdl/SdlHandles.h"
 
 namespace platform::sdl {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/Log.h"
-#include "platform/Window.h"
+#include "platform/sdl/Window.h"
 
 namespace platform::sdl {
 namespace {
@@ -59,6 +59,7 @@ SoundDevice::~SoundDevice() {
 
 void SoundDevice::play(const AudioClip& clip) {
   ++m_played;
+  if (m_muted) return;
   std::vector<float> samples = prepare(clip, m_rate);
   if (samples.empty()) return;
   SDL_LockAudioDevice(m_device);

@@ -1,5 +1,5 @@
-// The backend-neutral entry points of platform/Window.h that need no window of their own.
-#include "platform/Window.h"
+// The entry points of platform/sdl/Window.h that need no window of their own.
+#include "platform/sdl/Window.h"
 
 #include <algorithm>
 #include <stdexcept>

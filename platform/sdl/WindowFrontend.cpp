@@ -1,42 +1,8 @@
 #include "platform/sdl/WindowFrontend.h"
 
 #include "platform/Log.h"
-#include "platform/sdl/Screenshot.h"
 
 namespace platform::sdl {
-
-ScreenshotTaker::ScreenshotTaker(std::vector<ScreenshotRequest> requests, int width, int height, bool debug)
-    : m_pending(std::move(requests)), m_width(width), m_height(height), m_debug(debug) {}
-
-ScreenshotTaker::~ScreenshotTaker() {
-  for (const auto& r : m_pending)
-    Log::warning("screenshot " + r.path + " not taken: the run ended at tick " + std::to_string(m_lastTick) + ", before tick " +
-                 std::to_string(r.tick));
-}
-
-void ScreenshotTaker::afterDraw(Engine& engine, std::uint64_t tick) {
-  m_lastTick = tick;
-  const bool due = std::any_of(m_pending.begin(), m_pending.end(), [tick](const auto& r) { return r.tick == tick; });
-  if (due) {
-    SDL_Renderer* renderer = m_renderer;
-    if (m_scene) {
-      // This tick may have been one of a batch that did not draw.
-      if (m_scene->framesDrawn() == m_framesSeen) m_scene->draw(engine.scene(), engine.debug());
-    } else {
-      if (!m_offscreen) m_offscreen = std::make_unique<Offscreen>(m_width, m_height, m_debug);
-      if (m_offscreen->ok()) {
-        m_offscreen->scene().draw(engine.scene(), engine.debug());
-        SDL_RenderPresent(m_offscreen->sdlRenderer());
-        renderer = m_offscreen->sdlRenderer();
-      }
-    }
-    const Picture picture = renderer ? readPicture(renderer) : Picture{};
-    for (const auto& r : m_pending)
-      if (r.tick == tick && savePng(picture, r.path)) Log::info("screenshot " + r.path + " at tick " + std::to_string(tick));
-    std::erase_if(m_pending, [tick](const auto& r) { return r.tick == tick; });
-  }
-  if (m_scene) m_framesSeen = m_scene->framesDrawn();
-}
 
 WindowFrontend::WindowFrontend(Engine& engine, const WindowOptions& options) : m_options(options) {
   if (!options.headless) openWindow();
@@ -86,7 +52,38 @@ bool WindowFrontend::openWindow() {
   Log::info("window: " + std::to_string(w) + "x" + std::to_string(h) + " pixels, drawing with " + (info.name ? info.name : "?") +
             ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync" : ""));
   m_scene = std::make_unique<SceneRenderer>(m_renderer.get(), m_options.debug);
+  // A game controller's buttons play as the keys do; pads already plugged in arrive as "added".
+  m_pads = std::make_unique<SdlSubsystem>(SDL_INIT_GAMECONTROLLER);
+  if (!m_pads->ok()) Log::info(std::string("window: no game controller support (") + SDL_GetError() + ")");
   return true;
+}
+
+void WindowFrontend::toggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(m_window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (SDL_SetWindowFullscreen(m_window.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    Log::warning(std::string("window: cannot switch full screen (") + SDL_GetError() + ")");
+}
+
+void WindowFrontend::keyDown(Engine& engine, SDL_Keycode key) {
+  switch (key) {
+    case SDLK_SPACE:
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      engine.input().queueKey(Key::Main);
+      break;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:
+      engine.input().queueKey(Key::Back);
+      break;
+    case SDLK_m:
+      engine.input().queueKey(Key::Mute);
+      break;
+    case SDLK_F11:
+      toggleFullscreen();
+      break;
+    default:
+      break;
+  }
 }
 
 Vec2 WindowFrontend::toCanvas(float windowX, float windowY) const {
@@ -120,7 +117,27 @@ bool WindowFrontend::pollEvents(Engine& engine) {
         break;
       }
       case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_SPACE && !e.key.repeat) engine.input().queueTap();
+        if (!e.key.repeat) keyDown(engine, e.key.keysym.sym);
+        break;
+      case SDL_WINDOWEVENT:
+        // Away from the game: a run in play pauses rather than going on unseen.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+          engine.input().queueFocusLost();
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        engine.input().queueFocusLost();
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+          Log::info(std::string("game controller: ") + (SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "?"));
+          m_openPads.emplace_back(pad);
+        }
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A)
+          engine.input().queueKey(Key::Main);
+        else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B || e.cbutton.button == SDL_CONTROLLER_BUTTON_START)
+          engine.input().queueKey(Key::Back);
         break;
       default:
         break;

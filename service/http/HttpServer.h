@@ -15,7 +15,7 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "service/http/ConnectionTable.h"
-#include "service/http/HttpLimits.h"
+#include "service/setup/HttpLimits.h"
 #include "service/http/HttpSession.h"
 #include "service/http/TlsContext.h"
 

@@ -15,7 +15,7 @@
 #include <boost/beast/ssl/ssl_stream.hpp>
 
 #include "service/http/ConnectionTable.h"
-#include "service/http/HttpLimits.h"
+#include "service/setup/HttpLimits.h"
 #include "service/http/HttpRequest.h"
 #include "service/http/HttpResponse.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "service/http/HttpLimits.h"
+#include "service/setup/HttpLimits.h"
 
 namespace service {
 

@@ -162,10 +162,10 @@ TEST(AdsSdk, EveryWayAVideoEndsReportsWhatHappened) {
     // The video has left the screen and the used-up placement cannot be played again.
     EXPECT_FALSE(sdk.ads.showing()) << c.name;
     EXPECT_EQ(sdk.engine.input().findVisible("ad-cta"), nullptr) << c.name;
-    sdk.engine.tick();
-    for (const auto& o : sdk.engine.scene().objects()) EXPECT_NE(o->name(), "AdVideo") << c.name;
     sdk.ads.play("REWARD");
     EXPECT_FALSE(sdk.ads.showing()) << c.name;
+    sdk.engine.tick();
+    for (const auto& o : sdk.engine.scene().objects()) EXPECT_NE(o->name(), "AdVideo") << c.name;
   }
 }
 

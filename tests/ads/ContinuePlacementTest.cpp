@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "PressAsAPerson.h"
 #include "ads/AdManager.h"
 #include "app/GameScene.h"
 #include "game/GameManager.h"
@@ -61,10 +62,7 @@ class ContinuePlacement : public ::testing::Test {
     for (int i = 0; i < limit && !done(); ++i) engine->tick();
     return done();
   }
-  void press(const std::string& control) {
-    engine->input().queuePress(control);
-    engine->tick();
-  }
+  void press(const std::string& control) { testsupport::pressAsAPerson(*engine, control); }
 
   std::filesystem::path prefsPath;
   platform::Prefs prefs;

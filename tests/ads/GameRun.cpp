@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -63,6 +64,12 @@ std::optional<GameEvent> GameRunResult::first(const std::string& name, std::uint
                                               const std::string& value) const {
   for (const auto& e : events)
     if (e.tick > afterTick && e.is(name, key, value)) return e;
+  return std::nullopt;
+}
+
+std::optional<GameEvent> GameRunResult::firstOf(const std::vector<std::string>& names, std::uint64_t afterTick) const {
+  for (const auto& e : events)
+    if (e.tick > afterTick && std::find(names.begin(), names.end(), e.event) != names.end()) return e;
   return std::nullopt;
 }
 

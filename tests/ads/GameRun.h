@@ -29,6 +29,8 @@ struct GameRunResult {
   std::optional<GameEvent> first(const std::string& name, std::uint64_t afterTick = 0, const std::string& key = {},
                                  const std::string& value = {}) const;
   std::optional<GameEvent> last(const std::string& name, std::uint64_t beforeTick = UINT64_MAX) const;
+  // The first event after the tick with any of these names, if any.
+  std::optional<GameEvent> firstOf(const std::vector<std::string>& names, std::uint64_t afterTick) const;
   std::string eventsText() const;
 
   // What a run left behind: its events file and log.

@@ -33,9 +33,10 @@ std::string config(double fillRate = 1.0, int videoSeconds = 2) {
          "\nfill_rate = " + std::to_string(fillRate) + "\n";
 }
 
-// Start, fall onto the first planet, tap it off the view, then open the offer and accept it.
-const std::string kLoseThenAccept = "200 press start\n230 tap\n260 press continue\n270 press ad-yes\n";
-constexpr std::uint64_t kAccepted = 270;
+// Start, fall onto the first planet, tap it off the view, then open the offer and accept it once
+// the offer takes presses (a press right after the one that opened it would be ignored).
+const std::string kLoseThenAccept = "200 press start\n230 tap\n260 press continue\n280 press ad-yes\n";
+constexpr std::uint64_t kAccepted = 280;
 
 // The run up to the accepted offer is the same in every case.
 void expectLostWithoutDiamonds(const GameRunResult& r) {
@@ -66,9 +67,9 @@ TEST(RewardedContinue, AFinishedVideoPaysByHowItEndedAndContinuesTheRun) {
     const char* diamonds;  // the count shown, or null for none
   } const cases[] = {
       {"watched to the end", "", kAccepted + 120, true, false, "1"},
-      {"call to action, then watched", "300 press ad-cta\n", kAccepted + 120, true, true, "2"},
-      {"call to action, then skipped", "300 press ad-cta\n340 press ad-skip\n", 340, false, true, "2"},
-      {"skipped", "340 press ad-skip\n", 340, false, false, nullptr},
+      {"call to action, then watched", "310 press ad-cta\n", kAccepted + 120, true, true, "2"},
+      {"call to action, then skipped", "310 press ad-cta\n350 press ad-skip\n", 350, false, true, "2"},
+      {"skipped", "350 press ad-skip\n", 350, false, false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +137,7 @@ TEST(RewardedContinue, AFinishedVideoPaysByHowItEndedAndContinuesTheRun) {
 
 TEST(RewardedContinue, WithNoVideoReadyAcceptingDoesNothingAndTheOfferStays) {
   GameRun game;
-  const GameRunResult r = game.run(config(0.0), kLoseThenAccept + "280 press ad-yes\n330 tap\n", 450);
+  const GameRunResult r = game.run(config(0.0), kLoseThenAccept + "300 press ad-yes\n340 tap\n", 450);
   expectLostWithoutDiamonds(r);
   EXPECT_TRUE(r.all("ad", "what", "playable").empty()) << r.eventsText();
   EXPECT_TRUE(r.all("ad", "what", "play").empty()) << r.eventsText();
@@ -194,7 +195,7 @@ TEST(RewardedContinue, NothingBeneathThePlayingVideoCanBePressedOrTapped) {
   GameRun game;
   // A refusal of the covered offer and taps while the video plays reach nothing; the clicked
   // video then pays 2 and continues the run.
-  const GameRunResult r = game.run(config(), kLoseThenAccept + "300 press ad-cta\n310 tap\n320 press ad-no\n", 500);
+  const GameRunResult r = game.run(config(), kLoseThenAccept + "310 press ad-cta\n320 tap\n330 press ad-no\n", 500);
   expectLostWithoutDiamonds(r);
   const auto finished = r.first("ad", kAccepted, "what", "finished");
   ASSERT_TRUE(finished.has_value()) << r.eventsText();
@@ -224,7 +225,7 @@ TEST(RewardedContinue, TheRewardIsUploadedOnceAndTheServiceCountBecomesTheStored
        << "placementID = \"" << kRewarded << "\"\nbannerPlacementID = \"" << kSecond << "\"\n"
        << "[ads]\nfill_delay_ms = 500\nvideo_seconds = 2\nskip_after_seconds = 1\n";
   std::ofstream(game.dir() / "game.toml") << toml.str();
-  std::ofstream(game.dir() / "script.txt") << kLoseThenAccept << "300 press ad-cta\n";
+  std::ofstream(game.dir() / "script.txt") << kLoseThenAccept << "310 press ad-cta\n";
   onlinetest::Launch launch;
   launch.config = (game.dir() / "game.toml").string();
   launch.prefs = game.prefsFile();

@@ -146,6 +146,47 @@ TEST_F(HttpProxyTest, EveryKindOfReplyReachesTheCallbackOnce) {
   }
 }
 
+TEST_F(HttpProxyTest, PostForReplyHandsOnTheStatusWithTheTextOnce) {
+  const RefusingPort refused;
+  const std::string refusedBase = "https://127.0.0.1:" + std::to_string(refused.port());
+  struct Case {
+    std::string name;
+    std::string base;
+    int status;              // what the server answers with
+    std::string errorCode;   // empty: no X-Error-Code header
+    std::string body;
+    long handedStatus;       // the status the job gets (0: no reply came)
+    std::string handedText;  // "<notice>": the failure notice
+  };
+  const std::string record = R"({"id":"u1","score":"12"})";
+  const Case cases[] = {
+      {"success", server.baseUrl(), 200, "", record, 200, record},
+      {"X-Error-Code 7", server.baseUrl(), 200, "7", record, 200, "<notice>"},
+      {"401 with a body", server.baseUrl(), 401, "", R"({"error":{}})", 401, R"({"error":{}})"},
+      {"refused connection", refusedBase, 0, "", "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseCloudSettings(c.base, cert.certFile());
+    server.setResponder([&c](const httplib::Request&, httplib::Response& res) {
+      res.status = c.status;
+      if (!c.errorCode.empty()) res.set_header("X-Error-Code", c.errorCode);
+      res.set_content(c.body, "application/json");
+    });
+    std::vector<HttpReply> handed;
+    proxy.PostForReply(ApiCloudMcm::FindInstanceByID("user", "u1"),
+                       [&](const HttpReply& reply) { handed.push_back(reply); });
+    // One routine waits for the request and hands the reply on; nothing waits on it a second time.
+    EXPECT_EQ(engine.routines().running(), 1u);
+    tickUntil([&] { return idle(); });
+    for (int i = 0; i < 5; ++i) engine.tick();
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].status, c.handedStatus);
+    EXPECT_EQ(handed[0].text, c.handedText == "<notice>" ? HttpProxy::FailureNotice(c.errorCode, c.status) : c.handedText);
+    EXPECT_EQ(platform::HttpRequest::inFlight(), 0u);
+  }
+}
+
 TEST_F(HttpProxyTest, WithoutACallbackTheReplyIsDroppedAndTheRequestReleased) {
   for (const std::string code : {"", "7"}) {
     logs.clear();

@@ -6,7 +6,7 @@
 
 #include "online/ReqRegisterUser.h"
 #include "online/Score.h"
-#include "online/reqLogin.h"
+#include "cloud/reqLogin.h"
 
 using platform::JsonWriter;
 

@@ -7,7 +7,7 @@
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Ui.h"
-#include "platform/Window.h"
+#include "platform/sdl/Window.h"
 
 namespace drawtest {
 

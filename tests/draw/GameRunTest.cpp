@@ -10,7 +10,7 @@
 #include <string>
 
 #include "VirtualDisplay.h"
-#include "platform/Window.h"
+#include "platform/sdl/Window.h"
 
 namespace {
 

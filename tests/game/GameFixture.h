@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "PressAsAPerson.h"
 #include "app/GameScene.h"
 #include "game/GameManager.h"
 #include "game/UIManager.h"
@@ -49,10 +50,7 @@ class GameFixture : public ::testing::Test {
 
   GameManager& gm() { return *scene.gameManager; }
   UIManager& ui() { return *scene.ui; }
-  void press(const std::string& control) {
-    engine->input().queuePress(control);
-    engine->tick();
-  }
+  void press(const std::string& control) { testsupport::pressAsAPerson(*engine, control); }
   void ticks(int n) {
     for (int i = 0; i < n; ++i) engine->tick();
   }

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "GameFixture.h"
+#include "ads/AdManager.h"
+#include "platform/Ui.h"
 #include "game/Set60Fps.h"
 #include "tasks/TaskQueue.h"
 #include "platform/Camera.h"
@@ -304,5 +306,41 @@ TEST(GameSingletons, AreClearedWhenTheirComponentsGo) {
     engine.reset();
     EXPECT_EQ(GameManager::Instance, nullptr);
     EXPECT_EQ(UIManager::Instance, nullptr);
+  }
+}
+
+TEST_F(GameFlowTest, ASecondVideoContinueInOneLaunchWorksAndTheButtonSaysWhenNoneIsReady) {
+  const auto watchLabel = [this] {
+    return ui().ADContinuePanel->find("ad-yesButton/label")->getComponent<platform::Text>()->text;
+  };
+  const auto continues = [] {
+    const std::string& events = platform::Events::memory();
+    std::size_t n = 0;
+    for (std::size_t at = events.find("\"how\":\"video\""); at != std::string::npos;
+         at = events.find("\"how\":\"video\"", at + 1))
+      ++n;
+    return n;
+  };
+  press("start");
+  for (std::size_t round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("video " + std::to_string(round));
+    prefs->setInt("DIAMOND", 0);  // a reward must not turn the next offer into the diamond one
+    loseRun();
+    press("continue");
+    ASSERT_TRUE(ui().ADContinuePanel->activeSelf());
+    // The first offer opens before the first video has filled; the second right after a play.
+    EXPECT_EQ(watchLabel(), "Video loading...");
+    // Wait for the fill, and for the launch video that may play meanwhile.
+    int waited = 0;
+    while ((!AdManager::Instance->RewardedAdReady() || engine->held()) && waited++ < 60 * 60) engine->tick();
+    ASSERT_TRUE(AdManager::Instance->RewardedAdReady()) << "the stand-in fetches a video again";
+    engine->tick();
+    EXPECT_EQ(watchLabel(), "Watch");
+    press("ad-yes");
+    ASSERT_TRUE(engine->held()) << "the video holds the game";
+    for (int i = 0; i < 60 * 60 && engine->held(); ++i) engine->tick();
+    EXPECT_EQ(continues(), round);
+    EXPECT_TRUE(gm().isPlaying);
+    EXPECT_FALSE(ui().ADContinuePanel->activeSelf());
   }
 }

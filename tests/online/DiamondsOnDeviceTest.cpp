@@ -12,6 +12,7 @@
 
 #include "CloudTestSupport.h"
 #include "JobFixture.h"
+#include "PressAsAPerson.h"
 #include "app/Autoplay.h"
 #include "game/GameManager.h"
 #include "game/UIManager.h"
@@ -46,10 +47,7 @@ class DiamondsOnDevice : public JobFixture {
     gate.letGo(1 << 20);  // nothing the server holds may outlast the test, also after a failed check
     JobFixture::TearDown();
   }
-  void press(const std::string& control) {
-    engine->input().queuePress(control);
-    engine->tick();
-  }
+  void press(const std::string& control) { testsupport::pressAsAPerson(*engine, control); }
   // A diamond put on the ball, collected through the ball's own contact.
   void collectDiamond() {
     platform::GameObject& diamond = DiamondSpawner::Instance().Add();

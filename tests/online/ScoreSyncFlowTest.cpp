@@ -93,12 +93,13 @@ TEST(ScoreSyncFlow, DiamondsAreShownAndStoredAtOnceAndAContinueSpendsOne) {
   }
 
   // Taps that soon lose the ball, and a diamond continue after each loss, until no diamond is
-  // left and the video offer opens instead (presses of hidden controls are ignored).
+  // left and the video offer opens instead (presses of hidden controls are ignored, and so is a
+  // press sooner than 16 ticks after the one that opened its panel).
   std::vector<std::string> script = {"2 press start"};
-  for (int t = 20; t < 6000; t += 40) {
+  for (int t = 20; t < 9000; t += 60) {
     script.push_back(std::to_string(t) + " tap");
     script.push_back(std::to_string(t + 15) + " press continue");
-    script.push_back(std::to_string(t + 25) + " press diamond-yes");
+    script.push_back(std::to_string(t + 35) + " press diamond-yes");
   }
   Launch launch = service.launch(prefs, "spender");
   launch.script = writeScript(service.file("spend.script"), script);
@@ -115,20 +116,20 @@ TEST(ScoreSyncFlow, DiamondsAreShownAndStoredAtOnceAndAContinueSpendsOne) {
   })) << game.log();
   EXPECT_EQ(game.stop(), 0);
 
-  // Replay the count on the device: the record read sets it unless a pickup or continue came while
-  // it was on its way, every pickup adds one and every continue spends one at once, and the
-  // service's replies, echoing what was sent, change nothing.
+  // Replay the count on the device: the record read, queued at launch, sets it unless a pickup or
+  // continue came after the launch (their uploads queue behind the read, which cannot carry them),
+  // every pickup adds one and every continue spends one at once, and the service's replies,
+  // echoing what was sent, change nothing.
   int stored = kOwned;
   int shown = -1;
   int continues = 0;
-  bool changedDuringRead = false;
+  bool changedSinceLaunch = false;
   std::deque<int> sent;
   for (const Json& e : seen) {
     const std::string what = e["event"];
     if (what == "diamonds") shown = e["count"];
-    if (what == "request" && e["job"] == "GetUserTask") changedDuringRead = false;
-    if (what == "reply" && e["job"] == "GetUserTask" && !changedDuringRead) stored = kOwned;
-    if (what == "diamond-collected" || what == "continue") changedDuringRead = true;
+    if (what == "reply" && e["job"] == "GetUserTask" && !changedSinceLaunch) stored = kOwned;
+    if (what == "diamond-collected" || what == "continue") changedSinceLaunch = true;
     if (what == "diamond-collected") {
       EXPECT_EQ(e["count"], stored + 1) << "a pickup adds one to the stored count at once";
       stored = e["count"];
@@ -142,7 +143,7 @@ TEST(ScoreSyncFlow, DiamondsAreShownAndStoredAtOnceAndAContinueSpendsOne) {
     }
     if (what == "reply" && e["job"] == "UploadDiamondTask") {
       ASSERT_TRUE(e["ok"]);
-      ASSERT_FALSE(sent.empty());
+      ASSERT_FALSE(sent.empty()) << "a reply to an upload of no change, at " << e.dump() << "\n" << Json(seen).dump();
       sent.pop_front();
     }
     if (what == "menu" && e["name"] == "ADContinuePanel" && e["shown"] == true) {

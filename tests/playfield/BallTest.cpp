@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "PlayfieldFixture.h"
+#include "platform/Camera.h"
 #include "platform/Physics.h"
+#include "playfield/BallMotion.h"
 #include "playfield/CameraView.h"
 #include "playfield/StellaSpawner.h"
 
@@ -92,7 +94,49 @@ TEST_F(BallFlight, OrbitTakesTheSameTimeAtAnyFrameRateAndReleasesAt12566) {
   }
 }
 
+TEST_F(BallFlight, MovesExactlyAsTheSharedMotionModelPredicts) {
+  // The built-in player predicts the ball with BallMotion; the ball must fly it to the last bit.
+  gm->StartGame();
+  engine.tick();
+  platform::GameObject* planet = gm->lastOne();
+  ASSERT_NE(planet, nullptr);
+  objects.player->localPosition = planet->localPosition + Vec3{0, 200, 0};
+  ball().velocity = {0, 0};
+  while (!ball().target()) engine.tick();
+
+  float w = ball().w;
+  platform::Vec2 last = ball().lastPos();
+  platform::Vec2 velocity;
+  for (int i = 0; i < 40; ++i) {
+    const platform::Vec2 centre = planet->localPosition.xy();  // before this tick's tweens
+    const platform::Vec2 at = BallMotion::OrbitOffset(w, ball().speed, engine.deltaTime(), ball().orbitRadius()) + centre;
+    velocity = BallMotion::ReleaseVelocity(ball().speed, ball().PI, BallMotion::Towards(last, at), ball().adjust);
+    last = at;
+    engine.tick();
+    ASSERT_EQ(objects.player->localPosition.xy(), at) << "orbit step " << i;
+    ASSERT_EQ(ball().velocity, velocity) << "orbit step " << i;
+  }
+
+  // Released: the collider stays off for the model's pause, and the flight follows the model.
+  engine.input().queueTap();
+  engine.tick();
+  ASSERT_EQ(ball().target(), nullptr);
+  auto* collider = objects.player->getComponent<platform::CircleCollider>();
+  platform::Vec2 at = objects.player->localPosition.xy();
+  velocity = ball().velocity;
+  const int pause = BallMotion::ColliderPauseTicks(engine.targetFrameRate());
+  for (int k = 1; k <= pause + 2 && !ball().target(); ++k) {
+    EXPECT_EQ(collider->enabled(), k > pause) << "flight tick " << k;
+    at = BallMotion::FlightStep(at, velocity, ball().gravity);
+    engine.tick();
+    ASSERT_EQ(objects.player->localPosition.xy(), at) << "flight tick " << k;
+  }
+}
+
 TEST_F(BallFlight, IsLostOnlyStrictlyPastTheLeftRightAndBottomEdges) {
+  // At 60 degrees every edge is a world value that a local coordinate reaches exactly.
+  objects.camera->getComponent<platform::Camera>()->fieldOfView = 60;
+  engine.tick();
   gm->StartGame();
   ball().gravity = {0, 0};
   ball().velocity = {0, 0};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayfieldFixture.h"
+#include "platform/Camera.h"
 #include "playfield/CameraFollow.h"
 #include "playfield/CameraView.h"
 #include "playfield/StellaSpawner.h"
@@ -10,7 +11,15 @@ using platform::Vec3;
 
 using CameraEdges = PlayfieldFixture;
 
+// The scene frames the course with a wider lens; the edge arithmetic is checked at 60 degrees.
+void useSixtyDegrees(PlayfieldObjects& objects, platform::Engine& engine) {
+  objects.camera->getComponent<platform::Camera>()->fieldOfView = 60;
+  objects.camera->getComponent<CameraFollow>()->lead = 0;
+  engine.tick();
+}
+
 TEST_F(CameraEdges, EdgesTwelveUnitsInFrontOfTheCameraFollowItsHeight) {
+  useSixtyDegrees(objects, engine);
   const CameraView& view = *CameraView::Instance;
   EXPECT_NEAR(view.Left(), -3.8971f, 1e-4);
   EXPECT_NEAR(view.Right(), 3.8971f, 1e-4);
@@ -30,6 +39,7 @@ TEST_F(CameraEdges, EdgesTwelveUnitsInFrontOfTheCameraFollowItsHeight) {
 }
 
 TEST_F(CameraEdges, GlidesOnlyTowardsAnActivePlanet) {
+  useSixtyDegrees(objects, engine);
   objects.camera->getComponent<CameraFollow>()->smooth = 100;
   ticks(10);
   EXPECT_EQ(objects.camera->worldPosition(), (Vec3{0, 0, -10}));

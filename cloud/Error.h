@@ -1,5 +1,6 @@
 #pragma once
-// The error object inside a reply of the cloud service; jobs log its message.
+// The error object inside a reply of the cloud service; jobs log its message. It lives with the
+// cloud client because the proxy below the jobs builds one (its failure notice).
 #include <cstdint>
 #include <optional>
 #include <string>

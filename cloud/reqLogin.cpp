@@ -1,6 +1,6 @@
-#include "online/reqLogin.h"
+#include "cloud/reqLogin.h"
 
-#include "online/WireFields.h"
+#include "cloud/WireFields.h"
 
 std::string ToJson(const reqLogin& body) {
   platform::JsonWriter out;

@@ -1,5 +1,6 @@
 #pragma once
-// The login body: {"username":...,"password":...}.
+// The login body: {"username":...,"password":...}. Kept with the cloud client, which builds the
+// login request.
 #include <optional>
 #include <string>
 

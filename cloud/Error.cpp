@@ -1,6 +1,6 @@
-#include "online/Error.h"
+#include "cloud/Error.h"
 
-#include "online/WireFields.h"
+#include "cloud/WireFields.h"
 
 Error ReadError(const platform::JsonNode& object) {
   object.expect(platform::JsonNode::Kind::Object, "error");

@@ -1,7 +1,8 @@
 #pragma once
 // The presentation backend seen from the app: a window (or, with no display, drawing into an
 // offscreen surface), screenshots, sound output and offscreen drawing for tests and benchmarks.
-// Implemented by platform/sdl; the app calls it only when ORBIT_HAVE_SDL is defined.
+// Implemented here in platform/sdl; the app calls it only when ORBIT_HAVE_SDL is defined (its
+// screenshot request and window options are plain values that build without SDL).
 #include <charconv>
 #include <cstdint>
 #include <memory>
