@@ -14,6 +14,9 @@ namespace {
 constexpr int kHorizonOrbits = 2;
 // After this many searches without a release onto the next planet, any planet above will do.
 constexpr int kStrictSearches = 3;
+// Releases of a search flown per tick: a search is spread over the ticks after it begins, so that
+// no tick carries all of it. A tick whose tap the flown releases cannot yet settle flies the rest.
+constexpr int kReleasesPerTick = 32;
 
 class AutoplayBot {
  public:
@@ -34,11 +37,14 @@ class AutoplayBot {
     const bool playing = gm->isPlaying;
     if (m_wasPlaying && !playing) ++stats.losses;
     m_wasPlaying = playing;
+    // The search under way goes on whatever the ball does: its tallies count every release.
+    if (m_searching) fly(kReleasesPerTick);
     auto* ball = gm->player->getComponent<circleBall>();
     platform::GameObject* target = ball ? ball->target() : nullptr;
     if (!playing || !target) {
       m_circling = false;
       m_release.found = false;
+      m_deciding = false;
       return;
     }
     if (!m_circling) {
@@ -47,9 +53,12 @@ class AutoplayBot {
       m_searches = 0;
       m_nextSearch = now;
     }
-    if (m_release.found && m_release.tick <= now) m_release.found = false;
-    if (!m_release.found && now >= m_nextSearch) search(*ball, *target, now);
-    if (m_release.found && m_release.tick == now + 1) {
+    settle(now);
+    if (!m_deciding) {
+      if (m_release.found && m_release.tick <= now) m_release.found = false;
+      if (!m_release.found && now >= m_nextSearch) search(*ball, *target, now);
+    }
+    if (!m_deciding && m_release.found && m_release.tick == now + 1) {
       input.queueTap();
       ++stats.taps;
       m_release.found = false;
@@ -69,15 +78,40 @@ class AutoplayBot {
         m_searches < kStrictSearches ? AutoplayPlanner::nextAbove(*root, target) : nullptr;
     ++stats.plans;
     ++m_searches;
-    m_release = m_planner.plan(ball, target, goal, camera->gameObject(), *view, now, horizon);
+    if (m_searching) fly(m_horizon);  // the last search's remaining releases, before the planner forgets them
+    m_planner.begin(ball, target, goal, camera->gameObject(), *view, now, horizon);
+    m_searching = true;
+    m_deciding = true;
+    m_searchTick = now;
+    m_horizon = horizon;
+    fly(kReleasesPerTick);
+    settle(now);
+  }
+
+  // Flies up to n more releases of the search; once all are flown its tallies are counted.
+  void fly(int n) {
+    m_planner.advance(n);
+    if (!m_planner.done()) return;
+    m_searching = false;
     const AutoplayPlanner::Outcomes& o = m_planner.lastOutcomes();
     stats.releasesLanding += o.landed;
     stats.releasesLost += o.lost;
     stats.releasesElsewhere += o.other;
     stats.releasesUnfinished += o.none;
+  }
+
+  // Takes the search's answer as the release once the releases flown decide it. Until then the
+  // next tick's release may be the answer only if it lands or is not flown yet; then the rest is
+  // flown now, so that the tap falls in exactly the tick the whole search would have chosen.
+  void settle(std::uint64_t now) {
+    if (!m_deciding) return;
+    if (!m_planner.decided() && !m_planner.ruledOut(now + 1)) fly(m_horizon);
+    if (!m_planner.decided()) return;
+    m_deciding = false;
+    m_release = m_planner.result();
     if (!m_release.found) {
       ++stats.misses;
-      m_nextSearch = now + static_cast<std::uint64_t>(horizon / 2);
+      m_nextSearch = m_searchTick + static_cast<std::uint64_t>(m_horizon / 2);
     }
   }
 
@@ -85,6 +119,10 @@ class AutoplayBot {
   AutoplayPlanner m_planner;
   AutoplayPlanner::Release m_release;
   std::uint64_t m_nextSearch = 0;
+  std::uint64_t m_searchTick = 0;  // the tick the search under way began in
+  int m_horizon = 0;               // its releases
+  bool m_searching = false;        // a search has releases still to fly
+  bool m_deciding = false;         // its answer is not yet taken as the release
   int m_searches = 0;
   bool m_circling = false;
   bool m_wasPlaying = false;

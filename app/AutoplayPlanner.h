@@ -8,6 +8,7 @@
 
 #include "platform/Math.h"
 #include "platform/Scene.h"
+#include "playfield/StellaMove.h"
 
 class circleBall;
 class CameraView;
@@ -26,6 +27,21 @@ class AutoplayPlanner {
   Release plan(const circleBall& ball, const platform::GameObject& current, const platform::GameObject* goal,
                const platform::GameObject& camera, const CameraView& view, std::uint64_t now, int horizon);
 
+  // The same search in steps, so that it need not be flown in one tick: begin takes everything
+  // the search reads from the scene now; advance flies up to `releases` more releases, in order;
+  // result is plan's answer once decided() holds (all flown, or a run that the rest cannot
+  // change), else the answer from the releases flown so far. done() once nothing more is wanted:
+  // the answer decided and the first orbit flown for lastOutcomes.
+  void begin(const circleBall& ball, const platform::GameObject& current, const platform::GameObject* goal,
+             const platform::GameObject& camera, const CameraView& view, std::uint64_t now, int horizon);
+  void advance(int releases);
+  bool done() const;
+  bool decided() const;
+  Release result() const;
+  // Whether the release in that tick is known not to be the answer: flown without landing (the
+  // answer is always a landing release), or outside the horizon.
+  bool ruledOut(std::uint64_t tick) const;
+
   // How the releases of the last search's first orbit would have ended: on the goal, lost past
   // an edge, on another planet (its own or one below), or still in the air after the longest
   // flight followed. The soak benchmark reports them to show that a bad tap is lost.
@@ -43,16 +59,58 @@ class AutoplayPlanner {
     const platform::GameObject* object = nullptr;
     float radius = 0;                     // collider radius, playfield units
     std::vector<platform::Vec2> at;       // local (x, y) after the tween step of tick now + j
+    // The band of world y outside which the ball cannot touch the planet in any tick predicted
+    // (with a margin for rounding), so that most ticks of a flight test most planets in one step.
+    float reachLow = 0, reachHigh = 0;
+    StellaMove::Snapshot motion;          // its motion at the search's start (standing still if none)
   };
-  void collectPlanets(const platform::GameObject& root, std::uint64_t now, int ticks);
-  Outcome fly(platform::Vec2 pos, platform::Vec2 velocity, int releaseOffset, const circleBall& ball,
-              const platform::GameObject* goal, float left, float right, float bottom0, int ticks) const;
+  void collectPlanets(const platform::GameObject& root, int ticks);
+  // Predicts the planets and the camera for the ticks now + j, j < count, not yet predicted: a
+  // search predicts only as far as the releases flown so far need.
+  void predictUpTo(std::size_t count);
+  Outcome fly(platform::Vec2 pos, platform::Vec2 velocity, int releaseOffset) const;
+  // A run of landing releases among those flown, start to end; start 0 when there is none.
+  struct Run {
+    int start = 0, end = -1;
+    int length() const { return end - start + 1; }
+  };
+  // The first run that begins at release `from` or later.
+  Run nextRun(int from) const;
+
+  // The ball's orbit as the releases step it, from the state at begin.
+  struct Orbit {
+    float w = 0;
+    platform::Vec2 previous;
+    float radius = 0, speed = 0, pi = 0, adjust = 1, dt = 0;
+  };
+  // The camera's glide as the prediction steps it.
+  struct Glide {
+    platform::Vec3 camera;
+    float smooth = 0, rootY = 0, rootScaleY = 1;
+  };
+  // What every flight of the search is tested against, as it was at begin.
+  struct Flight {
+    platform::Vec2 gravity;
+    const platform::GameObject* goal = nullptr;
+    float left = 0, right = 0, bottom = 0;
+    int ticks = 0;
+  };
 
   std::vector<Track> m_tracks;
   std::vector<float> m_cameraY;  // the camera's world y after its step in tick now + j
+  std::vector<float> m_lowEdge;  // the world y below which a flight in tick now + j counts as lost
+  std::vector<float> m_reachLow, m_reachHigh;  // the tracks' bands, in the order of m_tracks
   std::vector<char> m_lands;     // per release offset: the flight lands on the goal
   Outcomes m_outcomes;
   std::size_t m_current = 0;     // index of the circled planet in m_tracks
   float m_scale = 0.01f;         // world units per playfield unit
   float m_ballRadius = 0;
+  Orbit m_orbit;
+  Glide m_glide;
+  Flight m_flight;
+  std::size_t m_known = 0;  // ticks now + j, j < m_known, predicted
+  std::uint64_t m_now = 0;
+  int m_horizon = 0, m_flown = 0, m_perOrbit = 0;
+  int m_runStart = 0;        // the release that began the run of landings still open, 0 if none
+  bool m_closedRun = false;  // a run of three or more landings has been closed
 };

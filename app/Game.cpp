@@ -7,9 +7,11 @@
 #include <string>
 
 #include "app/Autoplay.h"
+#include "app/GameConfigCheck.h"
 #include "app/GameScene.h"
 #include "app/Script.h"
 #include "app/Version.h"
+#include "app/WindowIcon.h"
 #include "platform/Config.h"
 #include "platform/Device.h"
 #include "platform/Engine.h"
@@ -94,6 +96,7 @@ std::unique_ptr<platform::Frontend> makeFrontend(platform::Engine& engine, const
     w.fullscreen = o.fullscreen;
     w.debug = o.debug;
     w.screenshots = o.screenshots;
+    w.iconPng = windowIconPng();
     return platform::makeWindowFrontend(engine, w);
   }
   return platform::makeHeadlessFrontend(o.realtime);
@@ -119,7 +122,9 @@ int runGame(const LaunchOptions& o) {
   // Everything the command line names is checked before the game starts.
   if (o.logFile && !platform::Log::openFile(*o.logFile))
     throw CommandLineError("cannot write log file '" + *o.logFile + "'");
-  platform::Config::setCurrent(loadConfig(o));
+  platform::Config config = loadConfig(o);
+  checkGameConfig(config);
+  platform::Config::setCurrent(std::move(config));
   std::vector<ScriptAction> script;
   if (o.scriptFile) script = loadScript(*o.scriptFile);
   const EventsFile events(o.eventsFile);

@@ -2,5 +2,5 @@
 
 namespace app {
 const char* const kProgramName = "orbit-hop";
-const char* const kVersion = "0.1.0";
+const char* const kVersion = ORBIT_VERSION;  // the project's version, from CMake
 }  // namespace app

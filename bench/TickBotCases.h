@@ -1,8 +1,9 @@
 #pragma once
-// The cases of bench_tick with the built-in player climbing: the median tick of play and of
-// flight, and the heap allocations per tick split by whether the tick starts a routine (a tap
-// starts the collider routine, a landing the course generator). Included by tick.cpp, which
-// counts the allocations and defines bench::allocations().
+// The cases of bench_tick with the built-in player climbing: the median, 99th percentile and worst
+// tick of play and the median of flight; the heap allocations per tick split by whether the tick
+// starts a routine (a tap starts the collider routine, a landing the course generator), and the
+// most allocations of one tick split by whether the tick sends a request (a job of the task
+// queue). Included by tick.cpp, which counts the allocations and defines bench::allocations().
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "GameHarness.h"
+#include "online/JobExchange.h"
 
 namespace bench {
 
@@ -18,6 +20,13 @@ inline void warmUp(Game& g) {
   while (g.stats->landings < 40) g.engine.tick();
 }
 
+// The value below which the given share of v lies; sorts v.
+inline double quantileOf(std::vector<double>& v, double share) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const auto index = static_cast<std::size_t>(share * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(index, v.size() - 1)];
+}
 inline double medianOf(std::vector<double>& v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -31,8 +40,10 @@ inline void BM_TickBotPlaying(benchmark::State& state) {
   all.reserve(1 << 20);
   flying.reserve(1 << 20);
   std::uint64_t quiet = 0, quietAllocs = 0, quietAllocating = 0, routine = 0, routineAllocs = 0;
+  std::uint64_t maxQuietTick = 0, maxRequestTick = 0, requestTicks = 0;
   for (auto _ : state) {
     const std::uint64_t landings = g.stats->landings, taps = g.stats->taps;
+    const std::uint64_t requests = HTTPTaskQueue::JobExchange::RequestsSent();
     const bool circling = g.ball().target() != nullptr, inFlight = g.flying();
     const std::uint64_t before = allocations();
     const auto t0 = std::chrono::steady_clock::now();
@@ -45,6 +56,12 @@ inline void BM_TickBotPlaying(benchmark::State& state) {
     // The tap queued last tick is consumed in this one; a landing starts the course generator.
     const bool startsRoutine = g.stats->landings != landings || g.stats->taps != taps ||
                                circling != (g.ball().target() != nullptr);
+    if (HTTPTaskQueue::JobExchange::RequestsSent() != requests) {
+      ++requestTicks;
+      maxRequestTick = std::max(maxRequestTick, made);
+    } else {
+      maxQuietTick = std::max(maxQuietTick, made);
+    }
     if (startsRoutine) {
       ++routine;
       routineAllocs += made;
@@ -55,6 +72,11 @@ inline void BM_TickBotPlaying(benchmark::State& state) {
     }
   }
   state.counters["median_tick_us"] = medianOf(all);
+  state.counters["p99_tick_us"] = quantileOf(all, 0.99);
+  state.counters["max_tick_us"] = all.empty() ? 0 : all.back();
+  state.counters["allocs_max_quiet_tick"] = static_cast<double>(maxQuietTick);
+  state.counters["allocs_max_request_tick"] = static_cast<double>(maxRequestTick);
+  state.counters["request_ticks"] = static_cast<double>(requestTicks);
   state.counters["median_flying_tick_us"] = medianOf(flying);
   state.counters["flying_share"] = static_cast<double>(flying.size()) / static_cast<double>(std::max<std::size_t>(1, all.size()));
   state.counters["allocs_per_steady_tick"] = quiet ? static_cast<double>(quietAllocs) / static_cast<double>(quiet) : 0;

@@ -16,16 +16,16 @@ HttpHeaders withOverride(const std::string& method) {
   return headers;
 }
 
-// UrlMcm/ClassName and UrlMcm/ClassName/ID, each name one encoded segment (a plain token stays as
-// it is).
+// UrlMcm/ClassName, the name one encoded segment (a plain token stays as it is).
 std::string classAddress(const std::string& ClassName) {
   return ApiCloudKey::UrlMcm() + "/" + HttpRequest::encodePathSegment(ClassName);
 }
-std::string recordAddress(const std::string& ClassName, const std::string& ID) {
-  return classAddress(ClassName) + "/" + HttpRequest::encodePathSegment(ID);
-}
 
 }  // namespace
+
+std::string ApiCloudMcm::InstanceAddress(const std::string& ClassName, const std::string& ID) {
+  return classAddress(ClassName) + "/" + HttpRequest::encodePathSegment(ID);
+}
 
 ApiCloudMcm::Request ApiCloudMcm::CreateNewInstance(const std::string& ClassName, const std::string& Body) {
   return HttpRequest::send(classAddress(ClassName), Body, ApiCloudKey::Headers());
@@ -34,22 +34,22 @@ ApiCloudMcm::Request ApiCloudMcm::CreateNewInstance(const std::string& ClassName
 ApiCloudMcm::Request ApiCloudMcm::UpdateAttributeOfAinstanceByID(const std::string& ClassName,
                                                                  const std::string& Body,
                                                                  const std::string& ID) {
-  return HttpRequest::send(recordAddress(ClassName, ID), Body, withOverride("PUT"));
+  return HttpRequest::send(InstanceAddress(ClassName, ID), Body, withOverride("PUT"));
 }
 
 ApiCloudMcm::Request ApiCloudMcm::CheckWhetherInstanceExist(const std::string& ClassName,
                                                             const std::string& ID) {
-  return HttpRequest::send(recordAddress(ClassName, ID) + "/exists", std::nullopt, ApiCloudKey::Headers());
+  return HttpRequest::send(InstanceAddress(ClassName, ID) + "/exists", std::nullopt, ApiCloudKey::Headers());
 }
 
 ApiCloudMcm::Request ApiCloudMcm::FindInstanceByID(const std::string& ClassName, const std::string& ID) {
-  return HttpRequest::send(recordAddress(ClassName, ID), std::nullopt, ApiCloudKey::Headers());
+  return HttpRequest::send(InstanceAddress(ClassName, ID), std::nullopt, ApiCloudKey::Headers());
 }
 
 ApiCloudMcm::Request ApiCloudMcm::DeleteInstanceByID(const std::string& ClassName, const std::string& ID) {
   platform::JsonWriter body;
   body.beginObject().key("_method").value("DELETE").endObject();
-  return HttpRequest::send(recordAddress(ClassName, ID), body.text(), ApiCloudKey::Headers());
+  return HttpRequest::send(InstanceAddress(ClassName, ID), body.text(), ApiCloudKey::Headers());
 }
 
 std::string ApiCloudMcm::OrderFilter(const std::string& orderKey, int limitValue, const std::string& orderDir) {

@@ -34,6 +34,9 @@ class ApiCloudMcm {
   // GET UrlMcm/user/logout with the header "authorization" ID second.
   static Request LogoutUser(const std::string& ID);
 
+  // UrlMcm/ClassName/ID, the address of one record, before encoding.
+  static std::string InstanceAddress(const std::string& ClassName, const std::string& ID);
+
   // The filter object of OrderKeyFromClass, as it goes into the address before encoding.
   static std::string OrderFilter(const std::string& orderKey, int limitValue, const std::string& orderDir);
 };

@@ -1,6 +1,6 @@
 # Checks the include graph of the program's own folders against the layers:
 #
-#   core     platform/ Log, Digest, Config, JsonReader, JsonWriter, Utf8   (shared by game and service)
+#   core     platform/ Log, LocalZone, Digest, Config, JsonReader, JsonWriter, Utf8   (shared by game and service)
 #   engine   the rest of platform/, platform/headless/
 #   sdl      platform/sdl/                    (the window backend of the engine)
 #   net      tasks/, cloud/                   (the network stack and its wire records)
@@ -22,7 +22,7 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "LayerCheck: SOURCE_DIR is not set")
 endif()
 
-set(ORBIT_CORE_NAMES Log Digest Config JsonReader JsonWriter Utf8)
+set(ORBIT_CORE_NAMES Log LocalZone Digest Config JsonReader JsonWriter Utf8)
 set(ORBIT_ALLOWED_core)
 set(ORBIT_ALLOWED_engine core)
 set(ORBIT_ALLOWED_sdl core engine)

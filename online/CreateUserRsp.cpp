@@ -21,6 +21,8 @@ CreateUserRsp ReadCreateUserRsp(const JsonNode& object) {
 }
 
 std::optional<CreateUserRsp> ReadCreateUserRsp(std::string_view text) {
+  // The empty reply of every failed request: no record, without making a document for it.
+  if (JsonDocument::holdsNothing(text)) return std::nullopt;
   const JsonDocument document = JsonDocument::parse(text);
   if (!document.hasValue()) return std::nullopt;
   return ReadCreateUserRsp(document.root());

@@ -2,26 +2,50 @@
 
 #include <exception>
 
+#include "cloud/ApiCloudKey.h"
 #include "platform/Events.h"
 #include "platform/Log.h"
 
 namespace HTTPTaskQueue {
 
 void JobExchange::Send(std::unique_ptr<platform::HttpRequest> request, HttpProxy::Callback onReply) {
+  ++s_sent;
   platform::Events::emit(
       platform::EventRecord("request").str("job", m_job).str("method", request->method()).str("url", request->url()));
   HttpProxy* proxy = HttpProxy::Instance();
   if (!proxy) {
-    // Nothing could ever hand the reply back; finishing now keeps the queue going.
-    platform::Log::warning(m_job + ": no HttpProxy in the scene, the request is dropped");
     request.reset();
-    onReply("");
+    DroppedWithoutProxy(onReply);
     return;
   }
   proxy->PostForReply(std::move(request), [this, onReply = std::move(onReply)](const HttpReply& reply) {
     m_status = reply.status;
     onReply(reply.text);
   });
+}
+
+bool JobExchange::ServiceConfigured() { return !ApiCloudKey::UrlMcm().empty(); }
+
+void JobExchange::SendNowhere(std::string_view method, const std::string& address, const HttpProxy::Callback& onReply) {
+  ++s_sent;
+  if (platform::Events::enabled())
+    platform::Events::emit(platform::EventRecord("request")
+                               .str("job", m_job)
+                               .str("method", method)
+                               .str("url", platform::HttpRequest::encodeAddress(address)));
+  if (DroppedWithoutProxy(onReply)) return;
+  // As the proxy's routine reports a transport failure: its line, no status, the empty text.
+  m_status = 0;
+  platform::Log::info(HttpProxy::FailureLine);
+  if (onReply) onReply("");
+}
+
+bool JobExchange::DroppedWithoutProxy(const HttpProxy::Callback& onReply) const {
+  if (HttpProxy::Instance()) return false;
+  // Finishing now keeps the queue going.
+  platform::Log::warning(m_job + ": no HttpProxy in the scene, the request is dropped");
+  onReply("");
+  return true;
 }
 
 bool JobExchange::Handle(const std::function<bool()>& handling) {

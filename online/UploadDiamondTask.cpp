@@ -16,15 +16,20 @@ namespace HTTPTaskQueue {
 UploadDiamondTask::UploadDiamondTask(std::int32_t diamond) : m_diamond(diamond), m_changeMark(DiamondCount::Mark()) {}
 
 void UploadDiamondTask::PerformTask() {
+  const std::string id = platform::Prefs::current().getString("USERID", "");
+  const auto onReply = [this](const std::string& ret) { onUserUpdateResponse(ret); };
+  if (!JobExchange::ServiceConfigured()) {
+    // Queued on every new value in play: with nowhere to send it, the update is not even built.
+    m_exchange.SendNowhere("POST", ApiCloudMcm::InstanceAddress("user", id), onReply);
+    return;
+  }
   platform::JsonWriter body;
   body.beginObject().key("diamond").value(std::to_string(m_diamond)).key("_method").value("PUT").endObject();
-  const std::string id = platform::Prefs::current().getString("USERID", "");
-  m_exchange.Send(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", body.text(), id),
-                  [this](const std::string& ret) { onUserUpdateResponse(ret); });
+  m_exchange.Send(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", body.text(), id), onReply);
 }
 
 void UploadDiamondTask::onUserUpdateResponse(const std::string& ret) {
-  platform::Log::info("onUserUpdateResponse !!! is:  " + platform::Log::Excerpt(ret));
+  platform::Log::info("onUserUpdateResponse !!! is:  ", platform::Log::Excerpt(ret));
   m_exchange.Handle([&] {
     const std::optional<CreateUserRsp> rsp = ReadCreateUserRsp(ret);
     if (!rsp) return false;

@@ -11,16 +11,21 @@
 namespace HTTPTaskQueue {
 
 void UploadHighScoreTask::PerformTask() {
+  const std::string id = platform::Prefs::current().getString("USERID", "");
+  const auto onReply = [this](const std::string& ret) { onUserUpdateResponse(ret); };
+  if (!JobExchange::ServiceConfigured()) {
+    // Queued on every new value in play: with nowhere to send it, the update is not even built.
+    m_exchange.SendNowhere("POST", ApiCloudMcm::InstanceAddress("user", id), onReply);
+    return;
+  }
   Score body;
   body.score = std::to_string(m_highScore);
   body._method = "PUT";
-  const std::string id = platform::Prefs::current().getString("USERID", "");
-  m_exchange.Send(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", ToJson(body), id),
-                  [this](const std::string& ret) { onUserUpdateResponse(ret); });
+  m_exchange.Send(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", ToJson(body), id), onReply);
 }
 
 void UploadHighScoreTask::onUserUpdateResponse(const std::string& ret) {
-  platform::Log::info("onUserUpdateResponse !!! is:  " + platform::Log::Excerpt(ret));
+  platform::Log::info("onUserUpdateResponse !!! is:  ", platform::Log::Excerpt(ret));
   m_exchange.Handle([&] {
     const std::optional<CreateUserRsp> rsp = ReadCreateUserRsp(ret);
     if (!rsp) return false;

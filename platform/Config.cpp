@@ -1,5 +1,6 @@
 #include "platform/Config.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -73,16 +74,35 @@ Config Config::empty(std::string envPrefix) {
 }
 
 std::optional<std::string> Config::raw(const std::string& key) const {
-  std::string envName = m_prefix + key;
-  for (char& ch : envName)
-    if (ch == '.') ch = '_';
-  if (const char* env = std::getenv(envName.c_str())) return std::string(env);
+  // The variable's name is made on the stack: settings are read in play (each request reads the
+  // service address), and a name longer than the short-string buffer would cost an allocation.
+  char stackName[128];
+  std::string longName;
+  const char* envName = stackName;
+  if (m_prefix.size() + key.size() < sizeof stackName) {
+    char* end = std::copy(m_prefix.begin(), m_prefix.end(), stackName);
+    end = std::copy(key.begin(), key.end(), end);
+    *end = '\0';
+    std::replace(stackName, end, '.', '_');
+  } else {
+    longName = m_prefix + key;
+    std::replace(longName.begin(), longName.end(), '.', '_');
+    envName = longName.c_str();
+  }
+  if (const char* env = std::getenv(envName)) return std::string(env);
   const auto it = m_values.find(key);
   if (it == m_values.end()) return std::nullopt;
   return it->second;
 }
 
 bool Config::has(const std::string& key) const { return raw(key).has_value(); }
+
+std::vector<std::string> Config::unknownKeys(const std::vector<std::string>& known) const {
+  std::vector<std::string> unknown;
+  for (const auto& entry : m_values)
+    if (std::find(known.begin(), known.end(), entry.first) == known.end()) unknown.push_back(entry.first);
+  return unknown;
+}
 
 std::optional<std::string> Config::string(const std::string& key) const { return raw(key); }
 

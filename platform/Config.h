@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -29,6 +30,8 @@ class Config {
   double number(const std::string& key, double fallback) const;
   bool boolean(const std::string& key, bool fallback) const;
   bool has(const std::string& key) const;
+  // The file's keys that are not among these, so that a misspelt key is reported, not ignored.
+  std::vector<std::string> unknownKeys(const std::vector<std::string>& known) const;
 
   // The game's configuration, for the code that reads settings by name.
   static const Config& current();

@@ -1,11 +1,11 @@
 #include "platform/Device.h"
 
 #include <chrono>
-#include <ctime>
 #include <fstream>
 #include <optional>
 
 #include "platform/Digest.h"
+#include "platform/LocalZone.h"
 
 namespace platform {
 namespace {
@@ -48,12 +48,8 @@ std::int64_t Device::localTimeMillis() {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::int64_t utcMs = duration_cast<milliseconds>(now.time_since_epoch()).count();
-  const std::time_t secs = system_clock::to_time_t(now);
-  // localtime_r does not look at TZ again by itself; a zone changed while we run is seen at once.
-  ::tzset();
-  std::tm local{};
-  localtime_r(&secs, &local);
-  return utcMs + static_cast<std::int64_t>(local.tm_gmtoff) * 1000;
+  // A zone changed while we run (TZ, or the zone file) is seen at once.
+  return utcMs + static_cast<std::int64_t>(LocalZone::offsetSeconds(system_clock::to_time_t(now))) * 1000;
 }
 
 }  // namespace platform

@@ -57,25 +57,29 @@ std::string jsonQuote(std::string_view text) {
   return out;
 }
 
-EventRecord::EventRecord(std::string_view event) : m_event(event) {}
+// While no one records events (no --events, no test keeping them) a record stays empty: it is
+// made on every landing and request, and building its text would cost allocations for nothing.
+EventRecord::EventRecord(std::string_view event) : m_recorded(Events::enabled()) {
+  if (m_recorded) m_event = event;
+}
 
 EventRecord& EventRecord::str(std::string_view key, std::string_view value) {
-  m_members += "," + jsonQuote(key) + ":" + jsonQuote(value);
+  if (m_recorded) m_members += "," + jsonQuote(key) + ":" + jsonQuote(value);
   return *this;
 }
 
 EventRecord& EventRecord::num(std::string_view key, double value) {
-  m_members += "," + jsonQuote(key) + ":" + formatNumber(value);
+  if (m_recorded) m_members += "," + jsonQuote(key) + ":" + formatNumber(value);
   return *this;
 }
 
 EventRecord& EventRecord::integer(std::string_view key, std::int64_t value) {
-  m_members += "," + jsonQuote(key) + ":" + std::to_string(value);
+  if (m_recorded) m_members += "," + jsonQuote(key) + ":" + std::to_string(value);
   return *this;
 }
 
 EventRecord& EventRecord::boolean(std::string_view key, bool value) {
-  m_members += "," + jsonQuote(key) + ":" + (value ? "true" : "false");
+  if (m_recorded) m_members += "," + jsonQuote(key) + ":" + (value ? "true" : "false");
   return *this;
 }
 

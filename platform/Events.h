@@ -20,6 +20,7 @@ class EventRecord {
   const std::string& event() const { return m_event; }
 
  private:
+  bool m_recorded;
   std::string m_event;
   std::string m_members;
 };

@@ -109,9 +109,11 @@ JsonDocument::~JsonDocument() = default;
 JsonDocument::JsonDocument(JsonDocument&&) noexcept = default;
 JsonDocument& JsonDocument::operator=(JsonDocument&&) noexcept = default;
 
+bool JsonDocument::holdsNothing(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
 JsonDocument JsonDocument::parse(std::string_view text) {
   auto value = std::make_unique<Value>();
-  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return JsonDocument(std::move(value));
+  if (holdsNothing(text)) return JsonDocument(std::move(value));
   try {
     value->root = json::parse(text);
   } catch (const json::exception& e) {

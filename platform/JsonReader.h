@@ -50,6 +50,8 @@ class JsonDocument {
   // Throws JsonReadError for a text that is not JSON. Empty text (or only blanks) is accepted
   // and holds no value.
   static JsonDocument parse(std::string_view text);
+  // Whether the text is empty or only blanks: parse gives a document without a value for it.
+  static bool holdsNothing(std::string_view text);
 
   ~JsonDocument();
   JsonDocument(JsonDocument&&) noexcept;

@@ -1,11 +1,14 @@
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <mutex>
 #include <vector>
+
+#include "platform/LocalZone.h"
 
 namespace platform {
 namespace {
@@ -16,6 +19,7 @@ struct LogState {
   bool quiet = false;
   int nextId = 1;
   std::vector<std::pair<int, Log::Listener>> listeners;
+  std::string line;  // reused: a log line costs no allocation once lines of its length were written
 };
 
 LogState& state() {
@@ -23,18 +27,21 @@ LogState& state() {
   return s;
 }
 
-std::string timestamp() {
+// Local time as "YYYY-MM-DD HH:MM:SS.mmm", appended to out.
+void appendTimestamp(std::string& out) {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t secs = system_clock::to_time_t(now);
   const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  // The UTC time shifted by the zone's offset reads as local time, without a zone look-up.
+  const std::time_t shifted = secs + LocalZone::offsetSeconds(secs);
   std::tm local{};
-  localtime_r(&secs, &local);
+  gmtime_r(&shifted, &local);
   char buf[40];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
-  char out[48];
-  std::snprintf(out, sizeof out, "%s.%03d", buf, static_cast<int>(ms));
-  return out;
+  char stamp[48];
+  const int n = std::snprintf(stamp, sizeof stamp, "%s.%03d", buf, static_cast<int>(ms));
+  if (n > 0) out.append(stamp, std::min(static_cast<std::size_t>(n), sizeof stamp - 1));
 }
 
 }  // namespace
@@ -48,16 +55,25 @@ std::string Log::Excerpt(std::string_view text) {
 }
 
 void Log::info(std::string_view text) { write(LogLevel::Info, text); }
+void Log::info(std::string_view text, std::string_view more) { write(LogLevel::Info, text, more); }
 void Log::warning(std::string_view text) { write(LogLevel::Warning, text); }
 
-void Log::write(LogLevel level, std::string_view text) {
+void Log::write(LogLevel level, std::string_view text) { write(level, text, {}); }
+
+void Log::write(LogLevel level, std::string_view text, std::string_view more) {
   auto& s = state();
   std::vector<Listener> listeners;
+  bool joined = false;
+  std::string whole;
   {
     std::lock_guard lock(s.mutex);
-    std::string line = timestamp();
+    if (s.quiet && !s.file.is_open() && s.listeners.empty()) return;  // no one to read the line
+    std::string& line = s.line;
+    line.clear();
+    appendTimestamp(line);
     line += level == LogLevel::Info ? " INFO  " : " WARN  ";
     line.append(text);
+    line.append(more);
     line += '\n';
     if (!s.quiet) std::fwrite(line.data(), 1, line.size(), stderr);
     if (s.file.is_open()) {
@@ -65,9 +81,15 @@ void Log::write(LogLevel level, std::string_view text) {
       s.file.flush();
     }
     for (const auto& [id, l] : s.listeners) listeners.push_back(l);
+    // Listeners get the text in one piece, as it went into the line.
+    if (!listeners.empty() && !more.empty()) {
+      const std::size_t start = line.size() - 1 - more.size() - text.size();
+      whole.assign(line, start, text.size() + more.size());
+      joined = true;
+    }
   }
   // Listeners run outside the lock so that they may log themselves.
-  for (const auto& l : listeners) l(level, text);
+  for (const auto& l : listeners) l(level, joined ? std::string_view(whole) : text);
 }
 
 bool Log::openFile(const std::string& path) {

@@ -12,8 +12,11 @@ enum class LogLevel { Info, Warning };
 class Log {
  public:
   static void info(std::string_view text);
+  // The line of text followed by more, joined without a copy of its own (a fixed text and a reply).
+  static void info(std::string_view text, std::string_view more);
   static void warning(std::string_view text);
   static void write(LogLevel level, std::string_view text);
+  static void write(LogLevel level, std::string_view text, std::string_view more);
 
   // What of an outside text (a reply, a name from one) goes into a line: the text itself when it
   // is short, else its first ExcerptBytes (never half a UTF-8 character) and its full length, so

@@ -63,10 +63,15 @@ void Physics::reportContacts() {
     const Vec3 p = c->gameObject().worldPosition();
     m_bodies.push_back({c, p.x, p.y, c->worldRadius()});
   }
+  // Sweep along y, the axis along which the course stretches: with the bodies in order of their
+  // lower edge, a body can only overlap those whose lower edge lies below its upper edge. Pairs
+  // are then put in serial order, as before.
+  std::sort(m_bodies.begin(), m_bodies.end(), [](const Body& a, const Body& b) { return a.y - a.r < b.y - b.r; });
   const std::size_t n = m_bodies.size();
   for (std::size_t i = 0; i < n; ++i) {
     const Body& a = m_bodies[i];
-    for (std::size_t k = i + 1; k < n; ++k) {
+    const float top = a.y + a.r + 1e-3f;  // a margin for rounding: the sweep never drops a touching pair
+    for (std::size_t k = i + 1; k < n && m_bodies[k].y - m_bodies[k].r <= top; ++k) {
       const Body& b = m_bodies[k];
       const float dx = a.x - b.x, dy = a.y - b.y, r = a.r + b.r;
       if (dx * dx + dy * dy < r * r)

@@ -19,8 +19,8 @@ namespace {
 constexpr const char* kHeader = "orbit-hop-prefs 1";
 Prefs* g_current = nullptr;
 
-std::string escape(const std::string& s) {
-  std::string out;
+// Appends s to out, escaped.
+void appendEscaped(std::string& out, const std::string& s) {
   for (const unsigned char ch : s) {
     if (ch < 0x20 || ch == '%' || ch == ' ' || ch == 0x7f) {
       char buf[4];
@@ -30,7 +30,6 @@ std::string escape(const std::string& s) {
       out += static_cast<char>(ch);
     }
   }
-  return out;
 }
 
 bool unescape(const std::string& s, std::string& out) {
@@ -67,11 +66,19 @@ bool writeAll(int fd, const std::string& data) {
 }  // namespace
 
 bool writeFileAtomically(const std::string& path, const std::string& contents, std::string* error) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  std::error_code ec;
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  const std::string temp = path + ".tmp." + std::to_string(::getpid());
+  // The folder and the temporary name as plain text: a flush comes in play (a diamond picked up),
+  // and splitting a filesystem path costs allocations every time.
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (slash != std::string::npos && ::access(dir.c_str(), F_OK) != 0) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+  }
+  std::string temp;
+  temp.reserve(path.size() + 24);
+  temp += path;
+  temp += ".tmp.";
+  temp += std::to_string(::getpid());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (error) *error = "cannot create " + temp + ": " + std::strerror(errno);
@@ -91,7 +98,6 @@ bool writeFileAtomically(const std::string& path, const std::string& contents, s
     return false;
   }
   // The rename itself is durable only once the folder is synced.
-  const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
@@ -101,15 +107,26 @@ bool writeFileAtomically(const std::string& path, const std::string& contents, s
 }
 
 std::string Prefs::serialise(const std::map<std::string, Value>& values) {
-  std::string out = kHeader;
+  // Appended piece by piece into one string: a flush in play (a diamond picked up) makes no
+  // temporary strings.
+  std::string out;
+  out.reserve(256);
+  out += kHeader;
   out += '\n';
   for (const auto& [key, value] : values) {
-    if (const auto* i = std::get_if<int>(&value))
-      out += "i " + escape(key) + " " + std::to_string(*i) + "\n";
+    const auto* i = std::get_if<int>(&value);
+    out += i ? "i " : "s ";
+    appendEscaped(out, key);
+    out += ' ';
+    if (i)
+      out += std::to_string(*i);
     else
-      out += "s " + escape(key) + " " + escape(std::get<std::string>(value)) + "\n";
+      appendEscaped(out, std::get<std::string>(value));
+    out += '\n';
   }
-  out += "end " + std::to_string(values.size()) + "\n";
+  out += "end ";
+  out += std::to_string(values.size());
+  out += '\n';
   return out;
 }
 

@@ -3,6 +3,7 @@
 // until the end of the frame, for seconds of game time, or until something (an HTTP request, a
 // fake one in tests) reports that it is done.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -14,6 +15,15 @@ class Pollable {
  public:
   virtual ~Pollable() = default;
   virtual bool isDone() const = 0;
+};
+
+// Keeps the memory of finished routines' frames for the next routines of the same size, so that
+// starting a routine in play (a tap, a landing, a reply) costs no heap allocation once the game
+// has run for a while. Per thread; what it keeps is freed when the thread ends.
+class RoutineFrames {
+ public:
+  static void* take(std::size_t size);
+  static void give(void* frame, std::size_t size) noexcept;
 };
 
 enum class WaitKind { None, EndOfFrame, Ticks, Pollable };
@@ -34,6 +44,8 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept;
+    static void* operator new(std::size_t size) { return RoutineFrames::take(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { RoutineFrames::give(frame, size); }
   };
   using Handle = std::coroutine_handle<promise_type>;
 

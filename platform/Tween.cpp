@@ -3,15 +3,33 @@
 #include <algorithm>
 
 namespace platform {
+namespace {
+template <class Live>
+auto liveEntry(Live& live, const GameObject* key) {
+  return std::lower_bound(live.begin(), live.end(), key, [](const auto& e, const GameObject* k) { return e.key < k; });
+}
+}  // namespace
 
 void Tweens::moveLocal(GameObject& object, TweenAxis axis, float to, float seconds, std::function<void()> onComplete) {
   const float from = axis == TweenAxis::X ? object.localPosition.x : object.localPosition.y;
   m_tweens.push_back({object.ref(), &object, axis, from, to, static_cast<double>(seconds), 0.0, std::move(onComplete)});
+  const auto it = liveEntry(m_live, &object);
+  if (it != m_live.end() && it->key == &object)
+    ++it->count;
+  else
+    m_live.insert(it, {&object, 1});
+}
+
+void Tweens::retire(Tween& t) {
+  t.dead = true;
+  const auto it = liveEntry(m_live, t.key);
+  if (it == m_live.end() || it->key != t.key) return;
+  if (--it->count == 0) m_live.erase(it);
 }
 
 void Tweens::stopAll(const GameObject& object) {
   for (auto& t : m_tweens)
-    if (t.key == &object && t.object.get() == &object) t.dead = true;
+    if (!t.dead && t.key == &object && t.object.get() == &object) retire(t);
 }
 
 void Tweens::playForward(const GameObject& object) {
@@ -20,8 +38,8 @@ void Tweens::playForward(const GameObject& object) {
 }
 
 std::size_t Tweens::activeFor(const GameObject& object) const {
-  return static_cast<std::size_t>(
-      std::count_if(m_tweens.begin(), m_tweens.end(), [&](const Tween& t) { return t.key == &object && !t.dead; }));
+  const auto it = liveEntry(m_live, &object);
+  return it != m_live.end() && it->key == &object ? it->count : 0;
 }
 
 void Tweens::step(float dt) {
@@ -32,7 +50,7 @@ void Tweens::step(float dt) {
     if (t.dead || !t.playing) continue;
     GameObject* o = t.object.get();
     if (!o) {
-      t.dead = true;
+      retire(t);
       continue;
     }
     t.elapsed += dt;
@@ -41,7 +59,7 @@ void Tweens::step(float dt) {
     const float v = static_cast<float>(t.from + (static_cast<double>(t.to) - t.from) * k);
     (t.axis == TweenAxis::X ? o->localPosition.x : o->localPosition.y) = v;
     if (complete) {
-      t.dead = true;
+      retire(t);
       if (t.onComplete) m_completed.push_back(std::move(t.onComplete));
     }
   }

@@ -5,8 +5,36 @@
 
 #include "platform/Time.h"
 
+namespace {
+constexpr double kTurn = 6.283185307179586476925286766559;
+// Red, green, blue; the rates as single-precision values, as the colour has always used them.
+constexpr float kChannelRates[3] = {1.0f, 0.45f, 1.2f};
+}  // namespace
+
+ColorChanger::Phase ColorChanger::Phase::at(float t) {
+  // Every effect of a tick asks for the same t: the last one is kept.
+  thread_local float lastT = -1;
+  thread_local Phase last{};
+  if (t == lastT) return last;
+  Phase p{};
+  for (int i = 0; i < 3; ++i) {
+    const double angle = std::fmod(static_cast<double>(kChannelRates[i]) * static_cast<double>(t), kTurn);
+    p.sin[i] = std::sin(angle);
+    p.cos[i] = std::cos(angle);
+  }
+  lastT = t;
+  last = p;
+  return p;
+}
+
+platform::Color ColorChanger::Cycle(double sinM, double cosM, const Phase& phase) {
+  const auto channel = [&](int i) { return static_cast<float>(std::fabs(sinM * phase.cos[i] + cosM * phase.sin[i])); };
+  return {channel(0), channel(1), channel(2), 1};
+}
+
 platform::Color ColorChanger::Cycle(float m, float t) {
-  return {std::fabs(std::sin(t + m)), std::fabs(std::sin(m + 0.45f * t)), std::fabs(std::sin(m + 1.2f * t)), 1};
+  const double md = m;
+  return Cycle(std::sin(md), std::cos(md), Phase::at(t));
 }
 
 void ColorChanger::start() {

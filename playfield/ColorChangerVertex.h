@@ -16,4 +16,7 @@ class ColorChangerVertex : public platform::Component {
  private:
   std::shared_ptr<platform::Mesh> mesh;
   std::vector<platform::Color> meshColors;
+  // Per vertex, the sine and cosine of its distance from the mesh's origin, taken at start-up:
+  // the vertices of the object's own mesh do not move.
+  std::vector<double> m_sinDistance, m_cosDistance;
 };

@@ -1,5 +1,6 @@
 #include "playfield/DiamondSpawner.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "game/GameManager.h"
@@ -21,7 +22,9 @@ platform::GameObject& DiamondSpawner::Add() {
   o.setParent(gm.stellaRoot);
   o.localScale = {1, 1, 1};
   o.localPosition = kParking;
-  diamonds.push_back(o.ref());
+  std::erase_if(diamonds, [](const platform::ObjectRef& r) { return !r.exists(); });
+  if (std::none_of(diamonds.begin(), diamonds.end(), [&o](const platform::ObjectRef& r) { return r.get() == &o; }))
+    diamonds.push_back(o.ref());
   return o;
 }
 

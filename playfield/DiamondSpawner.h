@@ -1,6 +1,12 @@
 #pragma once
 // Hands out diamonds from the object pool under the playfield root, parked out of sight, and
 // remembers them until the next Clean. A collected diamond is given back but stays remembered.
+//
+// The queue holds each diamond object once, where it was first handed out since the last Clean:
+// Clean gives back in queue order and a second give-back of an object does nothing, so a later
+// entry for the same object (the pool handing it out again) would change nothing that Clean does,
+// and would make a run without losses grow the queue without bound. Entries of objects that no
+// longer exist are dropped for the same reason.
 #include <deque>
 
 #include "platform/Scene.h"
@@ -18,7 +24,7 @@ class DiamondSpawner {
   // Gives back everything remembered and empties the queue.
   void Clean();
 
-  // Read by tests and tools.
+  // Read by tests and tools: the diamond objects remembered.
   std::size_t Count() const { return diamonds.size(); }
 
  private:

@@ -2,6 +2,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <systemd/sd-daemon.h>
 
 #include <atomic>
 #include <cstdio>
@@ -22,10 +23,20 @@ namespace {
 
 constexpr int kBadConfiguration = 2;
 
+const char* const kUsage =
+    "usage: orbit-hop-cloud --config FILE   serve with the settings of FILE (TOML)\n"
+    "       orbit-hop-cloud --init-dev DIR  write a local development setup into DIR\n"
+    "       orbit-hop-cloud --check-store FILE  the full integrity check of the SQLite database of FILE\n"
+    "       orbit-hop-cloud --help | --version\n"
+    "Every key of FILE can be overridden by the environment variable ORBIT_HOP_CLOUD_<key>.\n"
+    "Once it accepts connections it prints 'listening on https://ADDRESS:PORT/mcm/api' (and tells\n"
+    "systemd it is ready); SIGTERM or SIGINT finish the requests in flight and stop it; SIGHUP loads the\n"
+    "certificate and key again for new connections.\n"
+    "Exit codes: 0 stopped in order, 1 a failure while running, 2 a bad command line, configuration,\n"
+    "store or listening address.\n";
+
 int usage() {
-  std::cerr << "usage: orbit-hop-cloud --config FILE\n"
-               "       orbit-hop-cloud --init-dev DIR\n"
-               "       orbit-hop-cloud --check-store FILE   (the full integrity check of the SQLite database)\n";
+  std::cerr << kUsage;
   return kBadConfiguration;
 }
 
@@ -109,7 +120,10 @@ int serve(const std::string& configPath) {
   });
 
   std::cout << "listening on " << server->baseUrl() << std::endl;
+  // Under systemd (Type=notify) this is the moment the unit becomes active; elsewhere it does nothing.
+  sd_notify(0, "READY=1");
   server->serve();
+  sd_notify(0, "STOPPING=1");
   done = true;
   pthread_kill(signals.native_handle(), SIGTERM);
   signals.join();
@@ -141,6 +155,14 @@ int checkStore(const std::string& configPath) {
 
 int main(int argc, char** argv) {
   const std::string option = argc > 1 ? argv[1] : "";
+  if (argc == 2 && (option == "--help" || option == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (argc == 2 && option == "--version") {
+    std::cout << "orbit-hop-cloud " << ORBIT_VERSION << "\n";
+    return 0;
+  }
   if (argc == 3 && option == "--config") return serve(argv[2]);
   if (argc == 3 && option == "--init-dev") return initDev(argv[2]);
   if (argc == 3 && option == "--check-store") return checkStore(argv[2]);

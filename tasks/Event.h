@@ -1,6 +1,8 @@
 #pragma once
 // A list of handlers called in the order of subscription. Handlers may subscribe or unsubscribe
 // others while the event is being raised; those changes take effect from the next raise.
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -24,19 +26,52 @@ class Event {
     return m_lastToken;
   }
   void unsubscribe(int token) {
+    // While raising, the handler is still called in this raise; it goes once the raise is over.
+    if (m_raising > 0) {
+      m_leaving.push_back(token);
+      return;
+    }
     std::erase_if(m_handlers, [token](const auto& h) { return h.first == token; });
   }
   bool empty() const { return m_handlers.empty(); }
   std::size_t size() const { return m_handlers.size(); }
 
   void raise(Args... args) const {
-    // A copy, so a handler that changes the subscriptions cannot invalidate the walk.
-    const auto handlers = m_handlers;
-    for (const auto& [token, handler] : handlers) handler(args...);
+    // The handlers subscribed when the raise began, by index: one subscribed meanwhile comes
+    // after them and is not called, one unsubscribed meanwhile stays until the raise is over.
+    // Without a copy of the list, raising costs no allocation. Each handler is called from a
+    // copy of its own, since a subscription made inside it may move the list.
+    const std::size_t count = m_handlers.size();
+    // A raise inside a handler no longer calls those unsubscribed before it began.
+    const std::size_t leftBefore = m_leaving.size();
+    ++m_raising;
+    struct Done {
+      const Event& event;
+      ~Done() {
+        if (--event.m_raising == 0 && !event.m_leaving.empty()) event.dropLeaving();
+      }
+    } done{*this};
+    for (std::size_t i = 0; i < count; ++i) {
+      const int token = m_handlers[i].first;
+      if (leftBefore > 0 && std::find(m_leaving.begin(), m_leaving.begin() + static_cast<std::ptrdiff_t>(leftBefore), token) !=
+                                m_leaving.begin() + static_cast<std::ptrdiff_t>(leftBefore))
+        continue;
+      const Handler handler = m_handlers[i].second;
+      handler(args...);
+    }
   }
 
  private:
-  std::vector<std::pair<int, Handler>> m_handlers;
+  void dropLeaving() const {
+    for (const int token : m_leaving)
+      std::erase_if(m_handlers, [token](const auto& h) { return h.first == token; });
+    m_leaving.clear();
+  }
+
+  // Mutable: a raise, which is const, finishes the unsubscriptions made during it.
+  mutable std::vector<std::pair<int, Handler>> m_handlers;
+  mutable std::vector<int> m_leaving;
+  mutable int m_raising = 0;
   int m_lastToken = 0;
 };
 

@@ -51,7 +51,7 @@ platform::Routine HttpProxy::AwaitReply(Request request, ReplyCallback onReply) 
   const long status = request->status();
 
   if (const auto& error = request->error(); error && !error->empty()) {
-    platform::Log::info("www is error!");
+    platform::Log::info(FailureLine);
     if (onReply) onReply(HttpReply{status, request->text()});
     request.reset();
     co_return;

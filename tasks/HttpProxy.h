@@ -44,6 +44,8 @@ class HttpProxy : public platform::Component {
 
   // The text a callback gets for a reply with "X-Error-Code" other than "0".
   static std::string FailureNotice(std::string_view errorCode, long status);
+  // The line logged for a request that failed (no reply, or a status of 400 and above).
+  static constexpr std::string_view FailureLine = "www is error!";
   // The name of the failure notice's error object, for a job that wants to tell it apart.
   static constexpr std::string_view FailureNoticeName = "X-Error-Code";
 

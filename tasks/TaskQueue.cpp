@@ -1,6 +1,7 @@
 #include "tasks/TaskQueue.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/Log.h"
 #include "tasks/TaskQueueTable.h"
@@ -9,7 +10,10 @@ namespace HTTPTaskQueue {
 
 TaskQueue::~TaskQueue() = default;
 
-TaskQueue& TaskQueue::Default() { return TaskQueueTable::Instance().GetTaskQueue("DefaultTaskQueue"); }
+TaskQueue& TaskQueue::Default() {
+  static const std::string name = "DefaultTaskQueue";  // made once: the name is too long for a string's own buffer
+  return TaskQueueTable::Instance().GetTaskQueue(name);
+}
 
 void TaskQueue::AddTask(std::unique_ptr<Task> task) {
   if (!task) return;

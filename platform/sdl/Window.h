@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,7 @@ struct WindowOptions {
   bool debug = false;  // draw the debug lines
   std::vector<ScreenshotRequest> screenshots;
   std::string title = "Orbit Hop";
+  std::span<const unsigned char> iconPng;  // the window's icon as a PNG file's bytes; none if empty
 };
 
 // Opens the window. With no display it logs one line and goes on headless (paced in real time,

@@ -1,6 +1,7 @@
 #include "platform/sdl/WindowFrontend.h"
 
 #include "platform/Log.h"
+#include "platform/sdl/PngImage.h"
 
 namespace platform::sdl {
 
@@ -41,6 +42,11 @@ bool WindowFrontend::openWindow() {
   m_window.reset(SDL_CreateWindow(m_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_options.width,
                                   m_options.height, flags));
   if (!m_window) return noWindow("cannot open a window");
+  if (const auto icon = decodePng(m_options.iconPng)) {
+    SDL_SetWindowIcon(m_window.get(), icon.get());
+  } else if (!m_options.iconPng.empty()) {
+    Log::warning(std::string("window: the icon cannot be read (") + SDL_GetError() + ")");
+  }
   m_renderer.reset(SDL_CreateRenderer(m_window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
   if (!m_renderer) m_renderer.reset(SDL_CreateRenderer(m_window.get(), -1, SDL_RENDERER_SOFTWARE));
   if (!m_renderer) return noWindow("cannot draw into the window");

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "service/http/ApiError.h"
 #include "service/http/JsonReply.h"
+#include "service/http/Metrics.h"
 #include "service/http/QueryFilter.h"
 #include "service/http/UserFields.h"
 #include "service/http/UserJson.h"
@@ -31,8 +32,13 @@ ApiError hashingBusy() { return ApiError::unavailable("too many logins at once; 
 }  // namespace
 
 CloudApi::CloudApi(Store& store, SignedKeyCheck keys, HashPool& hashing, std::chrono::milliseconds topLifetime,
-                   PasswordHasher hasher)
-    : m_store(store), m_keys(std::move(keys)), m_hashing(hashing), m_top(topLifetime), m_hasher(hasher) {}
+                   PasswordHasher hasher, Metrics* metrics)
+    : m_store(store),
+      m_keys(std::move(keys)),
+      m_hashing(hashing),
+      m_top(topLifetime),
+      m_hasher(hasher),
+      m_metrics(metrics) {}
 
 HttpRoutes::Handler CloudApi::guarded(Route route) {
   return [this, route](const HttpRequest& req) {
@@ -44,6 +50,7 @@ HttpRoutes::Handler CloudApi::guarded(Route route) {
       return JsonReply::error(e);
     } catch (const StoreUnavailable& e) {
       platform::Log::warning(std::string("store unavailable: ") + e.what());
+      if (m_metrics) m_metrics->storeError();
       return JsonReply::error(ApiError::unavailable("the store is not available"));
     } catch (const std::exception& e) {
       platform::Log::warning(std::string("request failed: ") + e.what());
@@ -52,7 +59,15 @@ HttpRoutes::Handler CloudApi::guarded(Route route) {
   };
 }
 
-void CloudApi::install(HttpRoutes& routes) {
+void CloudApi::install(HttpRoutes& routes, bool serveMetrics) {
+  if (serveMetrics && m_metrics) {
+    routes.get("/metrics", [metrics = m_metrics](const HttpRequest&) {
+      HttpResponse res;
+      res.contentType = Metrics::kContentType;
+      res.body = metrics->render();
+      return res;
+    });
+  }
   routes.get("/healthz", [this](const HttpRequest& req) { return health(req); });
   const std::string base = kBasePath;
   // The fixed user routes come first: they would otherwise match as a record id.
@@ -154,7 +169,10 @@ HttpResponse CloudApi::login(const HttpRequest& req) {
     return credentials ? PasswordHasher::verify(password, credentials->passwordHash) : m_hasher.verifyUnknown(password);
   });
   if (!verified) throw hashingBusy();
-  if (!*verified) throw ApiError::unauthorized("login failed");
+  if (!*verified) {
+    if (m_metrics) m_metrics->loginRefused();
+    throw ApiError::unauthorized("login failed");
+  }
   const AccessToken token{platform::randomHex(32), credentials->userId, nowUtcMs(), kTokenTtlSeconds};
   m_store.saveToken(token);
   nlohmann::ordered_json reply;

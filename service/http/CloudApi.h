@@ -16,17 +16,21 @@
 
 namespace service {
 
+class Metrics;
+
 class CloudApi {
  public:
   static constexpr const char* kBasePath = "/mcm/api";
   static constexpr std::int64_t kTokenTtlSeconds = 14LL * 24 * 3600;
 
-  // Passwords are hashed and checked on hashing; topLifetime as TopReplyCache's.
+  // Passwords are hashed and checked on hashing; topLifetime as TopReplyCache's. Counts into metrics
+  // when given (it outlives the API).
   CloudApi(Store& store, SignedKeyCheck keys, HashPool& hashing, std::chrono::milliseconds topLifetime,
-           PasswordHasher hasher = PasswordHasher());
+           PasswordHasher hasher = PasswordHasher(), Metrics* metrics = nullptr);
 
-  // Adds the routes, each with the header check and an error object for every failure.
-  void install(HttpRoutes& routes);
+  // Adds the routes, each with the header check and an error object for every failure; with
+  // serveMetrics, GET /metrics too (no signature needed, as a scraper has none).
+  void install(HttpRoutes& routes, bool serveMetrics = false);
 
   // False when the application headers do not verify.
   bool authorised(const HttpRequest& req) const;
@@ -51,6 +55,7 @@ class CloudApi {
   HashPool& m_hashing;
   TopReplyCache m_top;
   const PasswordHasher m_hasher;
+  Metrics* const m_metrics;
 };
 
 }  // namespace service

@@ -33,15 +33,15 @@ CloudServer::CloudServer(const ServiceConfig& config)
       m_store(openStore(config)),
       m_hashing(hashThreads(config), config.hashQueue),
       m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs), m_hashing,
-            topLifetime(config)),
+            topLifetime(config), PasswordHasher(), &m_metrics),
       m_tls(config.certFile, config.keyFile) {
-  m_api.install(m_routes);
+  m_api.install(m_routes, config.metrics);
   // Every login waiting for hashing holds a worker; the pool has room for all of them beside the
   // configured workers, so reads and updates never wait behind a hash.
   const int workers = config.threads + hashThreads(config) + config.hashQueue;
   m_http = std::make_unique<HttpServer>(
       config.limits, m_tls, [this](HttpRequest& req) { return m_routes.dispatch(req); },
-      config.ioThreads > 0 ? config.ioThreads : cores(), workers);
+      config.ioThreads > 0 ? config.ioThreads : cores(), workers, &m_metrics);
 }
 
 CloudServer::~CloudServer() { m_http.reset(); }

@@ -7,6 +7,7 @@
 #include "service/http/HashPool.h"
 #include "service/http/HttpRoutes.h"
 #include "service/http/HttpServer.h"
+#include "service/http/Metrics.h"
 #include "service/http/TlsContext.h"
 #include "service/setup/ServiceConfig.h"
 #include "service/store/Store.h"
@@ -35,6 +36,7 @@ class CloudServer {
  private:
   const ServiceConfig m_config;
   std::unique_ptr<Store> m_store;
+  Metrics m_metrics;  // before the API and the server, which count into it
   HashPool m_hashing;
   CloudApi m_api;
   HttpRoutes m_routes;

@@ -10,11 +10,12 @@ namespace service {
 namespace asio = boost::asio;
 
 HttpServer::HttpServer(const HttpLimits& limits, TlsContext& tls, HttpSession::Handler handler, int ioThreads,
-                       int workers)
+                       int workers, Metrics* metrics)
     : m_limits(limits),
       m_tls(tls),
       m_handler(std::move(handler)),
       m_ioThreads(ioThreads),
+      m_metrics(metrics),
       m_io(ioThreads),
       m_workers(static_cast<std::size_t>(workers)),
       m_acceptor(m_io),
@@ -47,7 +48,7 @@ void HttpServer::accept() {
       socket.set_option(asio::ip::tcp::no_delay(true), ec);
       const auto session = std::make_shared<HttpSession>(
           std::move(socket), m_tls.current(),
-          HttpSession::Shared{m_limits, m_handler, m_workers, m_connections, m_stopping}, m_nextId++);
+          HttpSession::Shared{m_limits, m_handler, m_workers, m_connections, m_stopping, m_metrics}, m_nextId++);
       session->start();
     } else if (ec == asio::error::no_descriptors) {
       platform::Log::warning("accept: out of file descriptors");

@@ -29,7 +29,9 @@ class ListenError : public std::runtime_error {
 
 class HttpServer {
  public:
-  HttpServer(const HttpLimits& limits, TlsContext& tls, HttpSession::Handler handler, int ioThreads, int workers);
+  // Counts into metrics when given.
+  HttpServer(const HttpLimits& limits, TlsContext& tls, HttpSession::Handler handler, int ioThreads, int workers,
+             Metrics* metrics = nullptr);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -49,6 +51,7 @@ class HttpServer {
   TlsContext& m_tls;
   const HttpSession::Handler m_handler;
   const int m_ioThreads;
+  Metrics* const m_metrics;
   boost::asio::io_context m_io;
   boost::asio::thread_pool m_workers;
   boost::asio::ip::tcp::acceptor m_acceptor;

@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "service/http/ApiError.h"
 #include "service/http/JsonReply.h"
+#include "service/http/Metrics.h"
 #include "service/http/RequestLog.h"
 #include "service/http/UrlCoding.h"
 
@@ -71,7 +72,15 @@ void HttpSession::start() {
     });
   });
   if (!added) return close();
+  if (m_shared.metrics) m_shared.metrics->connectionOpened();
   asio::co_spawn(executor, [self = shared_from_this()]() { return self->run(); }, asio::detached);
+}
+
+void HttpSession::finished(const HttpRequest& req, int status, std::chrono::steady_clock::duration took) {
+  RequestLog::write(req, status, took);
+  if (m_shared.metrics)
+    m_shared.metrics->recordRequest(req.method, req.path, status,
+                                    std::chrono::duration_cast<std::chrono::nanoseconds>(took));
 }
 
 void HttpSession::close() {
@@ -86,6 +95,7 @@ asio::awaitable<void> HttpSession::run() {
     platform::Log::warning(std::string("connection failed: ") + e.what());
   }
   m_shared.connections.remove(m_id);
+  if (m_shared.metrics) m_shared.metrics->connectionClosed();
   close();
 }
 
@@ -150,7 +160,7 @@ asio::awaitable<void> HttpSession::serveRequests() {
         asio::use_awaitable);
     const bool more = keepAlive && served + 1 < limits.requestsPerConnection && !m_shared.stopping;
     const bool sent = co_await send(req, res, more);
-    RequestLog::write(req, res.status, Clock::now() - started);
+    finished(req, res.status, Clock::now() - started);
     if (!sent) co_return;
     if (!more) co_return co_await lingeringClose();
   }
@@ -186,7 +196,7 @@ asio::awaitable<void> HttpSession::refuse(HttpRequest& req, int status) {
   const auto started = Clock::now();
   const HttpResponse res = JsonReply::error(ApiError::forStatus(status));
   const bool sent = co_await send(req, res, false);
-  RequestLog::write(req, status, Clock::now() - started);
+  finished(req, status, Clock::now() - started);
   if (sent) co_await lingeringClose();
 }
 

@@ -21,6 +21,8 @@
 
 namespace service {
 
+class Metrics;
+
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   using Handler = std::function<HttpResponse(HttpRequest&)>;
@@ -32,6 +34,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     boost::asio::thread_pool& workers;
     ConnectionTable& connections;
     const std::atomic<bool>& stopping;
+    Metrics* metrics;  // counts requests and open connections when given
   };
 
   HttpSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<boost::asio::ssl::context> tls, Shared shared,
@@ -51,6 +54,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   // Ends the connection without throwing away what the client is still sending, so it reads the reply.
   boost::asio::awaitable<void> lingeringClose();
   void close();
+  void finished(const HttpRequest& req, int status, std::chrono::steady_clock::duration took);
 
   std::shared_ptr<boost::asio::ssl::context> m_tls;  // outlives m_stream
   Stream m_stream;

@@ -1,6 +1,7 @@
 #include "service/setup/ServiceConfig.h"
 
 #include "platform/Config.h"
+#include "platform/Log.h"
 
 namespace service {
 namespace {
@@ -24,8 +25,21 @@ std::int64_t ranged(const platform::Config& config, const char* key, std::int64_
 
 }  // namespace
 
+const std::vector<std::string>& ServiceConfig::knownKeys() {
+  static const std::vector<std::string> keys = {
+      "listen", "port",    "cert_file", "key_file", "store",     "database", "AppID",
+      "AppKey", "key_window_skew_ms",   "max_body_bytes",        "threads",  "pool_size", "metrics",
+      // the front end's limits and pools
+      "max_header_bytes", "max_header_count", "handshake_timeout_ms", "header_timeout_ms", "body_timeout_ms",
+      "idle_timeout_ms", "write_timeout_ms", "max_connections", "requests_per_connection", "io_threads",
+      "hash_threads", "hash_queue", "listen_backlog", "top_cache_ms", "shutdown_grace_ms"};
+  return keys;
+}
+
 ServiceConfig ServiceConfig::load(const std::string& path) {
   const platform::Config config = platform::Config::load(path, kEnvPrefix);
+  for (const auto& key : config.unknownKeys(knownKeys()))
+    platform::Log::warning("configuration: unknown key '" + key + "' is ignored (a misspelling?)");
   ServiceConfig c;
   c.listen = config.string("listen", c.listen);
   c.port = static_cast<int>(ranged(config, "port", c.port, 0, 65535));
@@ -64,6 +78,7 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
   c.listenBacklog = static_cast<int>(ranged(config, "listen_backlog", c.listenBacklog, 1, 1000000));
   c.topCacheMs = ranged(config, "top_cache_ms", c.topCacheMs, -1, 3600 * 1000);
   c.shutdownGraceMs = ranged(config, "shutdown_grace_ms", c.shutdownGraceMs, 0, 3600 * 1000);
+  c.metrics = config.boolean("metrics", c.metrics);
   return c;
 }
 

@@ -2,6 +2,7 @@
 // The service's settings: a TOML file, every key overridable by ORBIT_HOP_CLOUD_<key>.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "service/setup/HttpLimits.h"
 
@@ -27,10 +28,13 @@ struct ServiceConfig {
   std::int64_t topCacheMs = -1;    // lifetime of the prepared top-12 reply; 0: until a write changes it;
                                    // -1: 0 on SQLite, 1000 on PostgreSQL (other instances write too)
   std::int64_t shutdownGraceMs = 5000;  // SIGTERM: how long requests in flight may still run
+  bool metrics = true;              // serve GET /metrics
 
   static constexpr const char* kEnvPrefix = "ORBIT_HOP_CLOUD_";
-  // Throws platform::ConfigError naming the key for a missing or bad value.
+  // Throws platform::ConfigError naming the key for a missing or bad value; warns about each key of
+  // the file that is not one of knownKeys(), so that a misspelt key does not pass in silence.
   static ServiceConfig load(const std::string& path);
+  static const std::vector<std::string>& knownKeys();
 };
 
 }  // namespace service

@@ -126,6 +126,12 @@ TEST_F(GameBinary, BadInputGetsOneErrorLineAndExitCode2) {
   write("bad-control.txt", "5 press launch\n");
   write("extra.txt", "5 tap twice\n");
   write("bad.toml", "AppID = \n");
+  write("timeout-text.toml", "http_total_timeout_ms = \"soon\"\n");
+  write("timeout-zero.toml", "http_connect_timeout_ms = 0\n");
+  write("rate-high.toml", "[ads]\nfill_rate = 1.5\n");
+  write("video-short.toml", "[ads]\nvideo_seconds = 0\n");
+  write("delay-float.toml", "[ads]\nfill_delay_ms = 2.5\n");
+  write("reply-negative.toml", "http_max_reply_bytes = -1\n");
   const struct {
     const char* args;
     const char* mentions;
@@ -140,6 +146,12 @@ TEST_F(GameBinary, BadInputGetsOneErrorLineAndExitCode2) {
       {"--script missing.txt", "missing.txt"},
       {"--config missing.toml", "missing.toml"},
       {"--config bad.toml", "bad.toml"},
+      {"--config timeout-text.toml", "http_total_timeout_ms"},
+      {"--config timeout-zero.toml", "http_connect_timeout_ms"},
+      {"--config rate-high.toml", "ads.fill_rate"},
+      {"--config video-short.toml", "ads.video_seconds"},
+      {"--config delay-float.toml", "ads.fill_delay_ms"},
+      {"--config reply-negative.toml", "http_max_reply_bytes"},
       {"--script bad-verb.txt", "bad-verb.txt:2"},
       {"--script bad-tick.txt", "bad-tick.txt:1"},
       {"--script bad-control.txt", "launch"},
@@ -159,6 +171,16 @@ TEST_F(GameBinary, BadInputGetsOneErrorLineAndExitCode2) {
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists(dir / "p")) << "nothing ran";
+}
+
+TEST_F(GameBinary, UnknownConfigurationKeysAreWarnedAboutByNameAndTheGameRuns) {
+  write("typo.toml", "UrlMcn = \"https://127.0.0.1:1/mcm/api\"\nAppID = \"A\"\nhttp_max_reply_bytes = 4096\n[ads]\nfil_rate = 0\nfill_rate = 0\n"
+                     "[extra]\nx = 1\n");
+  const Result r = run("--headless --frames 5 --prefs p --config typo.toml");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* key : {"'UrlMcn'", "'ads.fil_rate'", "'extra.x'"}) EXPECT_NE(r.err.find(key), std::string::npos) << key;
+  for (const char* key : {"'AppID'", "'ads.fill_rate'", "'http_max_reply_bytes'"})
+    EXPECT_EQ(r.err.find(key), std::string::npos) << key;
 }
 
 TEST_F(GameBinary, HelpListsTheOptions) {

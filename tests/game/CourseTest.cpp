@@ -193,3 +193,23 @@ TEST_F(CourseTest, ACollectedDiamondGivenBackTwiceIsHandedOutOnce) {
   spawner.RemoveLastOne();  // on an empty queue: nothing
   EXPECT_EQ(spawner.Count(), 0u);
 }
+
+TEST_F(CourseTest, ADiamondHandedOutAgainIsRememberedOnceWhereItFirstCame) {
+  press("start");
+  DiamondSpawner& spawner = DiamondSpawner::Instance();
+  spawner.Clean();
+  GameObject& a = spawner.Add();
+  GameObject& b = spawner.Add();
+  // Collected and handed out again, many times over: the pool gives back the same object.
+  for (int i = 0; i < 100; ++i) {
+    spawner.Remove(&a);
+    EXPECT_EQ(&spawner.Add(), &a);
+  }
+  EXPECT_EQ(spawner.Count(), 2u);
+  // The clean gives back in the order first handed out, so the pool hands out b's object last.
+  spawner.Clean();
+  EXPECT_FALSE(a.activeSelf());
+  EXPECT_FALSE(b.activeSelf());
+  EXPECT_EQ(&spawner.Add(), &b);
+  EXPECT_EQ(&spawner.Add(), &a);
+}

@@ -3,6 +3,10 @@
 #include "platform/Engine.h"
 #include "platform/Physics.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace platform;
 
 namespace {
@@ -74,4 +78,41 @@ TEST(Triggers, RadiusFollowsWorldScale) {
   p.b.localPosition = {99, 0, 0};
   p.engine.tick();
   EXPECT_EQ(p.counter.began, 1);
+}
+
+namespace {
+struct Tally : Component {
+  std::vector<std::uint64_t> others;
+  void onTriggerBegan(CircleCollider& other) override { others.push_back(other.serial); }
+};
+}  // namespace
+
+TEST(Triggers, ManyCollidersReportExactlyThePairsThatOverlap) {
+  // Circles on a grid with radii that make some neighbours overlap, some only touch, some miss,
+  // in rows and columns: every overlapping pair begins once, in both objects, and no other pair.
+  Engine engine;
+  std::vector<GameObject*> objects;
+  std::vector<float> radii;
+  for (int i = 0; i < 40; ++i) {
+    GameObject& o = engine.scene().create("c" + std::to_string(i));
+    o.localPosition = {static_cast<float>(i % 8) * 1.0f, static_cast<float>(i / 8) * 1.5f, 0};
+    const float r = 0.3f + 0.1f * static_cast<float>(i % 5);
+    o.addComponent<CircleCollider>(r);
+    o.addComponent<Tally>();
+    objects.push_back(&o);
+    radii.push_back(r);
+  }
+  engine.tick();
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    std::vector<std::uint64_t> expected;
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+      if (k == i) continue;
+      const Vec3 d = objects[i]->localPosition - objects[k]->localPosition;
+      const float r = radii[i] + radii[k];
+      if (d.x * d.x + d.y * d.y < r * r) expected.push_back(objects[k]->getComponent<CircleCollider>()->serial);
+    }
+    std::vector<std::uint64_t> got = objects[i]->getComponent<Tally>()->others;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected) << "object " << i;
+  }
 }

@@ -136,3 +136,16 @@ TEST(Routine, ObjectMadeDuringATickHasStartedBeforeEndOfFrame) {
   engine.tick();  // maker makes the object and waits
   EXPECT_EQ(maker.seenAtEndOfFrame, 42.0f);
 }
+
+TEST(Routine, FramesOfFinishedRoutinesAreReusedForTheNextOnes) {
+  // The frame memory of a routine that has ended serves the next routine of the same size: a
+  // routine started in play costs no heap allocation once one like it has run.
+  void* first = platform::RoutineFrames::take(200);
+  platform::RoutineFrames::give(first, 200);
+  void* second = platform::RoutineFrames::take(250);  // the same size class
+  EXPECT_EQ(second, first);
+  void* other = platform::RoutineFrames::take(200);
+  EXPECT_NE(other, second) << "a frame in use is never handed out twice";
+  platform::RoutineFrames::give(second, 250);
+  platform::RoutineFrames::give(other, 200);
+}

@@ -3,6 +3,8 @@
 #include "platform/Engine.h"
 #include "platform/Tween.h"
 
+#include <functional>
+
 using namespace platform;
 
 TEST(Tween, MovesLinearlyAndCallsBackOnCompletion) {
@@ -61,4 +63,27 @@ TEST(Pool, KeptTemplatesAreReusedOthersAreDestroyed) {
   engine.pool().giveBack(&l);
   EXPECT_FALSE(lRef.exists());
   engine.pool().giveBack(lRef.get());  // gone: no effect
+}
+
+TEST(Tween, ActiveCountFollowsEachObjectThroughStartsCompletionsStopsAndDestruction) {
+  Engine engine;
+  auto& a = engine.scene().create("a");
+  auto& b = engine.scene().create("b");
+  Tweens& tweens = engine.tweens();
+  tweens.moveLocal(a, TweenAxis::X, 10, 0.5f);
+  tweens.moveLocal(a, TweenAxis::Y, 10, 2.0f);
+  // A leg that starts the next one as it completes, as a planet's back-and-forth does.
+  std::function<void()> again = [&] { tweens.moveLocal(b, TweenAxis::X, b.localPosition.x > 0 ? -5.0f : 5.0f, 0.25f, again); };
+  tweens.moveLocal(b, TweenAxis::X, 5, 0.25f, again);
+  EXPECT_EQ(tweens.activeFor(a), 2u);
+  EXPECT_EQ(tweens.activeFor(b), 1u);
+  for (int i = 0; i < 40; ++i) engine.tick();  // a's x leg is over, b is on its third leg
+  EXPECT_EQ(tweens.activeFor(a), 1u);
+  EXPECT_EQ(tweens.activeFor(b), 1u);
+  tweens.stopAll(b);
+  EXPECT_EQ(tweens.activeFor(b), 0u);
+  engine.scene().destroy(a);
+  engine.tick();
+  engine.tick();
+  EXPECT_EQ(tweens.activeFor(a), 0u) << "a tween of an object that is gone is over";
 }

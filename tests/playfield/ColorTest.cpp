@@ -48,3 +48,19 @@ TEST(ColourCycle, EffectsTintTheirOwnCopyOfTheMesh) {
   // The template mesh is untouched.
   EXPECT_EQ(shared->colors[0], Color{});
 }
+
+TEST(ColourCycle, StaysExactLongAfterTheSceneLoaded) {
+  // Over a day into a session the angles are large; the colour must still be the sine of the true
+  // angle, not of one rounded to single precision (which would be off by up to a few thousandths).
+  for (const float t : {86400.25f, 1.0e6f + 0.5f}) {
+    for (const float m : {0.0f, 0.3f, 2.0f}) {
+      const Color c = ColorChanger::Cycle(m, t);
+      const auto exact = [&](float rate) {
+        return static_cast<float>(std::fabs(std::sin(static_cast<long double>(m) + static_cast<long double>(rate) * t)));
+      };
+      EXPECT_NEAR(c.r, exact(1.0f), 2e-6) << t << " " << m;
+      EXPECT_NEAR(c.g, exact(0.45f), 2e-6) << t << " " << m;
+      EXPECT_NEAR(c.b, exact(1.2f), 2e-6) << t << " " << m;
+    }
+  }
+}

@@ -56,6 +56,11 @@ Reply CloudClient::send(const std::string& method, const std::string& url, const
   Reply reply;
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_CAINFO, m_caFile.c_str());
+  if (!m_unixSocket.empty()) {
+    curl_easy_setopt(c, CURLOPT_UNIX_SOCKET_PATH, m_unixSocket.c_str());
+    curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+  }
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);

@@ -34,6 +34,9 @@ class CloudClient {
   Reply send(const std::string& method, const std::string& url, const std::string& body, const AppHeaders& app,
              const std::vector<std::string>& headers);
 
+  // From now on every request goes over this Unix socket (a load balancer's), each on a new connection.
+  void throughUnixSocket(std::string path) { m_unixSocket = std::move(path); }
+
   AppHeaders signedNow() const;
   AppHeaders signedAt(std::int64_t t) const;
   const std::string& baseUrl() const { return m_baseUrl; }
@@ -48,6 +51,7 @@ class CloudClient {
   std::string m_caFile;
   std::string m_appId;
   std::string m_appKey;
+  std::string m_unixSocket;
   std::unique_ptr<CURL, Cleanup> m_curl;
 };
 

@@ -354,3 +354,26 @@ TEST_F(TaskQueueTest, TableAbortGivesAFreshDefaultQueue) {
 }
 
 }  // namespace
+
+TEST(TaskEvent, ChangesMadeWhileRaisingTakeEffectFromTheNextRaise) {
+  HTTPTaskQueue::Event<int> event;
+  std::vector<std::string> calls;
+  int second = 0;
+  const int first = event.subscribe([&](int n) {
+    calls.push_back("first " + std::to_string(n));
+    if (n == 1) {
+      event.unsubscribe(second);  // already subscribed: still called in this raise
+      event.subscribe([&](int m) { calls.push_back("late " + std::to_string(m)); });
+    }
+  });
+  second = event.subscribe([&](int n) {
+    calls.push_back("second " + std::to_string(n));
+    if (n == 1) event.raise(2);  // a raise inside a raise already sees the unsubscription
+  });
+  event.raise(1);
+  event.raise(3);
+  event.unsubscribe(first);
+  event.raise(4);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first 1", "second 1", "first 2", "late 2", "first 3", "late 3", "late 4"}));
+  EXPECT_EQ(event.size(), 1u);
+}
