@@ -110,6 +110,55 @@ std::unique_ptr<platform::Frontend> makeFrontend(platform::Engine& engine, const
 
 }  // namespace
 
+struct GameSession::Parts {
+  explicit Parts(const LaunchOptions& o)
+      : options(o), events(o.eventsFile), prefs(o.prefsFile.value_or(platform::Prefs::defaultPath())) {}
+  LaunchOptions options;
+  EventsFile events;
+  CurrentPrefs prefs;
+  std::unique_ptr<platform::Engine> engine;
+  std::unique_ptr<platform::Frontend> frontend;
+};
+
+GameSession::GameSession(const LaunchOptions& o) {
+  // Everything the command line names is checked before the game starts.
+  if (o.logFile && !platform::Log::openFile(*o.logFile))
+    throw CommandLineError("cannot write log file '" + *o.logFile + "'");
+  platform::Config config = loadConfig(o);
+  checkGameConfig(config);
+  platform::Config::setCurrent(std::move(config));
+  std::vector<ScriptAction> script;
+  if (o.scriptFile) script = loadScript(*o.scriptFile);
+  m_parts = std::make_unique<Parts>(o);
+  CurrentPrefs& prefs = m_parts->prefs;
+  if (o.deviceId) platform::Device::setUniqueId(*o.deviceId);
+  if (o.seed)
+    platform::Random::seed(*o.seed);
+  else
+    platform::Random::seedFromEntropy();
+  platform::Log::info(std::string(kProgramName) + " " + kVersion + " starting; prefs " + prefs.get().path());
+
+  m_parts->engine = std::make_unique<platform::Engine>();
+  platform::Engine& engine = *m_parts->engine;
+  engine.addQuitHook([&prefs] { prefs.get().flush(); });
+  m_parts->frontend = makeFrontend(engine, o);
+  buildGame(engine);
+  engine.markSceneLoaded();
+  if (o.autoplay) enableAutoplay(engine);
+  playScript(engine, std::move(script));
+}
+
+GameSession::~GameSession() = default;
+
+platform::Engine& GameSession::engine() { return *m_parts->engine; }
+platform::Frontend& GameSession::frontend() { return *m_parts->frontend; }
+
+platform::LoopOptions GameSession::loopOptions() const {
+  platform::LoopOptions loop;
+  loop.frames = m_parts->options.frames;
+  return loop;
+}
+
 int runGame(const LaunchOptions& o) {
   if (o.help) {
     std::fputs(usage().c_str(), stdout);
@@ -119,39 +168,13 @@ int runGame(const LaunchOptions& o) {
     std::printf("%s %s\n", kProgramName, kVersion);
     return 0;
   }
-  // Everything the command line names is checked before the game starts.
-  if (o.logFile && !platform::Log::openFile(*o.logFile))
-    throw CommandLineError("cannot write log file '" + *o.logFile + "'");
-  platform::Config config = loadConfig(o);
-  checkGameConfig(config);
-  platform::Config::setCurrent(std::move(config));
-  std::vector<ScriptAction> script;
-  if (o.scriptFile) script = loadScript(*o.scriptFile);
-  const EventsFile events(o.eventsFile);
-
-  CurrentPrefs prefs(o.prefsFile.value_or(platform::Prefs::defaultPath()));
-  if (o.deviceId) platform::Device::setUniqueId(*o.deviceId);
-  if (o.seed)
-    platform::Random::seed(*o.seed);
-  else
-    platform::Random::seedFromEntropy();
-  platform::Log::info(std::string(kProgramName) + " " + kVersion + " starting; prefs " + prefs.get().path());
-
-  platform::Engine engine;
-  engine.addQuitHook([&prefs] { prefs.get().flush(); });
-  auto frontend = makeFrontend(engine, o);
-  buildGame(engine);
-  engine.markSceneLoaded();
-  if (o.autoplay) enableAutoplay(engine);
-  playScript(engine, std::move(script));
-
+  GameSession session(o);
+  platform::Engine& engine = session.engine();
   const InterruptAsQuit interrupt;
   engine.addPump([&engine] {
     if (g_interrupted) engine.quit();
   });
-  platform::LoopOptions loop;
-  loop.frames = o.frames;
-  const std::uint64_t ran = platform::runLoop(engine, *frontend, loop);
+  const std::uint64_t ran = platform::runLoop(engine, session.frontend(), session.loopOptions());
   platform::Log::info("quit after " + std::to_string(ran) + " ticks");
   return 0;
 }

@@ -1,8 +1,9 @@
 # Checks the include graph of the program's own folders against the layers:
 #
-#   core     platform/ Log, LocalZone, Digest, Config, JsonReader, JsonWriter, Utf8   (shared by game and service)
+#   core     platform/ Log, LocalZone, Digest, Hex, Config, JsonReader, JsonWriter, Utf8   (shared by game and service)
 #   engine   the rest of platform/, platform/headless/
 #   sdl      platform/sdl/                    (the window backend of the engine)
+#   web      platform/web/                    (the browser build's backends of engine and sdl; nothing includes it)
 #   net      tasks/, cloud/                   (the network stack and its wire records)
 #   game     game/, playfield/, online/, ads/
 #   app      app/
@@ -22,10 +23,11 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "LayerCheck: SOURCE_DIR is not set")
 endif()
 
-set(ORBIT_CORE_NAMES Log LocalZone Digest Config JsonReader JsonWriter Utf8)
+set(ORBIT_CORE_NAMES Log LocalZone Digest Hex Config JsonReader JsonWriter Utf8)
 set(ORBIT_ALLOWED_core)
 set(ORBIT_ALLOWED_engine core)
 set(ORBIT_ALLOWED_sdl core engine)
+set(ORBIT_ALLOWED_web core engine sdl)
 set(ORBIT_ALLOWED_net core engine)
 set(ORBIT_ALLOWED_game core engine net)
 set(ORBIT_ALLOWED_app core engine sdl net game)
@@ -39,6 +41,8 @@ function(orbit_layer_of path out)
   string(REGEX REPLACE "/.*" "" top "${dir}")
   if(dir STREQUAL "platform/sdl")
     set(layer sdl)
+  elseif(dir STREQUAL "platform/web")
+    set(layer web)
   elseif(dir STREQUAL "platform" AND stem IN_LIST ORBIT_CORE_NAMES)
     set(layer core)
   elseif(top STREQUAL "platform")

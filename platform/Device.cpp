@@ -6,6 +6,12 @@
 
 #include "platform/Digest.h"
 #include "platform/LocalZone.h"
+#ifdef __EMSCRIPTEN__
+#include <filesystem>
+
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#endif
 
 namespace platform {
 namespace {
@@ -15,6 +21,22 @@ std::optional<std::string>& overrideId() {
   return id;
 }
 
+#ifdef __EMSCRIPTEN__
+// A browser has no machine id: a random one is made on first use and kept beside the prefs, in the
+// browser's storage, so it is stable for this browser profile and this site.
+std::string readMachineId() {
+  const std::string path = std::filesystem::path(Prefs::defaultPath()).replace_filename("browser-id").string();
+  {
+    std::ifstream in(path);
+    std::string id;
+    if (in >> id && id.size() == 32) return id;
+  }
+  const std::string id = randomHex(16);
+  std::string error;
+  if (!writeFileAtomically(path, id + "\n", &error)) Log::warning("device id not kept: " + error);
+  return id;
+}
+#else
 std::string readMachineId() {
   for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
     std::ifstream in(path);
@@ -23,6 +45,7 @@ std::string readMachineId() {
   }
   return {};
 }
+#endif
 
 }  // namespace
 

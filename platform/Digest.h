@@ -1,5 +1,6 @@
 #pragma once
 // Digests through OpenSSL: SHA-1 as lower-case hex, HMAC-SHA256, and a constant-time comparison.
+// The web build has the same functions on libmd (platform/web/WebDigest.cpp).
 #include <string>
 #include <string_view>
 

@@ -1,15 +1,13 @@
+// The libcurl transport of HttpRequest: the desktop build's.
 #include "platform/Http.h"
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 
-#include "platform/Config.h"
 #include "platform/Engine.h"
 
 namespace platform {
@@ -27,41 +25,6 @@ struct ListDeleter {
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
-
-bool needsEncoding(unsigned char c) {
-  if (c <= 0x20 || c >= 0x7F) return true;
-  switch (c) {
-    case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Every byte for which `encode` holds as %XX (upper-case hex), the others as they are.
-template <typename Predicate>
-std::string percentEncode(std::string_view text, Predicate encode) {
-  static constexpr std::string_view hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (encode(c)) {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 std::string trim(std::string_view s) {
   const auto first = s.find_first_not_of(" \t\r\n");
@@ -209,35 +172,6 @@ void appendHeader(HeaderList& list, const std::string& line) {
 
 }  // namespace
 
-HttpSettings HttpSettings::fromConfig() {
-  const Config& config = Config::current();
-  HttpSettings s;
-  s.caFile = config.string("ca_file", "");
-  // curl reads 0 as "no limit"; every request must end, so a limit that is not positive is ignored.
-  const auto limit = [&config](const char* key, long fallback) {
-    const std::int64_t ms = config.integer(key, fallback);
-    return ms > 0 ? static_cast<long>(ms) : fallback;
-  };
-  s.connectTimeoutMs = limit("http_connect_timeout_ms", s.connectTimeoutMs);
-  s.totalTimeoutMs = limit("http_total_timeout_ms", s.totalTimeoutMs);
-  s.maxReplyBytes = static_cast<std::size_t>(limit("http_max_reply_bytes", static_cast<long>(s.maxReplyBytes)));
-  return s;
-}
-
-std::string HttpRequest::encodeAddress(std::string_view url) { return percentEncode(url, needsEncoding); }
-
-std::string HttpRequest::encodePathSegment(std::string_view text) {
-  return percentEncode(text, [](unsigned char c) {
-    const bool token = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_';
-    return !token;
-  });
-}
-
-std::unique_ptr<HttpRequest> HttpRequest::send(std::string url, std::optional<std::string> body,
-                                               HttpHeaders headers) {
-  return send(std::move(url), std::move(body), std::move(headers), HttpSettings::fromConfig());
-}
-
 std::unique_ptr<HttpRequest> HttpRequest::send(std::string url, std::optional<std::string> body,
                                                HttpHeaders headers, const HttpSettings& settings) {
   HttpMulti& multi = HttpMulti::instance();  // curl's global set-up comes before the first handle
@@ -298,13 +232,14 @@ HttpRequest::~HttpRequest() {
   if (m_transfer && m_transfer->inMulti) HttpMulti::instance().remove(m_transfer->easy.get());
 }
 
-void HttpRequest::finish(int curlCode) {
+void HttpRequest::finish(int code) {
+  const auto curlCode = static_cast<CURLcode>(code);
   Transfer& t = *m_transfer;
   t.inMulti = false;
   curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &m_status);
   if (curlCode != CURLE_OK) {
     m_transportFailed = true;
-    std::string message = curl_easy_strerror(static_cast<CURLcode>(curlCode));
+    std::string message = curl_easy_strerror(curlCode);
     if (t.errorText[0] != '\0') message += std::string(": ") + t.errorText.data();
     if (t.sink.overLimit || curlCode == CURLE_FILESIZE_EXCEEDED)
       message = "the reply is larger than " + std::to_string(t.sink.limit) + " bytes (" + message + ")";
@@ -315,12 +250,6 @@ void HttpRequest::finish(int curlCode) {
     m_error = "HTTP status " + std::to_string(m_status);
   }
   m_done = true;
-}
-
-std::optional<std::string> HttpRequest::responseHeader(std::string_view name) const {
-  for (const HttpHeader& h : m_responseHeaders)
-    if (equalsIgnoringCase(h.name, name)) return h.value;
-  return std::nullopt;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // HTTP requests on libcurl's multi interface, driven once per tick on the main thread (an engine
 // pump, or pumpAll() where there is no engine). No thread of ours. A request is sent the moment it
 // is made and always completes: with a reply, or with an error once a time limit runs out.
+// In the browser the same requests go through the page's XMLHttpRequest (platform/web/HttpFetch).
 //
 // Settings (Config::current()): ca_file (extra CA bundle, e.g. for a local service; certificates
 // are verified in every case), http_connect_timeout_ms (default 10000), http_total_timeout_ms
@@ -85,8 +86,8 @@ class HttpRequest : public Pollable {
   static std::string encodePathSegment(std::string_view text);
 
  private:
-  class Transfer;
-  void finish(int curlCode);
+  class Transfer;  // the backend's own state of one transfer
+  void finish(int code);  // code: the backend's outcome (curl's result code; the fetch's status)
   friend class HttpMulti;
 
   std::string m_url;

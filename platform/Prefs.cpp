@@ -13,6 +13,11 @@
 
 #include "platform/Log.h"
 
+#ifdef __EMSCRIPTEN__
+// web/library.js: copies the prefs folder into the browser's IndexedDB, one copy at a time.
+extern "C" void orbit_persist(void);
+#endif
+
 namespace platform {
 namespace {
 
@@ -103,6 +108,11 @@ bool writeFileAtomically(const std::string& path, const std::string& contents, s
     ::fsync(dfd);
     ::close(dfd);
   }
+#ifdef __EMSCRIPTEN__
+  // In the browser the file is in memory until the folder is copied into IndexedDB, which the
+  // page mounted where XDG_DATA_HOME points; the copy finishes on its own.
+  orbit_persist();
+#endif
   return true;
 }
 

@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Config.h"
 #include "platform/Log.h"
+#include "service/admin/AdminCommand.h"
 #include "service/http/CloudServer.h"
 #include "service/setup/DevSetup.h"
 #include "service/setup/ServiceConfig.h"
@@ -27,6 +30,9 @@ const char* const kUsage =
     "usage: orbit-hop-cloud --config FILE   serve with the settings of FILE (TOML)\n"
     "       orbit-hop-cloud --init-dev DIR  write a local development setup into DIR\n"
     "       orbit-hop-cloud --check-store FILE  the full integrity check of the SQLite database of FILE\n"
+    "       orbit-hop-cloud --config FILE admin COMMAND   operator commands on the store, also while it\n"
+    "                       serves: remove ID, set-score ID N, set-diamonds ID N, show ID, top N,\n"
+    "                       backup FILE, prune-tokens, check (exit 1: no such record or a failure)\n"
     "       orbit-hop-cloud --help | --version\n"
     "Every key of FILE can be overridden by the environment variable ORBIT_HOP_CLOUD_<key>.\n"
     "Once it accepts connections it prints 'listening on https://ADDRESS:PORT/mcm/api' (and tells\n"
@@ -38,6 +44,22 @@ const char* const kUsage =
 int usage() {
   std::cerr << kUsage;
   return kBadConfiguration;
+}
+
+// The configuration, or none after one line on stderr saying what is wrong with it.
+std::optional<service::ServiceConfig> loadConfig(const std::string& configPath) {
+  try {
+    return service::ServiceConfig::load(configPath);
+  } catch (const platform::ConfigError& e) {
+    std::cerr << "orbit-hop-cloud: bad configuration: " << e.what() << "\n";
+    return std::nullopt;
+  }
+}
+
+int admin(const std::string& configPath, const std::vector<std::string>& args) {
+  const auto config = loadConfig(configPath);
+  if (!config) return kBadConfiguration;
+  return service::AdminCommand::run(*config, args, std::cout, std::cerr);
 }
 
 int initDev(const std::string& dir) {
@@ -65,13 +87,9 @@ void raiseDescriptorLimit() {
 }
 
 int serve(const std::string& configPath) {
-  service::ServiceConfig config;
-  try {
-    config = service::ServiceConfig::load(configPath);
-  } catch (const platform::ConfigError& e) {
-    std::cerr << "orbit-hop-cloud: bad configuration: " << e.what() << "\n";
-    return kBadConfiguration;
-  }
+  const auto loaded = loadConfig(configPath);
+  if (!loaded) return kBadConfiguration;
+  const service::ServiceConfig& config = *loaded;
 
   // SIGTERM and SIGINT are taken by one thread, which stops the server, and SIGHUP, which reloads the
   // certificate; every other thread keeps them blocked.
@@ -166,5 +184,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && option == "--config") return serve(argv[2]);
   if (argc == 3 && option == "--init-dev") return initDev(argv[2]);
   if (argc == 3 && option == "--check-store") return checkStore(argv[2]);
+  if (argc >= 4 && option == "--config" && std::string(argv[3]) == "admin")
+    return admin(argv[2], std::vector<std::string>(argv + 4, argv + argc));
   return usage();
 }

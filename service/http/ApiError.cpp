@@ -20,6 +20,11 @@ ApiError ApiError::badRequest(const std::string& message) { return {400, "BadReq
 ApiError ApiError::unauthorized(const std::string& message) { return {401, "UnauthorizedError", message}; }
 ApiError ApiError::notFound(const std::string& message) { return {404, "NotFoundError", message}; }
 ApiError ApiError::unprocessable(const std::string& message) { return {422, "ValidationError", message}; }
+ApiError ApiError::tooManyRequests(const std::string& message, std::int64_t retryAfterSeconds) {
+  ApiError error(429, "TooManyRequestsError", message);
+  error.m_retryAfterSeconds = retryAfterSeconds;
+  return error;
+}
 ApiError ApiError::unavailable(const std::string& message) { return {503, "ServiceUnavailableError", message}; }
 ApiError ApiError::internal(const std::string& message) { return {500, "InternalServerError", message}; }
 

@@ -31,10 +31,11 @@ ApiError hashingBusy() { return ApiError::unavailable("too many logins at once; 
 
 }  // namespace
 
-CloudApi::CloudApi(Store& store, SignedKeyCheck keys, HashPool& hashing, std::chrono::milliseconds topLifetime,
-                   PasswordHasher hasher, Metrics* metrics)
+CloudApi::CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, HashPool& hashing,
+                   std::chrono::milliseconds topLifetime, PasswordHasher hasher, Metrics* metrics)
     : m_store(store),
       m_keys(std::move(keys)),
+      m_loginThrottle(store, rules.loginFailuresPerMinute),
       m_hashing(hashing),
       m_top(topLifetime),
       m_hasher(hasher),
@@ -78,6 +79,7 @@ void CloudApi::install(HttpRoutes& routes, bool serveMetrics) {
   routes.get(base + "/{}/{}/exists", guarded(&CloudApi::exists));
   routes.get(base + "/{}/{}", guarded(&CloudApi::read));
   routes.post(base + "/{}/{}", guarded(&CloudApi::overridden));
+  routes.del(base + "/{}/{}", guarded(&CloudApi::remove));
 }
 
 bool CloudApi::authorised(const HttpRequest& req) const {
@@ -129,7 +131,7 @@ HttpResponse CloudApi::overridden(const HttpRequest& req) {
     if (it != body.end() && it->is_string()) method = it->get<std::string>();
   }
   if (method == "PUT") return update(req.matches[2], body);
-  if (method == "DELETE") return remove(req.matches[2]);
+  if (method == "DELETE") return remove(req);
   throw ApiError::badRequest("POST on a record needs the method PUT or DELETE (X-HTTP-Method-Override or _method)");
 }
 
@@ -141,7 +143,14 @@ HttpResponse CloudApi::update(const std::string& id, const nlohmann::json& body)
   return JsonReply::make(200, UserJson::record(*user));
 }
 
-HttpResponse CloudApi::remove(const std::string& id) {
+// Only the record's owner may delete it: the session token of that very record, as logout takes it. The
+// application key proves nothing here, since every copy of the game holds it.
+HttpResponse CloudApi::remove(const HttpRequest& req) {
+  requireUserClass(req);
+  const std::string& id = req.matches[2];
+  const std::string token = req.header("authorization");
+  const auto owner = token.empty() ? std::nullopt : m_store.tokenUser(token, nowUtcMs());
+  if (!owner || *owner != id) throw ApiError::unauthorized("deleting a record needs its owner's access token");
   if (!m_store.deleteUser(id)) throw notFoundRecord(id);
   m_top.removed(id);
   return JsonReply::make(200, {{"count", 1}});
@@ -164,12 +173,16 @@ HttpResponse CloudApi::query(const HttpRequest& req) {
 
 HttpResponse CloudApi::login(const HttpRequest& req) {
   const auto [username, password] = UserFields::login(UserFields::parseObject(req.body));
+  const std::string& client = req.clientAddress;
+  if (const auto wait = m_loginThrottle.retryAfterSeconds(client, username, nowUtcMs()))
+    throw ApiError::tooManyRequests("too many failed logins; try again later", *wait);
   const auto credentials = m_store.credentials(username);
   const auto verified = m_hashing.run([&] {
     return credentials ? PasswordHasher::verify(password, credentials->passwordHash) : m_hasher.verifyUnknown(password);
   });
   if (!verified) throw hashingBusy();
   if (!*verified) {
+    m_loginThrottle.failed(client, username, nowUtcMs());
     if (m_metrics) m_metrics->loginRefused();
     throw ApiError::unauthorized("login failed");
   }

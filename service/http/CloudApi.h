@@ -9,6 +9,7 @@
 
 #include "service/http/HashPool.h"
 #include "service/http/HttpRoutes.h"
+#include "service/http/LoginThrottle.h"
 #include "service/http/PasswordHasher.h"
 #include "service/http/SignedKeyCheck.h"
 #include "service/http/TopReplyCache.h"
@@ -23,9 +24,15 @@ class CloudApi {
   static constexpr const char* kBasePath = "/mcm/api";
   static constexpr std::int64_t kTokenTtlSeconds = 14LL * 24 * 3600;
 
+  // What the service refuses beyond the application key, which every copy of the game holds. The
+  // forwarded address is taken (or not) by the routes, into HttpRequest::clientAddress.
+  struct ClientRules {
+    int loginFailuresPerMinute = 20;
+  };
+
   // Passwords are hashed and checked on hashing; topLifetime as TopReplyCache's. Counts into metrics
   // when given (it outlives the API).
-  CloudApi(Store& store, SignedKeyCheck keys, HashPool& hashing, std::chrono::milliseconds topLifetime,
+  CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, HashPool& hashing, std::chrono::milliseconds topLifetime,
            PasswordHasher hasher = PasswordHasher(), Metrics* metrics = nullptr);
 
   // Adds the routes, each with the header check and an error object for every failure; with
@@ -45,13 +52,14 @@ class CloudApi {
   HttpResponse exists(const HttpRequest& req);
   HttpResponse overridden(const HttpRequest& req);
   HttpResponse update(const std::string& id, const nlohmann::json& body);
-  HttpResponse remove(const std::string& id);
+  HttpResponse remove(const HttpRequest& req);
   HttpResponse query(const HttpRequest& req);
   HttpResponse login(const HttpRequest& req);
   HttpResponse logout(const HttpRequest& req);
 
   Store& m_store;
   const SignedKeyCheck m_keys;
+  const LoginThrottle m_loginThrottle;
   HashPool& m_hashing;
   TopReplyCache m_top;
   const PasswordHasher m_hasher;

@@ -1,18 +1,23 @@
 #include "service/http/CloudServer.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <thread>
 
-#include "service/store/PgStore.h"
-#include "service/store/SqliteStore.h"
+#include "platform/Config.h"
+#include "platform/Log.h"
+#include "service/http/WebRoutes.h"
+#include "service/setup/StoreFactory.h"
 
 namespace service {
 namespace {
 
-std::unique_ptr<Store> openStore(const ServiceConfig& config) {
-  if (config.store == "postgresql")
-    return std::make_unique<PgStore>(config.database, static_cast<std::size_t>(config.poolSize));
-  return std::make_unique<SqliteStore>(config.database);
+CorsPolicy corsPolicy(const ServiceConfig& config) {
+  try {
+    return CorsPolicy(config.corsOrigins);
+  } catch (const std::invalid_argument& e) {
+    throw platform::ConfigError(std::string("configuration key 'cors_origins': ") + e.what());
+  }
 }
 
 int cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
@@ -23,19 +28,27 @@ int hashThreads(const ServiceConfig& config) {
 
 std::chrono::milliseconds topLifetime(const ServiceConfig& config) {
   if (config.topCacheMs >= 0) return std::chrono::milliseconds(config.topCacheMs);
-  return std::chrono::milliseconds(config.store == "postgresql" ? 1000 : 0);
+  // Other instances and `admin` commands run from another process write too.
+  return std::chrono::milliseconds(1000);
 }
 
 }  // namespace
 
 CloudServer::CloudServer(const ServiceConfig& config)
     : m_config(config),
-      m_store(openStore(config)),
+      m_store(StoreFactory::open(config)),
       m_hashing(hashThreads(config), config.hashQueue),
-      m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs), m_hashing,
-            topLifetime(config), PasswordHasher(), &m_metrics),
+      m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs),
+            CloudApi::ClientRules{config.loginFailuresPerMinute}, m_hashing, topLifetime(config), PasswordHasher(),
+            &m_metrics),
+      m_site(config.webRoot.empty() ? std::nullopt : std::make_optional<StaticSite>(config.webRoot)),
+      m_cors(corsPolicy(config)),
+      m_routes(config.trustForwardedFor),
       m_tls(config.certFile, config.keyFile) {
   m_api.install(m_routes, config.metrics);
+  installWebRoutes(m_routes, m_site ? &*m_site : nullptr, m_cors);
+  if (m_site) platform::Log::info("serving the web build in " + config.webRoot + " at /");
+  for (const std::string& origin : config.corsOrigins) platform::Log::info("the API answers pages from " + origin);
   // Every login waiting for hashing holds a worker; the pool has room for all of them beside the
   // configured workers, so reads and updates never wait behind a hash.
   const int workers = config.threads + hashThreads(config) + config.hashQueue;
@@ -44,14 +57,21 @@ CloudServer::CloudServer(const ServiceConfig& config)
       config.ioThreads > 0 ? config.ioThreads : cores(), workers, &m_metrics);
 }
 
-CloudServer::~CloudServer() { m_http.reset(); }
+// The server goes first: its workers use the store until they have finished; then the pruner.
+CloudServer::~CloudServer() {
+  m_http.reset();
+  m_pruner.reset();
+}
 
 int CloudServer::bind() {
   m_port = m_http->bind(m_config.listen, m_config.port, m_config.listenBacklog);
   return m_port;
 }
 
-void CloudServer::serve() { m_http->serve(std::chrono::milliseconds(m_config.shutdownGraceMs)); }
+void CloudServer::serve() {
+  m_pruner = std::make_unique<TokenPruner>(*m_store, LoginThrottle::kWindowMs);
+  m_http->serve(std::chrono::milliseconds(m_config.shutdownGraceMs));
+}
 
 void CloudServer::stop() { m_http->stop(); }
 

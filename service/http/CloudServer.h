@@ -1,6 +1,7 @@
 #pragma once
 // The running service: the store, the routes, the password hashing pool and the HTTPS front end.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "service/http/CloudApi.h"
@@ -9,6 +10,9 @@
 #include "service/http/HttpServer.h"
 #include "service/http/Metrics.h"
 #include "service/http/TlsContext.h"
+#include "service/http/CorsPolicy.h"
+#include "service/http/StaticSite.h"
+#include "service/http/TokenPruner.h"
 #include "service/setup/ServiceConfig.h"
 #include "service/store/Store.h"
 
@@ -39,8 +43,11 @@ class CloudServer {
   Metrics m_metrics;  // before the API and the server, which count into it
   HashPool m_hashing;
   CloudApi m_api;
+  const std::optional<StaticSite> m_site;
+  const CorsPolicy m_cors;
   HttpRoutes m_routes;
   TlsContext m_tls;
+  std::unique_ptr<TokenPruner> m_pruner;
   std::unique_ptr<HttpServer> m_http;  // goes first: its workers use everything above
   int m_port = -1;
 };

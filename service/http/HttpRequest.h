@@ -10,11 +10,12 @@ namespace service {
 
 struct HttpRequest {
   std::string method;
+  std::string target;  // as sent, query included
   std::string path;  // percent-decoded, without the query
   std::vector<std::pair<std::string, std::string>> params;   // decoded query, in the order sent
   std::vector<std::pair<std::string, std::string>> headers;  // as sent
   std::string body;
-  std::string clientAddress;          // the peer's IP address, as text
+  std::string clientAddress;          // the peer's IP address, as text (the proxy's X-Forwarded-For when trusted)
   std::vector<std::string> matches;   // the route's captures, [0] the whole path
 
   // The first header of that name (names compare without case), or "" when there is none.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "service/http/ApiError.h"
+#include "service/http/ClientAddress.h"
 #include "service/http/JsonReply.h"
 
 namespace service {
@@ -35,20 +36,37 @@ bool isHttpMethod(std::string_view method) {
 
 void HttpRoutes::get(const std::string& pattern, Handler handler) { add("GET", pattern, std::move(handler)); }
 void HttpRoutes::post(const std::string& pattern, Handler handler) { add("POST", pattern, std::move(handler)); }
+void HttpRoutes::del(const std::string& pattern, Handler handler) { add("DELETE", pattern, std::move(handler)); }
+
+void HttpRoutes::options(const std::string& prefix, Handler handler) {
+  m_routes.push_back({"OPTIONS", segmentsOf(prefix), std::move(handler), true});
+}
+
+void HttpRoutes::fallbackGet(Handler handler) { m_fallbackGet = std::move(handler); }
+void HttpRoutes::filter(ReplyFilter filter) { m_filters.push_back(std::move(filter)); }
 
 void HttpRoutes::add(std::string method, const std::string& pattern, Handler handler) {
   m_routes.push_back({std::move(method), segmentsOf(pattern), std::move(handler)});
 }
 
 HttpResponse HttpRoutes::dispatch(HttpRequest& req) const {
+  req.clientAddress = ClientAddress::of(req.clientAddress, req.header("X-Forwarded-For"), m_trustForwardedFor);
+  HttpResponse res = route(req);
+  if (res.status >= 400 && res.body.empty()) res = JsonReply::error(ApiError::forStatus(res.status));
+  for (const ReplyFilter& f : m_filters) f(req, res);
+  return res;
+}
+
+HttpResponse HttpRoutes::route(HttpRequest& req) const {
   if (!isHttpMethod(req.method)) return JsonReply::error(ApiError::forStatus(400));
   const std::string_view method = req.method == "HEAD" ? std::string_view("GET") : std::string_view(req.method);
   const std::vector<std::string> segments = segmentsOf(req.path);
   for (const Route& route : m_routes) {
-    if (route.method != method || route.segments.size() != segments.size()) continue;
+    if (route.method != method) continue;
+    if (route.prefix ? segments.size() < route.segments.size() : route.segments.size() != segments.size()) continue;
     std::vector<std::string> matches{req.path};
     bool matched = true;
-    for (std::size_t i = 0; i < segments.size() && matched; ++i) {
+    for (std::size_t i = 0; i < route.segments.size() && matched; ++i) {
       if (route.segments[i] == kWildcard) {
         matched = !segments[i].empty();
         matches.push_back(segments[i]);
@@ -58,10 +76,9 @@ HttpResponse HttpRoutes::dispatch(HttpRequest& req) const {
     }
     if (!matched) continue;
     req.matches = std::move(matches);
-    HttpResponse res = route.handler(req);
-    if (res.status >= 400 && res.body.empty()) res = JsonReply::error(ApiError::forStatus(res.status));
-    return res;
+    return route.handler(req);
   }
+  if (method == "GET" && m_fallbackGet) return m_fallbackGet(req);
   return JsonReply::error(ApiError::forStatus(404));
 }
 

@@ -31,6 +31,7 @@ HttpRequest requestHead(const http::request_parser<http::string_body>& parser, c
   HttpRequest req;
   req.method = std::string(msg.method_string());
   const std::string_view target = msg.target();
+  req.target = std::string(target);
   const auto question = target.find('?');
   req.path = UrlCoding::decodePath(target.substr(0, question));
   if (question != std::string_view::npos) req.params = UrlCoding::decodeQuery(target.substr(question + 1));
@@ -168,7 +169,7 @@ asio::awaitable<void> HttpSession::serveRequests() {
 
 asio::awaitable<bool> HttpSession::send(const HttpRequest& req, const HttpResponse& res, bool keepAlive) {
   http::response<http::string_body> reply{static_cast<http::status>(res.status), 11};
-  if (res.status != 204 && res.status >= 200) reply.content_length(res.body.size());  // first, as before
+  if (res.status != 204 && res.status != 304 && res.status >= 200) reply.content_length(res.body.size());  // first, as before
   if (!res.contentType.empty()) reply.set(http::field::content_type, res.contentType);
   for (const auto& [name, value] : res.headers) reply.set(name, value);
   reply.body() = res.body;

@@ -11,6 +11,10 @@ HttpResponse JsonReply::make(int status, const nlohmann::ordered_json& body) {
   return res;
 }
 
-HttpResponse JsonReply::error(const ApiError& error) { return make(error.status(), error.body()); }
+HttpResponse JsonReply::error(const ApiError& error) {
+  HttpResponse res = make(error.status(), error.body());
+  if (error.retryAfterSeconds()) res.headers.emplace_back("Retry-After", std::to_string(*error.retryAfterSeconds()));
+  return res;
+}
 
 }  // namespace service

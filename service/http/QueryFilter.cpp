@@ -62,6 +62,9 @@ UserQuery QueryFilter::parse(std::string_view text) {
       throw ApiError::badRequest("filter member '" + key + "' is not supported");
     }
   }
+  // Compared as a difference: skip may be near the top of its range.
+  if (query.skip > kDeepestRow - query.limit)
+    throw ApiError::badRequest("filter 'skip' plus 'limit' must reach at most row " + std::to_string(kDeepestRow));
   return query;
 }
 

@@ -22,7 +22,7 @@ void RequestLog::write(const HttpRequest& req, int status, std::chrono::steady_c
   const std::chrono::duration<double, std::milli> ms = took;
   char text[32];
   std::snprintf(text, sizeof text, "%.2f ms", ms.count());
-  platform::Log::info(printable(req.method) + " " + printable(req.path) + " " + std::to_string(status) + " " + text);
+  platform::Log::info(printable(req.clientAddress) + " " + printable(req.method) + " " + printable(req.path) + " " + std::to_string(status) + " " + text);
 }
 
 }  // namespace service

@@ -1,7 +1,9 @@
 #pragma once
-// One log line per request: method, path (no query, so no filter contents), status and time taken.
+// One log line per request: the client's address, method, path (no query, so no filter contents), status
+// and time taken.
 // Never a header, a body, a password or a key.
 #include <chrono>
+#include <string>
 
 #include "service/http/HttpRequest.h"
 

@@ -18,7 +18,11 @@ std::string requiredString(const nlohmann::json& body, const char* name) {
 bool readField(const std::string& key, const nlohmann::json& value, UserChanges& out) {
   if (key == "email") {
     if (!value.is_string()) throw ApiError::badRequest("'email' must be a string");
-    out.email = value.get<std::string>();
+    const std::string& name = value.get_ref<const std::string&>();
+    if (UserFields::characters(name) > UserFields::kMaxNameCharacters)
+      throw ApiError::badRequest("'email' must be at most " + std::to_string(UserFields::kMaxNameCharacters) +
+                                 " characters");
+    out.email = name;
     return true;
   }
   if (key == "score" || key == "diamond") {
@@ -50,13 +54,20 @@ std::optional<std::int64_t> UserFields::counter(std::string_view text) {
   return value;
 }
 
+std::size_t UserFields::characters(std::string_view utf8) {
+  std::size_t count = 0;
+  for (const char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // skip continuation bytes
+  return count;
+}
+
 Registration UserFields::registration(const nlohmann::json& body) {
   Registration r;
   r.username = requiredString(body, "username");
   r.password = requiredString(body, "password");
   for (const auto& [key, value] : body.items()) {
-    if (key == "username" || key == "password" || key == "_method") continue;
-    if (!readField(key, value, r.fields)) throw ApiError::badRequest("unknown member '" + key + "'");
+    if (key == "username" || key == "password") continue;
+    if (key != "email" || !readField(key, value, r.fields))
+      throw ApiError::badRequest("registration takes only 'username', 'password' and 'email', not '" + key + "'");
   }
   return r;
 }

@@ -21,7 +21,11 @@ class UserFields {
  public:
   // The body as a JSON object; throws ApiError 400 when it is not one.
   static nlohmann::json parseObject(std::string_view body);
-  // username and password (non-empty strings) and the optional email, score and diamond.
+  // The longest display name, in characters (Unicode code points), not bytes.
+  static constexpr std::size_t kMaxNameCharacters = 32;
+
+  // username and password (non-empty strings) and the optional email; nothing else. The game registers
+  // with these three, so a score or diamond count at registration is a client setting its own standing.
   static Registration registration(const nlohmann::json& body);
   // Only email, score and diamond may change; "_method" names the operation and is skipped.
   static UserChanges changes(const nlohmann::json& body);
@@ -29,6 +33,8 @@ class UserFields {
   static std::pair<std::string, std::string> login(const nlohmann::json& body);
   // A count as the API carries it: a string of decimal digits within the signed 32-bit range.
   static std::optional<std::int64_t> counter(std::string_view text);
+  // The number of code points of UTF-8 text (the JSON reader has checked that it is UTF-8).
+  static std::size_t characters(std::string_view utf8);
 };
 
 }  // namespace service

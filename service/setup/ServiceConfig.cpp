@@ -1,5 +1,8 @@
 #include "service/setup/ServiceConfig.h"
 
+#include <cctype>
+#include <filesystem>
+
 #include "platform/Config.h"
 #include "platform/Log.h"
 
@@ -23,6 +26,22 @@ std::int64_t ranged(const platform::Config& config, const char* key, std::int64_
   return value;
 }
 
+// "a b,c" and "a, b, c": the items of a list kept in one string (an environment variable can hold it).
+std::vector<std::string> splitList(const std::string& text) {
+  std::vector<std::string> out;
+  std::string current;
+  for (const char c : text) {
+    if (c == ',' || std::isspace(static_cast<unsigned char>(c))) {
+      if (!current.empty()) out.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) out.push_back(std::move(current));
+  return out;
+}
+
 }  // namespace
 
 const std::vector<std::string>& ServiceConfig::knownKeys() {
@@ -32,7 +51,9 @@ const std::vector<std::string>& ServiceConfig::knownKeys() {
       // the front end's limits and pools
       "max_header_bytes", "max_header_count", "handshake_timeout_ms", "header_timeout_ms", "body_timeout_ms",
       "idle_timeout_ms", "write_timeout_ms", "max_connections", "requests_per_connection", "io_threads",
-      "hash_threads", "hash_queue", "listen_backlog", "top_cache_ms", "shutdown_grace_ms"};
+      "hash_threads", "hash_queue", "listen_backlog", "top_cache_ms", "shutdown_grace_ms",
+      "login_failures_per_minute", "trust_forwarded_for", "web_root", "cors_origins"};
+
   return keys;
 }
 
@@ -78,7 +99,14 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
   c.listenBacklog = static_cast<int>(ranged(config, "listen_backlog", c.listenBacklog, 1, 1000000));
   c.topCacheMs = ranged(config, "top_cache_ms", c.topCacheMs, -1, 3600 * 1000);
   c.shutdownGraceMs = ranged(config, "shutdown_grace_ms", c.shutdownGraceMs, 0, 3600 * 1000);
+  c.loginFailuresPerMinute = static_cast<int>(
+      ranged(config, "login_failures_per_minute", c.loginFailuresPerMinute, 1, 1000 * 1000));
+  c.trustForwardedFor = config.boolean("trust_forwarded_for", c.trustForwardedFor);
   c.metrics = config.boolean("metrics", c.metrics);
+  c.webRoot = config.string("web_root", "");
+  if (!c.webRoot.empty() && !std::filesystem::is_directory(c.webRoot))
+    throw platform::ConfigError("configuration key 'web_root' must name a folder, not '" + c.webRoot + "'");
+  c.corsOrigins = splitList(config.string("cors_origins", ""));
   return c;
 }
 

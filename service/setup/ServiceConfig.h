@@ -26,9 +26,13 @@ struct ServiceConfig {
   int hashQueue = 32;              // logins waiting for a hashing thread; more get 503
   int listenBacklog = 4096;
   std::int64_t topCacheMs = -1;    // lifetime of the prepared top-12 reply; 0: until a write changes it;
-                                   // -1: 0 on SQLite, 1000 on PostgreSQL (other instances write too)
+                                   // -1: 1000 (other instances and admin commands write too)
   std::int64_t shutdownGraceMs = 5000;  // SIGTERM: how long requests in flight may still run
+  int loginFailuresPerMinute = 20;  // per client address and per user name; further logins get 429
+  bool trustForwardedFor = false;   // behind a reverse proxy: the client is the first X-Forwarded-For address
   bool metrics = true;              // serve GET /metrics
+  std::string webRoot;                   // the web build's folder, served at "/" (empty: none)
+  std::vector<std::string> corsOrigins;  // pages elsewhere that may call the API (empty: none)
 
   static constexpr const char* kEnvPrefix = "ORBIT_HOP_CLOUD_";
   // Throws platform::ConfigError naming the key for a missing or bad value; warns about each key of

@@ -32,7 +32,16 @@ CREATE TABLE IF NOT EXISTS tokens (
   expires_ms BIGINT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS tokens_by_user ON tokens (user_id);
+CREATE INDEX IF NOT EXISTS tokens_by_expiry ON tokens (expires_ms);
+CREATE TABLE IF NOT EXISTS login_failures (
+  key TEXT PRIMARY KEY,
+  window_start_ms BIGINT NOT NULL,
+  failures INTEGER NOT NULL
+);
 )sql";
+
+// The tables whose every row and index the integrity check reads.
+constexpr const char* kTables[] = {"users", "tokens", "login_failures"};
 
 UserRecord readUser(const PgResult& r, int row) {
   UserRecord u;
@@ -126,11 +135,15 @@ void PgStore::prepareSchema() {
   PgConnection& c = *lease;
   try {
     c.exec("BEGIN");
+    c.exec("SET LOCAL client_min_messages TO warning");  // no notice per table that is there already
     c.exec("SELECT pg_advisory_xact_lock(7274001)");
     c.script(kSchema);
     const PgResult v = c.exec("SELECT version FROM schema_version");
     if (v.rows() == 0) {
       c.exec("INSERT INTO schema_version (version) VALUES ($1)", {std::to_string(kSchemaVersion)});
+    } else if (v.integer(0, 0) == 1) {
+      // Version 1 lacked what the script above has just added.
+      c.exec("UPDATE schema_version SET version = $1", {std::to_string(kSchemaVersion)});
     } else if (v.integer(0, 0) != kSchemaVersion) {
       throw std::runtime_error("database schema version " + v.text(0, 0) + " is not the version " +
                                std::to_string(kSchemaVersion) + " this service knows");
@@ -218,6 +231,61 @@ std::optional<std::string> PgStore::tokenUser(const std::string& token, std::int
 
 bool PgStore::deleteToken(const std::string& token) {
   return exec("DELETE FROM tokens WHERE token = $1", {token}).affected() > 0;
+}
+
+std::int64_t PgStore::pruneTokens(std::int64_t nowMs) {
+  return exec("DELETE FROM tokens WHERE expires_ms <= $1", {std::to_string(nowMs)}).affected();
+}
+
+FailureWindow PgStore::loginFailures(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) {
+  const PgResult r = exec("SELECT failures, window_start_ms FROM login_failures WHERE key = $1 AND window_start_ms > $2",
+                          {key, std::to_string(nowMs - windowMs)});
+  if (r.rows() == 0) return {};
+  return {r.integer(0, 0), r.integer(0, 1)};
+}
+
+void PgStore::countLoginFailure(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) {
+  // One statement, so that instances counting at once both count.
+  exec("INSERT INTO login_failures AS f (key, window_start_ms, failures) VALUES ($1, $2, 1) ON CONFLICT (key) DO "
+       "UPDATE SET failures = CASE WHEN f.window_start_ms > $3 THEN f.failures + 1 ELSE 1 END, "
+       "window_start_ms = CASE WHEN f.window_start_ms > $3 THEN f.window_start_ms ELSE $2 END",
+       {key, std::to_string(nowMs), std::to_string(nowMs - windowMs)});
+}
+
+void PgStore::pruneLoginFailures(std::int64_t olderThanMs) {
+  exec("DELETE FROM login_failures WHERE window_start_ms < $1", {std::to_string(olderThanMs)});
+}
+
+// PostgreSQL keeps its own pages sound; what can go wrong is a damaged table or index underneath it. Every
+// row of each table is read, the references are checked, and with the amcheck extension every index too.
+std::vector<std::string> PgStore::integrityProblems() {
+  std::vector<std::string> found;
+  auto attempt = [&](const std::string& what, const std::string& sql, const PgParams& params = {}) {
+    try {
+      return std::optional<PgResult>(exec(sql, params));
+    } catch (const PgError& e) {
+      found.push_back(what + ": " + e.what());
+      return std::optional<PgResult>();
+    }
+  };
+  for (const char* table : kTables)
+    attempt(std::string("reading table ") + table, std::string("SELECT count(*) FROM ") + table + " WHERE ctid IS NOT NULL");
+  if (const auto orphans = attempt("token references",
+                                   "SELECT count(*) FROM tokens t LEFT JOIN users u ON u.id = t.user_id WHERE u.id IS NULL")) {
+    if (orphans->integer(0, 0) > 0) found.push_back(orphans->text(0, 0) + " tokens of no user");
+  }
+  const auto amcheck = attempt("amcheck", "SELECT 1 FROM pg_extension WHERE extname = 'amcheck'");
+  if (amcheck && amcheck->rows() > 0) {
+    const auto indexes = attempt("listing indexes",
+                                 "SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_am a ON "
+                                 "a.oid = c.relam WHERE a.amname = 'btree' AND i.indrelid IN ('users'::regclass, "
+                                 "'tokens'::regclass, 'login_failures'::regclass)");
+    for (int i = 0; indexes && i < indexes->rows(); ++i) {
+      const std::string index = indexes->text(i, 0);
+      attempt("index " + index, "SELECT bt_index_check($1::text::regclass, true)", {index});
+    }
+  }
+  return found;
 }
 
 std::optional<std::string> PgStore::problem() {

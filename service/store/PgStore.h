@@ -15,7 +15,7 @@ namespace service {
 
 class PgStore : public Store {
  public:
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
   // Connects, creates or checks the schema; throws std::runtime_error when the database cannot be used.
   PgStore(std::string conninfo, std::size_t poolSize);
@@ -32,6 +32,13 @@ class PgStore : public Store {
   void saveToken(const AccessToken& token) override;
   std::optional<std::string> tokenUser(const std::string& token, std::int64_t nowMs) override;
   bool deleteToken(const std::string& token) override;
+  std::int64_t pruneTokens(std::int64_t nowMs) override;
+
+  FailureWindow loginFailures(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) override;
+  void countLoginFailure(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) override;
+  void pruneLoginFailures(std::int64_t olderThanMs) override;
+
+  std::vector<std::string> integrityProblems() override;
   std::optional<std::string> problem() override;
 
  private:

@@ -29,6 +29,16 @@ CREATE TABLE tokens (
 CREATE INDEX tokens_by_user ON tokens (user_id);
 )sql";
 
+// Version 2: counters of failed logins, and expired tokens found by their expiry.
+constexpr const char* kToVersion2 = R"sql(
+CREATE TABLE login_failures (
+  key TEXT PRIMARY KEY,
+  window_start_ms INTEGER NOT NULL,
+  failures INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX tokens_by_expiry ON tokens (expires_ms);
+)sql";
+
 int userVersion(SqliteDatabase& db) {
   StatementUse s(db.statement("PRAGMA user_version"));
   s->step();
@@ -48,7 +58,18 @@ void SqliteSchema::prepare(SqliteDatabase& db) {
   if (version == 0 && isEmpty(db)) {
     db.exec("BEGIN IMMEDIATE");
     db.exec(kCreate);
+    db.exec(kToVersion2);
     db.exec("PRAGMA user_version = " + std::to_string(kVersion));
+    db.exec("COMMIT");
+    return;
+  }
+  if (version == 1) {
+    db.exec("BEGIN IMMEDIATE");
+    // Read again inside the transaction: another process may have upgraded the file meanwhile.
+    if (userVersion(db) == 1) {
+      db.exec(kToVersion2);
+      db.exec("PRAGMA user_version = " + std::to_string(kVersion));
+    }
     db.exec("COMMIT");
     return;
   }

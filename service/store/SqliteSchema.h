@@ -9,12 +9,13 @@ namespace service {
 
 class SqliteSchema {
  public:
-  static constexpr int kVersion = 1;
-  // Creates the tables in an empty file; refuses a file that is not a database or of another version
-  // (throws std::runtime_error naming the problem). Cheap at any size: it reads the schema, not the tables.
+  static constexpr int kVersion = 2;
+  // Creates the tables in an empty file and brings a file of version 1 up to this one; refuses a file that
+  // is not a database or of another version (throws std::runtime_error naming the problem). Cheap at any
+  // size: it reads the schema, not the tables.
   static void prepare(SqliteDatabase& db);
-  // The full check of every page and reference, for the operator (--check-store): the problems found,
-  // none for a sound file. Takes time in proportion to the file.
+  // The full check of every page and reference, for the operator (--check-store, admin check): the problems
+  // found, none for a sound file. Takes time in proportion to the file.
   static std::vector<std::string> fullCheck(SqliteDatabase& db);
 };
 

@@ -1,10 +1,14 @@
 #include "service/store/SqliteStore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include "platform/Log.h"
+#include <cerrno>
+#include <cstring>
 
 #include "platform/Digest.h"
+#include "platform/Log.h"
 #include "service/store/SqliteError.h"
 #include "service/store/SqliteSchema.h"
 
@@ -245,6 +249,65 @@ bool SqliteStore::deleteToken(const std::string& token) {
     deleted = sqlite3_changes(db.handle()) > 0;
   });
   return deleted;
+}
+
+std::int64_t SqliteStore::pruneTokens(std::int64_t nowMs) {
+  std::int64_t removed = 0;
+  write([&](SqliteDatabase& db) {
+    StatementUse s(db.statement("DELETE FROM tokens WHERE expires_ms <= ?"));
+    s->bind(nowMs);
+    s->step();
+    removed = sqlite3_changes(db.handle());
+  });
+  return removed;
+}
+
+FailureWindow SqliteStore::loginFailures(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) {
+  return read([&](SqliteDatabase& db) {
+    StatementUse s(db.statement("SELECT failures, window_start_ms FROM login_failures WHERE key = ? AND window_start_ms > ?"));
+    s->bind(key).bind(nowMs - windowMs);
+    if (!s->step()) return FailureWindow{};
+    return FailureWindow{s->integer(0), s->integer(1)};
+  });
+}
+
+void SqliteStore::countLoginFailure(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) {
+  write([&](SqliteDatabase& db) {
+    // One statement, so that two failures counted at once both count.
+    StatementUse s(db.statement(
+        "INSERT INTO login_failures (key, window_start_ms, failures) VALUES (?1, ?2, 1) ON CONFLICT (key) DO UPDATE SET "
+        "failures = CASE WHEN window_start_ms > ?3 THEN failures + 1 ELSE 1 END, "
+        "window_start_ms = CASE WHEN window_start_ms > ?3 THEN window_start_ms ELSE ?2 END"));
+    s->bind(key).bind(nowMs).bind(nowMs - windowMs);
+    s->step();
+  });
+}
+
+void SqliteStore::pruneLoginFailures(std::int64_t olderThanMs) {
+  write([&](SqliteDatabase& db) {
+    StatementUse s(db.statement("DELETE FROM login_failures WHERE window_start_ms < ?"));
+    s->bind(olderThanMs);
+    s->step();
+  });
+}
+
+std::vector<std::string> SqliteStore::integrityProblems() {
+  return read([&](SqliteDatabase& db) { return SqliteSchema::fullCheck(db); });
+}
+
+void SqliteStore::backupTo(const std::string& file) {
+  // Made empty first, readable by the owner alone (the copy holds password hashes), and never over a file
+  // that is there: VACUUM INTO writes into an empty file.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) throw StoreUnavailable("cannot create " + file + ": " + std::strerror(errno));
+  ::close(fd);
+  read([&](SqliteDatabase& db) {
+    // One read transaction: the copy is the database as of one commit, while writers carry on.
+    StatementUse s(db.statement("VACUUM INTO ?"));
+    s->bind(file);
+    s->step();
+    return 0;
+  });
 }
 
 }  // namespace service

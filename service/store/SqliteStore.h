@@ -32,6 +32,17 @@ class SqliteStore : public Store {
   void saveToken(const AccessToken& token) override;
   std::optional<std::string> tokenUser(const std::string& token, std::int64_t nowMs) override;
   bool deleteToken(const std::string& token) override;
+  std::int64_t pruneTokens(std::int64_t nowMs) override;
+
+  FailureWindow loginFailures(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) override;
+  void countLoginFailure(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) override;
+  void pruneLoginFailures(std::int64_t olderThanMs) override;
+
+  std::vector<std::string> integrityProblems() override;
+
+  // Writes a consistent copy of the database, as one transaction saw it, to a file that does not exist yet;
+  // safe while the service writes. Throws StoreUnavailable when the copy cannot be written.
+  void backupTo(const std::string& file);
   std::optional<std::string> problem() override;
 
  private:

@@ -35,6 +35,19 @@ class Store {
   // The user id of a token that exists and has not expired.
   virtual std::optional<std::string> tokenUser(const std::string& token, std::int64_t nowMs) = 0;
   virtual bool deleteToken(const std::string& token) = 0;
+  // Removes the tokens expired at nowMs; returns how many.
+  virtual std::int64_t pruneTokens(std::int64_t nowMs) = 0;
+
+  // Failed logins are counted here, not in one process, so that every instance on a shared store sees them.
+  // The failures counted under key in the window open at nowMs (none open: zero failures).
+  virtual FailureWindow loginFailures(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) = 0;
+  // One more failure under key; a window older than windowMs starts afresh at nowMs.
+  virtual void countLoginFailure(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) = 0;
+  // Forgets the windows that opened before olderThanMs.
+  virtual void pruneLoginFailures(std::int64_t olderThanMs) = 0;
+
+  // The full integrity check of what is stored; one line per problem, none when all is sound.
+  virtual std::vector<std::string> integrityProblems() = 0;
 
   // Why the store cannot serve now (no answer, the database file gone or replaced), or none when it can.
   virtual std::optional<std::string> problem() = 0;

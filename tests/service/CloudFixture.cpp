@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include "BoundedWait.h"
 #include "platform/Config.h"
 #include "service/store/PgConnection.h"
 
@@ -63,11 +64,33 @@ std::string CloudFixture::serviceLog() const {
   return os.str();
 }
 
+std::string CloudFixture::serviceLogHolding(const std::string& needle) const {
+  std::string log;
+  testsupport::waitUntil([&] {
+    log = serviceLog();
+    return log.find(needle) != std::string::npos;
+  });
+  return log;
+}
+
 std::string CloudFixture::registerUser(CloudClient& c, const std::string& username, const std::string& email) {
   const nlohmann::json body = {{"username", username}, {"password", m_dev.accountPassword}, {"email", email}};
   const Reply r = c.post("/user", body.dump());
   EXPECT_EQ(r.status, 200) << r.body;
   return r.json().value("id", "");
+}
+
+std::string CloudFixture::loginToken(CloudClient& c, const std::string& username) {
+  const nlohmann::json body = {{"username", username}, {"password", m_dev.accountPassword}};
+  const Reply r = c.post("/user/login", body.dump(), {"X-HTTP-Method-Override: POST"});
+  EXPECT_EQ(r.status, 200) << r.body;
+  return r.json().value("id", "");
+}
+
+Finished CloudFixture::admin(const std::vector<std::string>& args) const {
+  std::vector<std::string> all = {"--config", m_dev.cloudToml, "admin"};
+  all.insert(all.end(), args.begin(), args.end());
+  return CloudProcess::run(all, instanceEnv());
 }
 
 Reply CloudFixture::setScore(CloudClient& c, const std::string& id, const std::string& score) {
@@ -111,6 +134,27 @@ std::vector<std::string> CloudFixture::storedPasswordHashes() const {
   while (sqlite3_step(stmt) == SQLITE_ROW) hashes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
   sqlite3_finalize(stmt);
   return hashes;
+}
+
+}  // namespace servicetest
+
+namespace servicetest {
+
+void CloudFixture::execSql(const std::string& sql) const {
+  if (onPostgres()) {
+    service::PgConnection db(m_dev.database);
+    db.exec(sql);
+    return;
+  }
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(m_dev.database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
+  sqlite3_busy_timeout(db.get(), 10000);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error);
+  const std::string message = error ? error : "";
+  sqlite3_free(error);
+  ASSERT_EQ(rc, SQLITE_OK) << message;
 }
 
 }  // namespace servicetest

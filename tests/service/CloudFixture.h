@@ -32,6 +32,9 @@ class CloudFixture : public ::testing::Test {
   bool onPostgres() const { return storeKind() == "postgresql"; }
   // The password hashes as the store keeps them, in registration order.
   std::vector<std::string> storedPasswordHashes() const;
+  // Runs SQL on the test's store beside the service (to set up what no request can make, such as an
+  // expired token).
+  void execSql(const std::string& sql) const;
   // Settings the service of this test starts with, on top of the dev setup.
   virtual Environment serviceEnv() const { return {}; }
   void TearDown() override;
@@ -43,9 +46,15 @@ class CloudFixture : public ::testing::Test {
   Environment instanceEnv() const;
   CloudClient client() const;
   std::string serviceLog() const;
+  // The service's log once it holds needle (the request log is written after the reply has gone).
+  std::string serviceLogHolding(const std::string& needle) const;
 
   // Checks the error object of a reply: name, message, and status and statusCode equal to the HTTP status.
   static void expectError(const Reply& r, long status);
+  // Logs in with the setup's password and returns the session token (empty when the login failed).
+  std::string loginToken(CloudClient& c, const std::string& username);
+  // Runs "orbit-hop-cloud --config cloud.toml admin ARGS..." on this test's store.
+  Finished admin(const std::vector<std::string>& args) const;
   // Registers a user and returns its record id.
   std::string registerUser(CloudClient& c, const std::string& username, const std::string& email = "Player");
   // Sets the score through the header form of the update.

@@ -62,7 +62,7 @@ TEST_P(LoginPoolTest, ALoginStormGets503sWhileReadsBesideItAreServed) {
     EXPECT_TRUE(s == 200 || s == 401 || s == 503) << s << " " << bodies[static_cast<std::size_t>(i)];
     if (s == 503) {
       ++refused;
-      expectError({s, bodies[static_cast<std::size_t>(i)]}, 503);
+      expectError({s, bodies[static_cast<std::size_t>(i)], {}}, 503);
     }
     if (s == 200) {
       EXPECT_EQ(i % 4, 1);  // only the right password ever logs in

@@ -45,13 +45,17 @@ TEST_P(OperationsTest, RecordLifecycleFromRegistrationToDelete) {
   EXPECT_TRUE(again.json()["createdAt"].is_string());
   EXPECT_TRUE(again.json()["updatedAt"].is_string());
 
-  const Reply deleted = c.post("/user/" + id, R"({"_method":"DELETE"})");
+  // Deleting takes the owner's session token, as logout does.
+  const Reply login = c.post("/user/login", R"({"username":"device-1","password":"abc123"})");
+  ASSERT_EQ(login.status, 200) << login.body;
+  const std::string token = login.json()["id"];
+  const Reply deleted = c.post("/user/" + id, R"({"_method":"DELETE"})", {"authorization: " + token});
   ASSERT_EQ(deleted.status, 200) << deleted.body;
   EXPECT_EQ(deleted.json(), nlohmann::json({{"count", 1}}));
   EXPECT_EQ(c.get("/user/" + id + "/exists").json(), nlohmann::json({{"exists", false}}));
   expectError(c.get("/user/" + id), 404);
   expectError(setScore(c, id, "1"), 404);
-  expectError(c.post("/user/" + id, R"({"_method":"DELETE"})"), 404);
+  expectError(c.post("/user/" + id, R"({"_method":"DELETE"})", {"authorization: " + token}), 401);  // gone with it
 }
 
 TEST_P(OperationsTest, LoginGivesATokenThatLogoutEnds) {

@@ -168,15 +168,16 @@ TEST_P(SecurityTest, RegisteringATakenUserNameIs422) {
 TEST_P(SecurityTest, BodiesOver64KiBAre413) {
   CloudClient c = client();
   const std::string id = registerUser(c, "device-b");
+  // A short name padded with blanks between the tokens, since a name longer than 32 characters is refused.
   auto bodyOfSize = [](std::size_t size) {
-    const std::string head = R"({"email":")", tail = R"("})";
-    return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+    const std::string head = R"({"email":"Padded")", tail = "}";
+    return head + std::string(size - head.size() - tail.size(), ' ') + tail;
   };
   const Reply fits = c.post("/user/" + id, bodyOfSize(64 * 1024), {"X-HTTP-Method-Override: PUT"});
   EXPECT_EQ(fits.status, 200) << fits.body.substr(0, 200);
   expectError(c.post("/user/" + id, bodyOfSize(64 * 1024 + 1), {"X-HTTP-Method-Override: PUT"}), 413);
   expectError(c.post("/user", bodyOfSize(1024 * 1024)), 413);
-  EXPECT_EQ(c.get("/user/" + id).json()["email"].get<std::string>().size(), 64u * 1024 - 12);
+  EXPECT_EQ(c.get("/user/" + id).json()["email"], "Padded");
 }
 
 TEST_P(SecurityTest, FiltersThatAreNotServedAre400) {
@@ -202,6 +203,15 @@ TEST_P(SecurityTest, FiltersThatAreNotServedAre400) {
       {R"({"limit":1})", 200},
       {R"({"limit":100})", 200},
       {R"({"order":"email","skip":0})", 200},
+      // Queries stay within the first 1,000 rows; the leaderboard's page and the next ones are served.
+      {R"({"order":"score DESC","limit":12})", 200},
+      {R"({"order":"score DESC","limit":12,"skip":12})", 200},
+      {R"({"order":"score DESC","limit":12,"skip":988})", 200},
+      {R"({"order":"score DESC","limit":12,"skip":989})", 400},
+      {R"({"skip":900})", 200},  // with the default limit of 100: rows 901 to 1000
+      {R"({"skip":901})", 400},
+      {R"({"limit":100,"skip":1000})", 400},
+      {R"({"skip":9223372036854775807,"limit":1})", 400},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.filter);

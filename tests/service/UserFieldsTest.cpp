@@ -33,6 +33,28 @@ TEST(UserFieldsTest, UpdatesReadOnlyTheirThreeMembers) {
   EXPECT_THROW(UserFields::parseObject("{"), ApiError);
 }
 
+TEST(UserFieldsTest, NamesAreCountedInCharactersNotBytes) {
+  const std::vector<std::pair<std::string, std::size_t>> cases = {
+      {"", 0}, {"Li", 2}, {"张三", 2}, {"司徒雪柳", 4}, {"\xF0\x9F\x98\x80", 1}, {"a\xC3\xA9" "b", 3},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(UserFields::characters(text), expected) << text;
+  std::string name;
+  for (int i = 0; i < 32; ++i) name += "张";  // 96 bytes, 32 characters: the longest name
+  const std::string longest = R"({"username":"u","password":"p","email":")" + name + "\"}";
+  EXPECT_NO_THROW(UserFields::registration(UserFields::parseObject(longest)));
+  EXPECT_THROW(UserFields::changes(UserFields::parseObject(R"({"email":")" + std::string(33, 'x') + "\"}")), ApiError);
+}
+
+TEST(UserFieldsTest, RegistrationTakesOnlyItsThreeMembers) {
+  const auto r = UserFields::registration(UserFields::parseObject(R"({"username":"u","password":"p","email":"E"})"));
+  EXPECT_EQ(r.username, "u");
+  EXPECT_EQ(r.fields.email, "E");
+  for (const char* member : {"score", "diamond", "_method", "id"}) {
+    const std::string body = std::string(R"({"username":"u","password":"p",")") + member + R"(":"1"})";
+    EXPECT_THROW(UserFields::registration(UserFields::parseObject(body)), ApiError) << body;
+  }
+}
+
 TEST(QueryFilterTest, ReadsOrderLimitAndSkip) {
   const auto q = QueryFilter::parse(R"({"order":"score DESC","limit":12})");
   EXPECT_EQ(q.order, OrderKey::Score);

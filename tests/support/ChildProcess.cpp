@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -65,31 +66,38 @@ std::string readPipeLine(int fd) {
 ChildProcess::ChildProcess(std::vector<std::string> argv, const Environment& env, const Output& output) {
   int fds[2] = {-1, -1};
   if (output.pipeStdout && pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (output.pipeStdout) {
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  } else {
-    const std::string out = output.stdoutPath.empty() ? "/dev/null" : output.stdoutPath;
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  }
-  if (output.stderrPath.empty()) {
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, output.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-  }
+  // Everything the child needs is made before fork: between fork and exec only calls that are safe
+  // in a copy of a threaded process run.
+  const std::string out = output.stdoutPath.empty() ? "/dev/null" : output.stdoutPath;
   std::vector<std::string> envTexts = environmentWith(env);
   auto args = pointers(argv);
   auto envp = pointers(envTexts);
-  const int rc = posix_spawn(&m_pid, argv.front().c_str(), &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = ::getpid();
+  m_pid = ::fork();
+  if (m_pid == 0) {
+    // A test process that dies (a crash, a guard's exit, ctest's time-out) takes its children with
+    // it instead of leaving servers running on the machine.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    int stdoutFd = fds[1];
+    if (!output.pipeStdout) stdoutFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int stderrFd = output.stderrPath.empty()
+                             ? stdoutFd
+                             : ::open(output.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (stdoutFd < 0 || stderrFd < 0 || ::dup2(stdoutFd, STDOUT_FILENO) < 0 || ::dup2(stderrFd, STDERR_FILENO) < 0)
+      ::_exit(127);
+    ::execve(argv.front().c_str(), args.data(), envp.data());
+    ::_exit(127);
+  }
+  const int forkError = errno;
   if (output.pipeStdout) {
     ::close(fds[1]);
     m_pipe = fds[0];
   }
-  if (rc != 0 && m_pipe >= 0) ::close(m_pipe);
-  if (rc != 0) throw std::runtime_error("cannot start " + argv.front() + ": " + std::strerror(rc));
+  if (m_pid < 0) {
+    if (m_pipe >= 0) ::close(m_pipe);
+    throw std::runtime_error("cannot start " + argv.front() + ": " + std::strerror(forkError));
+  }
 }
 
 ChildProcess::~ChildProcess() {

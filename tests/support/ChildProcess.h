@@ -1,6 +1,8 @@
 #pragma once
-// A child process of a test: started with posix_spawn, its output sent to files or a pipe, and always
-// waited for under a guard, so that a program that hangs fails the test instead of holding it.
+// A child process of a test: started with fork and exec, its output sent to files or a pipe, always
+// waited for under a guard, so that a program that hangs fails the test instead of holding it, and
+// killed when the test process dies. (The kernel ties that to the thread that started the child:
+// start children on a thread that outlives them, as the test's main thread does.)
 #include <sys/types.h>
 
 #include <chrono>

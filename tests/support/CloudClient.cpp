@@ -1,5 +1,7 @@
 #include "CloudClient.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 #include "service/http/SignedKeyCheck.h"
@@ -17,7 +19,32 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
+size_t collectHeader(char* data, size_t size, size_t count, void* out) {
+  auto& headers = *static_cast<std::vector<std::pair<std::string, std::string>>*>(out);
+  std::string line(data, size * count);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (line.rfind("HTTP/", 0) == 0) {
+    headers.clear();  // an interim response came first
+  } else if (const auto colon = line.find(':'); colon != std::string::npos) {
+    const auto start = line.find_first_not_of(' ', colon + 1);
+    headers.emplace_back(line.substr(0, colon), start == std::string::npos ? "" : line.substr(start));
+  }
+  return size * count;
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 }  // namespace
+
+std::optional<std::string> Reply::header(const std::string& name) const {
+  for (const auto& [n, v] : headers)
+    if (sameName(n, name)) return v;
+  return std::nullopt;
+}
 
 CloudClient::CloudClient(std::string baseUrl, std::string caFile, std::string appId, std::string appKey)
     : m_baseUrl(std::move(baseUrl)),
@@ -64,10 +91,16 @@ Reply CloudClient::send(const std::string& method, const std::string& url, const
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collectHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &reply.headers);
+  // Paths as written: the tests send "/../" on purpose.
+  curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 30000L);
   if (method == "POST") {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  } else if (method == "HEAD") {
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
   } else if (method != "GET") {
     curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
   }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,7 +16,10 @@ namespace servicetest {
 struct Reply {
   long status = 0;
   std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // of the final response, as received
   nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
+  // The first value of that header, the name compared without regard to case; nothing if absent.
+  std::optional<std::string> header(const std::string& name) const;
 };
 
 struct AppHeaders {

@@ -1,0 +1,14 @@
+#include "service/setup/StoreFactory.h"
+
+#include "service/store/PgStore.h"
+#include "service/store/SqliteStore.h"
+
+namespace service {
+
+std::unique_ptr<Store> StoreFactory::open(const ServiceConfig& config) {
+  if (config.store == "postgresql")
+    return std::make_unique<PgStore>(config.database, static_cast<std::size_t>(config.poolSize));
+  return std::make_unique<SqliteStore>(config.database);
+}
+
+}  // namespace service

@@ -1,0 +1,233 @@
+// What the service refuses although the application key checks out (every copy of the game holds that key):
+// deleting another's record, writing members the game never writes, long names, deep queries, guessing
+// passwords; and the client named in the request log. Against the real service, on both stores.
+#include <gtest/gtest.h>
+
+#include "CloudFixture.h"
+
+namespace servicetest {
+namespace {
+
+constexpr int kLoginLimit = 3;
+
+class AccessRulesTestBase : public CloudFixture {
+ protected:
+  Environment serviceEnv() const override {
+    return {{"ORBIT_HOP_CLOUD_login_failures_per_minute", std::to_string(kLoginLimit)}};
+  }
+
+  static std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  }
+};
+using AccessRulesTest = OnEachStore<AccessRulesTestBase>;
+
+TEST_P(AccessRulesTest, DeletingARecordNeedsItsOwnersToken) {
+  CloudClient c = client();
+  enum class Token { None, Garbage, Other, Owner };
+  enum class Form { Body, Header, Verb };
+  struct Case {
+    std::string what;
+    Form form;
+    Token token;
+    long status;
+  };
+  const std::vector<Case> cases = {
+      {"body, no token", Form::Body, Token::None, 401},
+      {"header, no token", Form::Header, Token::None, 401},
+      {"verb, no token", Form::Verb, Token::None, 401},
+      {"body, a token that was never issued", Form::Body, Token::Garbage, 401},
+      {"body, another player's token", Form::Body, Token::Other, 401},
+      {"header, another player's token", Form::Header, Token::Other, 401},
+      {"verb, another player's token", Form::Verb, Token::Other, 401},
+      {"body, the owner's token", Form::Body, Token::Owner, 200},
+      {"header, the owner's token", Form::Header, Token::Owner, 200},
+      {"verb, the owner's token", Form::Verb, Token::Owner, 200},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& k = cases[i];
+    SCOPED_TRACE(k.what);
+    const std::string owner = "owner-" + std::to_string(i), other = "other-" + std::to_string(i);
+    const std::string id = registerUser(c, owner);
+    registerUser(c, other);
+    const std::string token = k.token == Token::Owner   ? loginToken(c, owner)
+                              : k.token == Token::Other ? loginToken(c, other)
+                              : k.token == Token::Garbage ? std::string(64, 'a')
+                                                          : std::string();
+    std::vector<std::string> headers;
+    if (!token.empty()) headers.push_back("authorization: " + token);
+    Reply r;
+    if (k.form == Form::Body) {
+      r = c.post("/user/" + id, R"({"_method":"DELETE"})", headers);
+    } else if (k.form == Form::Header) {
+      headers.push_back("X-HTTP-Method-Override: DELETE");
+      r = c.post("/user/" + id, "{}", headers);
+    } else {
+      r = c.send("DELETE", c.baseUrl() + "/user/" + id, "", c.signedNow(), headers);
+    }
+    if (k.status == 200) {
+      EXPECT_EQ(r.status, 200) << r.body;
+      EXPECT_EQ(c.get("/user/" + id + "/exists").json()["exists"], false);
+    } else {
+      expectError(r, k.status);
+      EXPECT_EQ(c.get("/user/" + id).status, 200);  // the record stays
+    }
+  }
+  // Logout is as it was: the token ends, the record stays.
+  const std::string id = registerUser(c, "logging-out");
+  EXPECT_EQ(c.get("/user/logout", {"authorization: " + loginToken(c, "logging-out")}).status, 204);
+  EXPECT_EQ(c.get("/user/" + id).status, 200);
+}
+
+TEST_P(AccessRulesTest, RegistrationTakesOnlyUserNamePasswordAndName) {
+  CloudClient c = client();
+  const std::vector<std::string> refused = {
+      R"({"username":"r1","password":"pw1234","email":"A","score":"999999"})",
+      R"({"username":"r2","password":"pw1234","email":"A","diamond":"500"})",
+      R"({"username":"r3","password":"pw1234","score":"1"})",
+      R"({"username":"r4","password":"pw1234","email":"A","id":"chosen-id"})",
+      R"({"username":"r5","password":"pw1234","email":"A","verificationToken":"x"})",
+      R"({"username":"r6","password":"pw1234","email":"A","createdAt":"2020-01-01T00:00:00.000Z"})",
+      R"({"username":"r7","password":"pw1234","email":"A","_method":"PUT"})",
+  };
+  for (const std::string& body : refused) {
+    SCOPED_TRACE(body);
+    expectError(c.post("/user", body), 400);
+  }
+  EXPECT_EQ(c.get("/user").json().size(), 0u);  // nothing was created on the way
+  // The game's own body, byte for byte as it sends it (a three-character name escaped as \u).
+  const Reply game = c.post("/user", R"({"username":"r8","password":"pw1234","email":"\u5F20\u4E09\u4E30"})");
+  ASSERT_EQ(game.status, 200) << game.body;
+  EXPECT_EQ(game.json()["email"], "张三丰");
+  EXPECT_FALSE(game.json().contains("score"));
+  EXPECT_FALSE(game.json().contains("diamond"));
+}
+
+TEST_P(AccessRulesTest, NamesAreAtMost32Characters) {
+  CloudClient c = client();
+  const std::string id = registerUser(c, "naming");
+  struct Case {
+    std::string what;
+    std::string json;  // the email value as JSON text
+    long status;
+  };
+  const std::vector<Case> cases = {
+      {"32 Latin letters", '"' + std::string(32, 'a') + '"', 200},
+      {"33 Latin letters", '"' + std::string(33, 'a') + '"', 400},
+      {"32 CJK characters escaped (96 bytes)", '"' + repeated("\\u5F20", 32) + '"', 200},
+      {"33 CJK characters escaped", '"' + repeated("\\u5F20", 33) + '"', 400},
+      {"32 CJK characters as UTF-8", '"' + repeated("张", 32) + '"', 200},
+      {"33 CJK characters as UTF-8", '"' + repeated("张", 33) + '"', 400},
+      {"31 CJK and one character outside the BMP (a surrogate pair)", '"' + repeated("张", 31) + "\\uD83D\\uDE00\"", 200},
+      {"empty", "\"\"", 200},
+  };
+  int registered = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string username = "named-" + std::to_string(registered++);
+    const Reply reg = c.post("/user", R"({"username":")" + username + R"(","password":"pw1234","email":)" + k.json + "}");
+    const Reply upd = c.post("/user/" + id, R"({"email":)" + k.json + R"(,"_method":"PUT"})", {"X-HTTP-Method-Override: PUT"});
+    if (k.status == 200) {
+      EXPECT_EQ(reg.status, 200) << reg.body;
+      EXPECT_EQ(upd.status, 200) << upd.body;
+      EXPECT_EQ(upd.json()["email"], nlohmann::json::parse(k.json));
+    } else {
+      expectError(reg, 400);
+      expectError(upd, 400);
+    }
+  }
+  // The refused names changed nothing: the last accepted one (empty) stands.
+  EXPECT_EQ(c.get("/user/" + id).json()["email"], "");
+}
+
+TEST_P(AccessRulesTest, FailedLoginsPastTheLimitWaitFromEveryInstance) {
+  const std::unique_ptr<CloudProcess> second = startInstance("second.log");
+  CloudClient first = client();
+  CloudClient other(second->baseUrl(), m_dev.caFile, m_dev.appId, m_dev.appKey);
+  const std::string id = registerUser(first, "guessed");
+  const std::string wrong = R"({"username":"guessed","password":"not-it"})";
+  const std::string right = R"({"username":"guessed","password":")" + m_dev.accountPassword + "\"}";
+
+  // The failures count on both instances together: alternate between them up to the limit.
+  for (int i = 0; i < kLoginLimit; ++i) {
+    SCOPED_TRACE(i);
+    CloudClient& c = i % 2 == 0 ? first : other;
+    expectError(c.post("/user/login", wrong), 401);
+  }
+  for (CloudClient* c : {&first, &other}) {
+    for (const std::string& body : {wrong, right}) {
+      const Reply r = c->post("/user/login", body);
+      expectError(r, 429);
+      const auto retry = r.header("Retry-After");
+      ASSERT_TRUE(retry.has_value());
+      const int seconds = std::stoi(*retry);
+      EXPECT_GE(seconds, 1);
+      EXPECT_LE(seconds, 60);
+    }
+    // Everything else from the same address goes on.
+    EXPECT_EQ(c->get("/user/" + id).status, 200);
+    EXPECT_EQ(setScore(*c, id, "12").status, 200);
+  }
+}
+
+class ForwardedAccessRulesTestBase : public AccessRulesTestBase {
+ protected:
+  Environment serviceEnv() const override {
+    Environment env = AccessRulesTestBase::serviceEnv();
+    env.emplace_back("ORBIT_HOP_CLOUD_trust_forwarded_for", "true");
+    return env;
+  }
+};
+using ForwardedAccessRulesTest = OnEachStore<ForwardedAccessRulesTestBase>;
+
+TEST_P(ForwardedAccessRulesTest, FailuresCountPerForwardedAddressAndPerUserName) {
+  CloudClient c = client();
+  registerUser(c, "target");
+  auto from = [](const std::string& address) { return "X-Forwarded-For: " + address + ", 10.0.0.1"; };
+  // One address guessing at many names is stopped after the limit, whichever name it tries next.
+  for (int i = 0; i < kLoginLimit; ++i)
+    expectError(c.post("/user/login", R"({"username":"nobody-)" + std::to_string(i) + R"(","password":"x"})",
+                       {from("198.51.100.1")}),
+                401);
+  expectError(c.post("/user/login", R"({"username":"fresh-name","password":"x"})", {from("198.51.100.1")}), 429);
+  // ... while another address is not.
+  EXPECT_EQ(c.post("/user/login", R"({"username":"target","password":")" + m_dev.accountPassword + "\"}",
+                   {from("198.51.100.2")})
+                .status,
+            200);
+  // Many addresses guessing at one name: past the limit the name waits, from any address.
+  for (int i = 0; i < kLoginLimit; ++i)
+    expectError(c.post("/user/login", R"({"username":"target","password":"wrong"})", {from("203.0.113." + std::to_string(i + 1))}),
+                401);
+  const Reply blocked = c.post("/user/login", R"({"username":"target","password":")" + m_dev.accountPassword + "\"}",
+                               {from("203.0.113.99")});
+  expectError(blocked, 429);
+  EXPECT_TRUE(blocked.header("Retry-After").has_value());
+}
+
+TEST_P(ForwardedAccessRulesTest, TheRequestLogNamesTheForwardedClient) {
+  CloudClient c = client();
+  c.get("/user/a-forwarded-one", {"X-Forwarded-For: 203.0.113.7, 10.0.0.1"});
+  c.get("/user/a-forged-one", {"X-Forwarded-For: not-an-address"});
+  const std::string log = serviceLogHolding("a-forged-one");
+  EXPECT_NE(log.find("203.0.113.7 GET /mcm/api/user/a-forwarded-one 404"), std::string::npos) << log;
+  // An entry that is no address is not believed: the peer is named instead.
+  EXPECT_NE(log.find("127.0.0.1 GET /mcm/api/user/a-forged-one 404"), std::string::npos) << log;
+  EXPECT_EQ(log.find("not-an-address"), std::string::npos) << log;
+}
+
+TEST_P(AccessRulesTest, TheRequestLogNamesThePeerUnlessTheProxyIsTrusted) {
+  CloudClient c = client();
+  c.get("/user/a-direct-one", {"X-Forwarded-For: 203.0.113.7"});
+  const std::string log = serviceLogHolding("a-direct-one");
+  EXPECT_NE(log.find("127.0.0.1 GET /mcm/api/user/a-direct-one 404"), std::string::npos) << log;
+  EXPECT_EQ(log.find("203.0.113.7"), std::string::npos) << log;
+}
+
+ORBIT_ON_EACH_STORE(AccessRulesTest);
+ORBIT_ON_EACH_STORE(ForwardedAccessRulesTest);
+
+}  // namespace
+}  // namespace servicetest

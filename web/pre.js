@@ -1,0 +1,129 @@
+// The page's side of the game, run before the game's main: the browser's storage, the
+// configuration, the address's query as options, the events the game reports, and the log.
+// (Sound: SDL2 hands its audio context to emscripten's autoResumeAudioContext, which resumes it
+// on the page's first tap, click or key, as browsers demand.)
+Module.arguments = Module.arguments || [];
+
+// The log goes to the console and to a <pre id="log"> kept hidden on the page, where a test that
+// reads the page back finds it.
+Module.printErr = function (text) {
+  console.warn(text);
+  var log = document.getElementById('log');
+  if (!log) {
+    log = document.body.appendChild(document.createElement('pre'));
+    log.id = 'log';
+    log.hidden = true;
+  }
+  log.textContent += text + '\n';
+};
+Module.print = Module.printErr;
+window.addEventListener('error', function (e) {
+  Module.printErr('page error: ' + e.message);
+});
+window.addEventListener('unhandledrejection', function (e) {
+  Module.printErr('page error: ' + e.reason);
+});
+Module.preRun = Module.preRun || [];
+
+// What the game reports (one JSON object a line on /dev/orbit-events) lands on the page: counts
+// and last values as data- attributes of <body>, the height in the title.
+Module.orbitEvents = [];
+Module.onOrbitEvent = function (e) {
+  Module.orbitEvents.push(e);
+  var body = document.body;
+  var name = 'data-event-' + e.event;
+  body.setAttribute(name, String(Number(body.getAttribute(name) || 0) + 1));
+  if (e.event === 'landing') {
+    body.setAttribute('data-score', String(e.score));
+    document.title = 'Orbit Hop \u00b7 ' + e.score + ' m';
+  } else if (e.event === 'reply') {
+    body.setAttribute('data-reply-' + String(e.job).toLowerCase(), e.ok ? 'ok' : 'failed-' + e.status);
+  }
+  window.dispatchEvent(new CustomEvent('orbit-hop-event', { detail: e }));
+};
+
+(function () {
+  var line = [];
+  var decoder = new TextDecoder();
+  Module.orbitEventByte = function (byte) {
+    if (byte === null || byte === undefined) return;
+    if (byte !== 10) {
+      line.push(byte);
+      return;
+    }
+    var text = decoder.decode(new Uint8Array(line));
+    line = [];
+    try {
+      Module.onOrbitEvent(JSON.parse(text));
+    } catch (err) {
+      console.warn('orbit-hop: unreadable event line: ' + text);
+    }
+  };
+})();
+
+// Options the address may carry: ?autoplay&seed=7&device-id=NAME&frames=N&mute&debug&script=URL.
+function orbitQueryOptions() {
+  var flags = ['autoplay', 'mute', 'debug'];
+  var values = ['seed', 'device-id', 'frames'];
+  var query = new URLSearchParams(location.search);
+  flags.forEach(function (f) {
+    if (query.has(f)) Module.arguments.push('--' + f);
+  });
+  values.forEach(function (v) {
+    if (query.get(v)) Module.arguments.push('--' + v, query.get(v));
+  });
+  return query.get('script');
+}
+
+// A file fetched from beside the page into the virtual file system before main runs.
+function orbitFetchInto(url, path, onDone) {
+  var id = 'orbit-fetch-' + path;
+  addRunDependency(id);
+  fetch(url, { cache: 'no-store' })
+    .then(function (r) { return r.ok ? r.text() : null; })
+    .catch(function () { return null; })
+    .then(function (text) {
+      if (text !== null) {
+        FS.writeFile(path, text);
+        onDone();
+      }
+      removeRunDependency(id);
+    });
+}
+
+Module.preRun.push(function () {
+  FS.mkdir('/persist');
+  FS.mount(IDBFS, {}, '/persist');
+  ENV.XDG_DATA_HOME = '/persist';
+  addRunDependency('orbit-storage');
+  FS.syncfs(true, function (err) {
+    if (err) console.warn('orbit-hop: the browser storage was not read: ' + err);
+    removeRunDependency('orbit-storage');
+  });
+
+  FS.createDevice('/dev', 'orbit-events', null, Module.orbitEventByte);
+  Module.arguments.push('--events', '/dev/orbit-events');
+
+  // The deployment's settings (AppID, AppKey, accountPassword, ...) sit beside the page; without
+  // them the game plays offline.
+  orbitFetchInto('game.toml', '/game.toml', function () { Module.arguments.push('--config', '/game.toml'); });
+  var script = orbitQueryOptions();
+  if (script) orbitFetchInto(script, '/script.txt', function () { Module.arguments.push('--script', '/script.txt'); });
+  document.body.setAttribute('data-state', 'starting');
+});
+
+Module.onRuntimeInitialized = function () {
+  document.body.setAttribute('data-state', 'running');
+};
+
+// Each finished copy into IndexedDB is counted, so that a test knows when a reload keeps the prefs.
+Module.onPersisted = function () {
+  var body = document.body;
+  body.setAttribute('data-persisted', String(Number(body.getAttribute('data-persisted') || 0) + 1));
+};
+
+Module.onGameEnded = function (code) {
+  document.body.setAttribute('data-state', code === 0 ? 'ended' : 'failed');
+  var note = document.getElementById('ended');
+  if (note) note.hidden = false;
+};
