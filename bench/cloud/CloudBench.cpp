@@ -1,22 +1,28 @@
 // The service with one million user records, on SQLite and on PostgreSQL (one instance, and two sharing
-// the load): latency of the leaderboard query (top 12) and of an update over HTTPS keep-alive from several
-// client threads, and acknowledged durable updates per second. Beside them the floors: the same query done
-// directly on the database, and a trivial endpoint of the same server.
+// the load): throughput and latency of the leaderboard query (top 12) and of an update over HTTPS
+// keep-alive from 64 connections, beside /healthz in the same run; acknowledged durable updates per
+// second; a normal request's latency while 1,000 idle and 1,000 slow connections are held; the time
+// from start to listening at one million rows. Beside them the floor of the same query done directly
+// on the database. ORBIT_HOP_CLOUD_UNDER_TEST=/path/to/orbit-hop-cloud measures another build.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <sys/resource.h>
 #include <thread>
 
 #include "CloudClient.h"
 #include "CloudProcess.h"
 #include "PgCluster.h"
 #include "TempDir.h"
+#include "TlsProbe.h"
 #include "platform/Config.h"
 #include "service/http/PasswordHasher.h"
 #include "service/store/PgConnection.h"
@@ -32,8 +38,11 @@ using servicetest::CloudProcess;
 
 constexpr int kUsers = 1000000;
 constexpr int kSampleEvery = 997;  // ids of every so many records are the ones updated
-constexpr int kLatencyThreads = 8;
-constexpr int kRequestsPerThread = 1000;
+constexpr int kLatencyThreads = 64;
+constexpr int kRequestsPerThread = 300;
+constexpr int kHeldIdle = 1000;
+constexpr int kHeldSlow = 1000;
+constexpr int kHeldClientThreads = 8;
 constexpr int kThroughputThreads = 64;
 constexpr auto kThroughputTime = std::chrono::seconds(5);
 const std::string kTop12 = R"({"order":"score DESC","limit":12})";
@@ -65,6 +74,7 @@ std::vector<Target> g_runs;
 std::vector<std::unique_ptr<CloudProcess>> g_processes;
 std::unique_ptr<servicetest::PgCluster> g_postgres;
 std::string g_sqlitePath;
+double g_startupSeconds = 0;
 
 std::string idOf(int i) {
   char id[32];
@@ -119,7 +129,11 @@ CloudProcess* startInstance(const std::string& store, const std::string& databas
                                {"ORBIT_HOP_CLOUD_store", store},
                                {"ORBIT_HOP_CLOUD_database", database},
                                {"ORBIT_HOP_CLOUD_threads", "96"},
-                               {"ORBIT_HOP_CLOUD_pool_size", "40"}},
+                               {"ORBIT_HOP_CLOUD_pool_size", "40"},
+                               // Held connections stay held for the figure taken beside them.
+                               {"ORBIT_HOP_CLOUD_idle_timeout_ms", "120000"},
+                               {"ORBIT_HOP_CLOUD_header_timeout_ms", "120000"},
+                               {"ORBIT_HOP_CLOUD_handshake_timeout_ms", "120000"}},
       g_dev->temp.file(log)));
   return g_processes.back().get();
 }
@@ -142,6 +156,7 @@ void setUp() {
   auto t2 = Clock::now();
   std::printf("sqlite: loaded %d users in %.1f s; the service opened, checked the store and listened in %.1f s\n",
               kUsers, std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
+  g_startupSeconds = std::chrono::duration<double>(t2 - t1).count();
   g_runs.push_back({"sqlite", {sqlite}, sampleIds()});
 
   if (servicetest::PgCluster::available()) {
@@ -180,13 +195,14 @@ CloudClient clientFor(const Target& t, int thread) {
 using Request = std::function<long(CloudClient&, std::mt19937&)>;
 
 // One request kind from several keep-alive clients at once, each request timed.
-void overHttps(benchmark::State& state, const Target& target, const std::string& figure, const Request& request) {
+void overHttps(benchmark::State& state, const Target& target, const std::string& figure, const Request& request,
+               int connections = kLatencyThreads) {
   for (auto _ : state) {
-    std::vector<std::vector<double>> perThread(kLatencyThreads);
+    std::vector<std::vector<double>> perThread(static_cast<std::size_t>(connections));
     std::atomic<long> failures{0};
     const auto start = Clock::now();
     std::vector<std::thread> threads;
-    for (int t = 0; t < kLatencyThreads; ++t) {
+    for (int t = 0; t < connections; ++t) {
       threads.emplace_back([&, t] {
         CloudClient c = clientFor(target, t);
         std::mt19937 rng(static_cast<unsigned>(t));
@@ -194,7 +210,7 @@ void overHttps(benchmark::State& state, const Target& target, const std::string&
         for (int i = 0; i < kRequestsPerThread; ++i) {
           const auto t0 = Clock::now();
           if (request(c, rng) != 200) ++failures;
-          perThread[t].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+          perThread[static_cast<std::size_t>(t)].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
         }
       });
     }
@@ -242,8 +258,58 @@ void durableUpdates(benchmark::State& state, const Target& target) {
     const double rate = static_cast<double>(acknowledged) / seconds;
     state.counters["durable_updates_per_s"] = rate;
     g_results["durable updates"][target.name].perSecond = rate;
+    if (target.name == "sqlite") {
+      // The write-ahead log right after the storm: it should stay near its bound, not grow with the run.
+      std::error_code ec;
+      const auto bytes = std::filesystem::file_size(g_sqlitePath + "-wal", ec);
+      g_results["wal after storm"][target.name].perSecond = ec ? -1.0 : static_cast<double>(bytes) / (1024 * 1024);
+    }
   }
 }
+
+// Connections that cost a thread-per-connection server a thread each: idle ones (TLS done, nothing
+// sent) and slow ones (half a request head, a byte a second).
+class HeldConnections {
+ public:
+  HeldConnections(int port, int idle, int slow) {
+    std::mutex mutex;
+    std::vector<std::thread> openers;
+    std::atomic<int> next{0};
+    for (int t = 0; t < 32; ++t) {
+      openers.emplace_back([&] {
+        for (int i = next++; i < idle + slow; i = next++) {
+          try {
+            auto probe = std::make_unique<servicetest::TlsProbe>(port, std::chrono::seconds(3));
+            if (!probe->handshake()) continue;
+            if (i >= idle && !probe->send("GET /healthz HTTP/1.1\r\nX-Slow: ")) continue;
+            const std::lock_guard lock(mutex);
+            (i < idle ? m_idle : m_slow).push_back(std::move(probe));
+          } catch (const std::exception&) {
+            // counted as not held
+          }
+        }
+      });
+    }
+    for (auto& t : openers) t.join();
+    m_pacer = std::thread([this] {
+      while (!m_stop) {
+        for (auto& p : m_slow) p->send("a");
+        for (int i = 0; i < 10 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+  }
+  ~HeldConnections() {
+    m_stop = true;
+    m_pacer.join();
+  }
+  std::size_t idle() const { return m_idle.size(); }
+  std::size_t slow() const { return m_slow.size(); }
+
+ private:
+  std::vector<std::unique_ptr<servicetest::TlsProbe>> m_idle, m_slow;
+  std::atomic<bool> m_stop{false};
+  std::thread m_pacer;
+};
 
 template <class Run>
 void directQuery(benchmark::State& state, const std::string& target, Run run) {
@@ -294,6 +360,15 @@ void registerBenchmarks() {
       overHttps(s, *t, "https top-12", [path](CloudClient& c, std::mt19937&) { return c.get(path).status; });
     });
     latency(t->name + "/https_update", [t](benchmark::State& s) { overHttps(s, *t, "https update", updateOf(*t)); });
+    latency(t->name + "/held_trivial_and_top12", [t](benchmark::State& s) {
+      const HeldConnections held(servicetest::TlsProbe::portOf(t->instances[0]->baseUrl()), kHeldIdle, kHeldSlow);
+      g_results["held idle"][t->name].perSecond = static_cast<double>(held.idle());
+      g_results["held slow"][t->name].perSecond = static_cast<double>(held.slow());
+      const std::string path = "/user" + CloudClient::filter(kTop12);
+      overHttps(
+          s, *t, "held: top-12", [path](CloudClient& c, std::mt19937&) { return c.get(path).status; },
+          kHeldClientThreads);
+    });
     latency(t->name + "/durable_updates", [t](benchmark::State& s) { durableUpdates(s, *t); });
   }
 }
@@ -315,6 +390,9 @@ void printSummary() {
   };
   row("top-12 direct p50 (us)", "top-12 direct", &Figures::p50us);
   row("top-12 direct p99 (us)", "top-12 direct", &Figures::p99us);
+  row("https trivial req/s (64 conn)", "https trivial", &Figures::perSecond);
+  row("https top-12 req/s (64 conn)", "https top-12", &Figures::perSecond);
+  row("https update req/s (64 conn)", "https update", &Figures::perSecond);
   row("https trivial p50 (us)", "https trivial", &Figures::p50us);
   row("https trivial p99 (us)", "https trivial", &Figures::p99us);
   row("https top-12 p50 (us)", "https top-12", &Figures::p50us);
@@ -322,6 +400,12 @@ void printSummary() {
   row("https update p50 (us)", "https update", &Figures::p50us);
   row("https update p99 (us)", "https update", &Figures::p99us);
   row("durable updates per second", "durable updates", &Figures::perSecond);
+  row("sqlite WAL after the storm (MiB)", "wal after storm", &Figures::perSecond);
+  row("held idle connections", "held idle", &Figures::perSecond);
+  row("held slow connections", "held slow", &Figures::perSecond);
+  row("held: top-12 p50 (us)", "held: top-12", &Figures::p50us);
+  row("held: top-12 p99 (us)", "held: top-12", &Figures::p99us);
+  std::printf("%-34s %16.3f\n", "sqlite start-up at 1M rows (s)", g_startupSeconds);
   for (const auto& t : g_targets) {
     const Figures top = g_results["https top-12"][t], trivial = g_results["https trivial"][t];
     const Figures update = g_results["https update"][t];
@@ -332,9 +416,13 @@ void printSummary() {
                 "update / trivial p50 %.1fx\n",
                 t.c_str(), top.p50us / trivial.p50us, top.p99us / trivial.p99us, top.p50us / direct.p50us,
                 update.p50us / trivial.p50us);
-    std::printf("%s: targets top-12 p99 < 1000 us %s, >= 5000 durable updates/s %s\n", t.c_str(),
-                top.p99us < 1000 ? "met" : "missed",
-                g_results["durable updates"][t].perSecond >= 5000 ? "met" : "missed");
+    std::printf("%s: targets top-12 req/s >= 60%% of /healthz's %s (%.0f%%), top-12 p99 < 5 ms %s, "
+                "held p99 < 50 ms %s, >= 10000 durable updates/s %s, update p99 < 10 ms %s\n",
+                t.c_str(), top.perSecond >= 0.6 * trivial.perSecond ? "met" : "missed",
+                100.0 * top.perSecond / trivial.perSecond, top.p99us < 5000 ? "met" : "missed",
+                g_results["held: top-12"][t].p99us < 50000 ? "met" : "missed",
+                g_results["durable updates"][t].perSecond >= 10000 ? "met" : "missed",
+                update.p99us < 10000 ? "met" : "missed");
   }
 }
 
@@ -342,6 +430,12 @@ void printSummary() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // Two thousand held connections and the clients beside them need the descriptors.
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
   setUp();
   registerBenchmarks();
   benchmark::RunSpecifiedBenchmarks();

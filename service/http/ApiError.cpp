@@ -34,8 +34,12 @@ ApiError ApiError::forStatus(int status) {
     case 401: return unauthorized("not authorised");
     case 404: return notFound("no such resource");
     case 405: return {405, "MethodNotAllowedError", "method not allowed"};
+    case 408: return {408, "RequestTimeoutError", "the request did not arrive in time"};
+    case 411: return {411, "LengthRequiredError", "the request body needs a Content-Length"};
     case 413: return {413, "PayloadTooLargeError", "the request body is too large"};
     case 414: return {414, "URITooLongError", "the address is too long"};
+    case 415: return {415, "UnsupportedMediaTypeError", "only bodies without a Content-Encoding are accepted"};
+    case 431: return {431, "RequestHeaderFieldsTooLargeError", "the request headers are too large or too many"};
     case 503: return unavailable("the service is not available");
     default:
       if (status >= 500) return {status, "InternalServerError", "the service failed"};

@@ -1,14 +1,11 @@
 #include "service/http/CloudApi.h"
 
-#include <httplib.h>
-
 #include "platform/Digest.h"
 #include "platform/Log.h"
 #include "service/http/ApiError.h"
-#include "service/http/ClientAddress.h"
+#include "service/http/JsonReply.h"
 #include "service/http/Metrics.h"
 #include "service/http/QueryFilter.h"
-#include "service/http/RequestLog.h"
 #include "service/http/UserFields.h"
 #include "service/http/UserJson.h"
 #include "service/http/WallClock.h"
@@ -18,180 +15,173 @@ namespace {
 
 constexpr const char* kUserClass = "user";
 
-void sendJson(httplib::Response& res, int status, const nlohmann::ordered_json& body) {
-  res.status = status;
-  // Text from the request (a class name in a message) may be broken UTF-8; never fail on it.
-  res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
-}
-
-void sendError(httplib::Response& res, const ApiError& error) {
-  if (error.retryAfterSeconds()) res.set_header("Retry-After", std::to_string(*error.retryAfterSeconds()));
-  sendJson(res, error.status(), error.body());
-}
-
 // Only the "user" class is served; any other class does not exist.
-void requireUserClass(const httplib::Request& req) {
-  if (req.matches[1] != kUserClass) throw ApiError::notFound("no class named '" + req.matches[1].str() + "'");
+void requireUserClass(const HttpRequest& req) {
+  if (req.matches[1] != kUserClass) throw ApiError::notFound("no class named '" + req.matches[1] + "'");
 }
 
-nlohmann::json bodyObject(const httplib::Request& req) {
+nlohmann::json bodyObject(const HttpRequest& req) {
   if (req.body.empty()) return nlohmann::json::object();
   return UserFields::parseObject(req.body);
 }
 
 ApiError notFoundRecord(const std::string& id) { return ApiError::notFound("no user record with id '" + id + "'"); }
 
-template <class Handler>
-auto guarded(CloudApi* api, Handler handler) {
-  return [api, handler](const httplib::Request& req, httplib::Response& res) {
+ApiError hashingBusy() { return ApiError::unavailable("too many logins at once; try again shortly"); }
+
+}  // namespace
+
+CloudApi::CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, HashPool& hashing,
+                   std::chrono::milliseconds topLifetime, PasswordHasher hasher, Metrics* metrics)
+    : m_store(store),
+      m_keys(std::move(keys)),
+      m_loginThrottle(store, rules.loginFailuresPerMinute),
+      m_hashing(hashing),
+      m_top(topLifetime),
+      m_hasher(hasher),
+      m_metrics(metrics) {}
+
+HttpRoutes::Handler CloudApi::guarded(Route route) {
+  return [this, route](const HttpRequest& req) {
     try {
-      if (api->authorised(req, res)) (api->*handler)(req, res);
+      if (!authorised(req))
+        return JsonReply::error(ApiError::unauthorized("the application id or signed key is not valid"));
+      return (this->*route)(req);
     } catch (const ApiError& e) {
-      sendError(res, e);
+      return JsonReply::error(e);
     } catch (const StoreUnavailable& e) {
       platform::Log::warning(std::string("store unavailable: ") + e.what());
-      api->countStoreError();
-      sendError(res, ApiError::unavailable("the store is not available"));
+      if (m_metrics) m_metrics->storeError();
+      return JsonReply::error(ApiError::unavailable("the store is not available"));
     } catch (const std::exception& e) {
       platform::Log::warning(std::string("request failed: ") + e.what());
-      sendError(res, ApiError::internal("the request failed"));
+      return JsonReply::error(ApiError::internal("the request failed"));
     }
   };
 }
 
-}  // namespace
-
-CloudApi::CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, PasswordHasher hasher, Metrics* metrics)
-    : m_store(store),
-      m_keys(std::move(keys)),
-      m_trustForwardedFor(rules.trustForwardedFor),
-      m_loginThrottle(store, rules.loginFailuresPerMinute),
-      m_hasher(hasher),
-      m_metrics(metrics) {}
-
-std::string CloudApi::clientAddress(const httplib::Request& req) const {
-  return ClientAddress::of(req.remote_addr, req.get_header_value("X-Forwarded-For"), m_trustForwardedFor);
-}
-
-void CloudApi::countStoreError() const {
-  if (m_metrics) m_metrics->storeError();
-}
-
-void CloudApi::install(httplib::Server& server, bool serveMetrics) {
-  // The header check runs in each handler, after the body has been read: answering before it would
-  // leave the body on a kept-alive connection, to be misread as the next request.
-  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-    RequestLog::begin();
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  server.set_error_handler(
-      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) sendError(res, ApiError::forStatus(res.status));
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-  server.set_logger([this, metrics = m_metrics](const httplib::Request& req, const httplib::Response& res) {
-    const auto took = RequestLog::write(clientAddress(req), req, res);
-    if (metrics) metrics->recordRequest(req.method, req.path, res.status, took);
-  });
+void CloudApi::install(HttpRoutes& routes, bool serveMetrics) {
   if (serveMetrics && m_metrics) {
-    server.Get("/metrics", [metrics = m_metrics](const httplib::Request&, httplib::Response& res) {
-      res.set_content(metrics->render(), Metrics::kContentType);
+    routes.get("/metrics", [metrics = m_metrics](const HttpRequest&) {
+      HttpResponse res;
+      res.contentType = Metrics::kContentType;
+      res.body = metrics->render();
+      return res;
     });
   }
-
-  server.Get("/healthz", [](const httplib::Request&, httplib::Response& res) {
-    sendJson(res, 200, {{"status", "ok"}});
-  });
+  routes.get("/healthz", [this](const HttpRequest& req) { return health(req); });
   const std::string base = kBasePath;
   // The fixed user routes come first: they would otherwise match as a record id.
-  server.Post(base + "/user/login", guarded(this, &CloudApi::login));
-  server.Get(base + "/user/logout", guarded(this, &CloudApi::logout));
-  server.Get(base + "/([^/]+)", guarded(this, &CloudApi::query));
-  server.Post(base + "/([^/]+)", guarded(this, &CloudApi::create));
-  server.Get(base + "/([^/]+)/([^/]+)/exists", guarded(this, &CloudApi::exists));
-  server.Get(base + "/([^/]+)/([^/]+)", guarded(this, &CloudApi::read));
-  server.Post(base + "/([^/]+)/([^/]+)", guarded(this, &CloudApi::overridden));
-  server.Delete(base + "/([^/]+)/([^/]+)", guarded(this, &CloudApi::remove));
+  routes.post(base + "/user/login", guarded(&CloudApi::login));
+  routes.get(base + "/user/logout", guarded(&CloudApi::logout));
+  routes.get(base + "/{}", guarded(&CloudApi::query));
+  routes.post(base + "/{}", guarded(&CloudApi::create));
+  routes.get(base + "/{}/{}/exists", guarded(&CloudApi::exists));
+  routes.get(base + "/{}/{}", guarded(&CloudApi::read));
+  routes.post(base + "/{}/{}", guarded(&CloudApi::overridden));
+  routes.del(base + "/{}/{}", guarded(&CloudApi::remove));
 }
 
-bool CloudApi::authorised(const httplib::Request& req, httplib::Response& res) const {
-  if (m_keys.accepts(req.get_header_value("X-APICloud-AppId"), req.get_header_value("X-APICloud-AppKey"),
-                     nowUtcMs()))
-    return true;
-  sendError(res, ApiError::unauthorized("the application id or signed key is not valid"));
-  return false;
+bool CloudApi::authorised(const HttpRequest& req) const {
+  return m_keys.accepts(req.header("X-APICloud-AppId"), req.header("X-APICloud-AppKey"), nowUtcMs());
 }
 
-void CloudApi::create(const httplib::Request& req, httplib::Response& res) {
+// 200 only when the store answers and is still the database opened; else 503 with the reason.
+HttpResponse CloudApi::health(const HttpRequest&) {
+  const auto problem = m_store.problem();
+  if (!problem) return JsonReply::make(200, {{"status", "ok"}});
+  nlohmann::ordered_json body;
+  body["status"] = "unavailable";
+  body["reason"] = *problem;
+  return JsonReply::make(503, body);
+}
+
+HttpResponse CloudApi::create(const HttpRequest& req) {
   requireUserClass(req);
   const Registration r = UserFields::registration(UserFields::parseObject(req.body));
-  NewUser user{r.username, m_hasher.hash(r.password), r.fields.email, r.fields.score, r.fields.diamond};
+  const auto hash = m_hashing.run([&] { return m_hasher.hash(r.password); });
+  if (!hash) throw hashingBusy();
+  NewUser user{r.username, *hash, r.fields.email, r.fields.score, r.fields.diamond};
   const auto created = m_store.createUser(user, nowUtcMs());
   if (!created) throw ApiError::unprocessable("the user name is already registered");
-  sendJson(res, 200, UserJson::record(*created));
+  m_top.written(*created);
+  return JsonReply::make(200, UserJson::record(*created));
 }
 
-void CloudApi::read(const httplib::Request& req, httplib::Response& res) {
+HttpResponse CloudApi::read(const HttpRequest& req) {
   requireUserClass(req);
-  const std::string id = req.matches[2];
+  const std::string& id = req.matches[2];
   const auto user = m_store.findUser(id);
   if (!user) throw notFoundRecord(id);
-  sendJson(res, 200, UserJson::record(*user));
+  return JsonReply::make(200, UserJson::record(*user));
 }
 
-void CloudApi::exists(const httplib::Request& req, httplib::Response& res) {
+HttpResponse CloudApi::exists(const HttpRequest& req) {
   requireUserClass(req);
-  sendJson(res, 200, {{"exists", m_store.userExists(req.matches[2])}});
+  return JsonReply::make(200, {{"exists", m_store.userExists(req.matches[2])}});
 }
 
 // POST on a record: the method comes from X-HTTP-Method-Override, or else from the body's "_method".
-void CloudApi::overridden(const httplib::Request& req, httplib::Response& res) {
+HttpResponse CloudApi::overridden(const HttpRequest& req) {
   requireUserClass(req);
   const nlohmann::json body = bodyObject(req);
-  std::string method = req.get_header_value("X-HTTP-Method-Override");
+  std::string method = req.header("X-HTTP-Method-Override");
   if (method.empty()) {
     const auto it = body.find("_method");
     if (it != body.end() && it->is_string()) method = it->get<std::string>();
   }
-  if (method == "PUT") return update(req.matches[2], body, res);
-  if (method == "DELETE") return remove(req, res);
+  if (method == "PUT") return update(req.matches[2], body);
+  if (method == "DELETE") return remove(req);
   throw ApiError::badRequest("POST on a record needs the method PUT or DELETE (X-HTTP-Method-Override or _method)");
 }
 
-void CloudApi::update(const std::string& id, const nlohmann::json& body, httplib::Response& res) {
+HttpResponse CloudApi::update(const std::string& id, const nlohmann::json& body) {
   const UserChanges changes = UserFields::changes(body);
   const auto user = m_store.updateUser(id, changes, nowUtcMs());
   if (!user) throw notFoundRecord(id);
-  sendJson(res, 200, UserJson::record(*user));
+  m_top.written(*user);
+  return JsonReply::make(200, UserJson::record(*user));
 }
 
 // Only the record's owner may delete it: the session token of that very record, as logout takes it. The
 // application key proves nothing here, since every copy of the game holds it.
-void CloudApi::remove(const httplib::Request& req, httplib::Response& res) {
+HttpResponse CloudApi::remove(const HttpRequest& req) {
   requireUserClass(req);
-  const std::string id = req.matches[2];
-  const std::string token = req.get_header_value("authorization");
+  const std::string& id = req.matches[2];
+  const std::string token = req.header("authorization");
   const auto owner = token.empty() ? std::nullopt : m_store.tokenUser(token, nowUtcMs());
   if (!owner || *owner != id) throw ApiError::unauthorized("deleting a record needs its owner's access token");
   if (!m_store.deleteUser(id)) throw notFoundRecord(id);
-  sendJson(res, 200, {{"count", 1}});
+  m_top.removed(id);
+  return JsonReply::make(200, {{"count", 1}});
 }
 
-void CloudApi::query(const httplib::Request& req, httplib::Response& res) {
+HttpResponse CloudApi::query(const HttpRequest& req) {
   requireUserClass(req);
-  const UserQuery q = req.has_param("filter") ? QueryFilter::parse(req.get_param_value("filter")) : UserQuery();
+  const auto filter = req.param("filter");
+  const UserQuery q = filter ? QueryFilter::parse(*filter) : UserQuery();
+  if (TopReplyCache::serves(q)) {
+    HttpResponse res;
+    res.contentType = "application/json";
+    res.body = m_top.reply(q, [this](const UserQuery& top) { return m_store.queryUsers(top); });
+    return res;
+  }
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
   for (const UserRecord& user : m_store.queryUsers(q)) rows.push_back(UserJson::record(user));
-  sendJson(res, 200, rows);
+  return JsonReply::make(200, rows);
 }
 
-void CloudApi::login(const httplib::Request& req, httplib::Response& res) {
+HttpResponse CloudApi::login(const HttpRequest& req) {
   const auto [username, password] = UserFields::login(UserFields::parseObject(req.body));
-  const std::string client = clientAddress(req);
+  const std::string& client = req.clientAddress;
   if (const auto wait = m_loginThrottle.retryAfterSeconds(client, username, nowUtcMs()))
     throw ApiError::tooManyRequests("too many failed logins; try again later", *wait);
   const auto credentials = m_store.credentials(username);
-  if (!credentials || !PasswordHasher::verify(password, credentials->passwordHash)) {
+  const auto verified = m_hashing.run([&] {
+    return credentials ? PasswordHasher::verify(password, credentials->passwordHash) : m_hasher.verifyUnknown(password);
+  });
+  if (!verified) throw hashingBusy();
+  if (!*verified) {
     m_loginThrottle.failed(client, username, nowUtcMs());
     if (m_metrics) m_metrics->loginRefused();
     throw ApiError::unauthorized("login failed");
@@ -203,14 +193,16 @@ void CloudApi::login(const httplib::Request& req, httplib::Response& res) {
   reply["ttl"] = token.ttlSeconds;
   reply["userId"] = token.userId;
   reply["created"] = UserJson::isoTime(token.createdMs);
-  sendJson(res, 200, reply);
+  return JsonReply::make(200, reply);
 }
 
-void CloudApi::logout(const httplib::Request& req, httplib::Response& res) {
-  const std::string token = req.get_header_value("authorization");
+HttpResponse CloudApi::logout(const HttpRequest& req) {
+  const std::string token = req.header("authorization");
   if (token.empty() || !m_store.tokenUser(token, nowUtcMs()) || !m_store.deleteToken(token))
     throw ApiError::unauthorized("the access token is not valid");
+  HttpResponse res;
   res.status = 204;
+  return res;
 }
 
 }  // namespace service

@@ -1,14 +1,11 @@
 #include "service/http/CloudServer.h"
 
-#include <chrono>
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
-#include <httplib.h>
-
 #include "platform/Config.h"
 #include "platform/Log.h"
-#include "service/http/CountedConnections.h"
 #include "service/http/WebRoutes.h"
 #include "service/setup/StoreFactory.h"
 
@@ -23,32 +20,41 @@ CorsPolicy corsPolicy(const ServiceConfig& config) {
   }
 }
 
+int cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
+int hashThreads(const ServiceConfig& config) {
+  return config.hashThreads > 0 ? config.hashThreads : std::max(1, cores() / 2);
+}
+
+std::chrono::milliseconds topLifetime(const ServiceConfig& config) {
+  if (config.topCacheMs >= 0) return std::chrono::milliseconds(config.topCacheMs);
+  // Other instances and `admin` commands run from another process write too.
+  return std::chrono::milliseconds(1000);
+}
+
 }  // namespace
 
 CloudServer::CloudServer(const ServiceConfig& config)
     : m_config(config),
       m_store(StoreFactory::open(config)),
+      m_hashing(hashThreads(config), config.hashQueue),
       m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs),
-            CloudApi::ClientRules{config.loginFailuresPerMinute, config.trustForwardedFor}, PasswordHasher(), &m_metrics),
+            CloudApi::ClientRules{config.loginFailuresPerMinute}, m_hashing, topLifetime(config), PasswordHasher(),
+            &m_metrics),
       m_site(config.webRoot.empty() ? std::nullopt : std::make_optional<StaticSite>(config.webRoot)),
       m_cors(corsPolicy(config)),
-      m_http(std::make_unique<httplib::SSLServer>(config.certFile.c_str(), config.keyFile.c_str())) {
-  if (!m_http->is_valid())
-    throw platform::ConfigError("cannot load the certificate '" + config.certFile + "' with the key '" + config.keyFile +
-                             "'");
-  const int threads = config.threads;
-  // httplib owns the queue it is handed.
-  m_http->new_task_queue = [threads, this] {
-    return std::make_unique<CountedConnections>(static_cast<std::size_t>(threads), m_metrics).release();
-  };
-  m_http->set_payload_max_length(config.maxBodyBytes);
-  m_http->set_keep_alive_max_count(100000);
-  m_http->set_keep_alive_timeout(5);
-  m_http->set_tcp_nodelay(true);
-  m_api.install(*m_http, config.metrics);
-  installWebRoutes(*m_http, m_site ? &*m_site : nullptr, m_cors);
+      m_routes(config.trustForwardedFor),
+      m_tls(config.certFile, config.keyFile) {
+  m_api.install(m_routes, config.metrics);
+  installWebRoutes(m_routes, m_site ? &*m_site : nullptr, m_cors);
   if (m_site) platform::Log::info("serving the web build in " + config.webRoot + " at /");
   for (const std::string& origin : config.corsOrigins) platform::Log::info("the API answers pages from " + origin);
+  // Every login waiting for hashing holds a worker; the pool has room for all of them beside the
+  // configured workers, so reads and updates never wait behind a hash.
+  const int workers = config.threads + hashThreads(config) + config.hashQueue;
+  m_http = std::make_unique<HttpServer>(
+      config.limits, m_tls, [this](HttpRequest& req) { return m_routes.dispatch(req); },
+      config.ioThreads > 0 ? config.ioThreads : cores(), workers, &m_metrics);
 }
 
 // The server goes first: its workers use the store until they have finished; then the pruner.
@@ -58,27 +64,18 @@ CloudServer::~CloudServer() {
 }
 
 int CloudServer::bind() {
-  if (m_config.port == 0) {
-    m_port = m_http->bind_to_any_port(m_config.listen);
-  } else if (m_http->bind_to_port(m_config.listen, m_config.port)) {
-    m_port = m_config.port;
-  }
-  if (m_port <= 0)
-    throw std::runtime_error("cannot listen on " + m_config.listen + " port " + std::to_string(m_config.port));
+  m_port = m_http->bind(m_config.listen, m_config.port, m_config.listenBacklog);
   return m_port;
 }
 
 void CloudServer::serve() {
   m_pruner = std::make_unique<TokenPruner>(*m_store, LoginThrottle::kWindowMs);
-  m_http->listen_after_bind();
-  m_finished = true;
+  m_http->serve(std::chrono::milliseconds(m_config.shutdownGraceMs));
 }
 
-void CloudServer::stop() {
-  // httplib's stop only takes effect once its accept loop runs; wait for that.
-  while (!m_http->is_running() && !m_finished) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (!m_finished) m_http->stop();
-}
+void CloudServer::stop() { m_http->stop(); }
+
+void CloudServer::reloadCertificate() { m_tls.reload(); }
 
 std::string CloudServer::baseUrl() const {
   const bool v6 = m_config.listen.find(':') != std::string::npos;

@@ -1,21 +1,20 @@
 #pragma once
-// The running service: the HTTPS server with its thread pool, the API and the store.
-#include <atomic>
+// The running service: the store, the routes, the password hashing pool and the HTTPS front end.
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "service/http/CloudApi.h"
+#include "service/http/HashPool.h"
+#include "service/http/HttpRoutes.h"
+#include "service/http/HttpServer.h"
+#include "service/http/Metrics.h"
+#include "service/http/TlsContext.h"
 #include "service/http/CorsPolicy.h"
 #include "service/http/StaticSite.h"
-#include "service/http/Metrics.h"
 #include "service/http/TokenPruner.h"
 #include "service/setup/ServiceConfig.h"
 #include "service/store/Store.h"
-
-namespace httplib {
-class SSLServer;
-}
 
 namespace service {
 
@@ -26,12 +25,15 @@ class CloudServer {
   explicit CloudServer(const ServiceConfig& config);
   ~CloudServer();
 
-  // Binds the listening socket (port 0 picks a free one) and returns the port; throws on failure.
+  // Binds the listening socket (port 0 picks a free one) and returns the port; throws ListenError.
   int bind();
-  // Serves until stop(); the requests in flight finish before it returns.
+  // Serves until stop(); the requests in flight finish (within the grace time) before it returns.
   void serve();
   // Safe from another thread, also before serve() has begun.
   void stop();
+  // Loads the certificate and key again for the connections that come after; throws platform::ConfigError
+  // and keeps the old pair when they cannot be loaded.
+  void reloadCertificate();
 
   std::string baseUrl() const;
 
@@ -39,13 +41,15 @@ class CloudServer {
   const ServiceConfig m_config;
   std::unique_ptr<Store> m_store;
   Metrics m_metrics;  // before the API and the server, which count into it
+  HashPool m_hashing;
   CloudApi m_api;
   const std::optional<StaticSite> m_site;
   const CorsPolicy m_cors;
+  HttpRoutes m_routes;
+  TlsContext m_tls;
   std::unique_ptr<TokenPruner> m_pruner;
-  std::unique_ptr<httplib::SSLServer> m_http;
+  std::unique_ptr<HttpServer> m_http;  // goes first: its workers use everything above
   int m_port = -1;
-  std::atomic<bool> m_finished{false};
 };
 
 }  // namespace service

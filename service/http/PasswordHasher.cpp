@@ -54,4 +54,10 @@ bool PasswordHasher::verify(std::string_view password, std::string_view stored) 
   return platform::constantTimeEquals(derive(password, salt, iterations), expected);
 }
 
+bool PasswordHasher::verifyUnknown(std::string_view password) const {
+  static const std::string kSalt = platform::randomHex(kSaltBytes);
+  const std::string derived = derive(password, kSalt, m_iterations);
+  return platform::constantTimeEquals(derived, std::string(derived.size(), 'x'));
+}
+
 }  // namespace service

@@ -15,6 +15,9 @@ class PasswordHasher {
   std::string hash(std::string_view password) const;
   // False for a wrong password and for a stored text that is not one of our hashes.
   static bool verify(std::string_view password, std::string_view stored);
+  // Always false, after the work verify does on a hash of this hasher's cost: a login for a user name
+  // that does not exist takes as long as one with a wrong password.
+  bool verifyUnknown(std::string_view password) const;
 
  private:
   int m_iterations;

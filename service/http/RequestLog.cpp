@@ -1,18 +1,12 @@
 #include "service/http/RequestLog.h"
 
-#include <chrono>
 #include <cstdio>
-#include <optional>
 #include <string>
-
-#include <httplib.h>
 
 #include "platform/Log.h"
 
 namespace service {
 namespace {
-
-thread_local std::optional<std::chrono::steady_clock::time_point> t_started;
 
 // A decoded path may hold control characters; they must not break the log into fake lines.
 std::string printable(const std::string& text) {
@@ -24,22 +18,11 @@ std::string printable(const std::string& text) {
 
 }  // namespace
 
-void RequestLog::begin() { t_started = std::chrono::steady_clock::now(); }
-
-std::chrono::nanoseconds RequestLog::write(const std::string& client, const httplib::Request& req, const httplib::Response& res) {
-  std::string took = "-";
-  std::chrono::nanoseconds elapsed{0};
-  if (t_started) {
-    elapsed = std::chrono::steady_clock::now() - *t_started;
-    const std::chrono::duration<double, std::milli> ms = elapsed;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f ms", ms.count());
-    took = text;
-    t_started.reset();
-  }
-  platform::Log::info(printable(client) + " " + printable(req.method) + " " + printable(req.path) + " " + std::to_string(res.status) + " " +
-                      took);
-  return elapsed;
+void RequestLog::write(const HttpRequest& req, int status, std::chrono::steady_clock::duration took) {
+  const std::chrono::duration<double, std::milli> ms = took;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f ms", ms.count());
+  platform::Log::info(printable(req.clientAddress) + " " + printable(req.method) + " " + printable(req.path) + " " + std::to_string(status) + " " + text);
 }
 
 }  // namespace service

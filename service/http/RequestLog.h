@@ -5,19 +5,13 @@
 #include <chrono>
 #include <string>
 
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "service/http/HttpRequest.h"
 
 namespace service {
 
 class RequestLog {
  public:
-  // Marks the start of the request handled on this thread.
-  static void begin();
-  // Returns the time the request took (zero when begin() was not called on this thread).
-  static std::chrono::nanoseconds write(const std::string& client, const httplib::Request& req, const httplib::Response& res);
+  static void write(const HttpRequest& req, int status, std::chrono::steady_clock::duration took);
 };
 
 }  // namespace service

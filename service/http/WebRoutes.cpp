@@ -1,9 +1,8 @@
 #include "service/http/WebRoutes.h"
 
-#include <httplib.h>
-
 #include "service/http/CloudApi.h"
 #include "service/http/CorsPolicy.h"
+#include "service/http/HttpRoutes.h"
 #include "service/http/StaticSite.h"
 
 namespace service {
@@ -16,37 +15,42 @@ bool underApi(const std::string& path) {
 
 }  // namespace
 
-void installWebRoutes(httplib::Server& server, const StaticSite* site, const CorsPolicy& cors) {
+void installWebRoutes(HttpRoutes& routes, const StaticSite* site, const CorsPolicy& cors) {
   if (cors.enabled()) {
-    server.Options(std::string(CloudApi::kBasePath) + "(/.*)?", [&cors](const httplib::Request& req, httplib::Response& res) {
-      const auto reply = cors.preflight(req.get_header_value("Origin"), req.get_header_value("Access-Control-Request-Method"));
+    routes.options(CloudApi::kBasePath, [&cors](const HttpRequest& req) {
+      const auto reply = cors.preflight(req.header("Origin"), req.header("Access-Control-Request-Method"));
+      HttpResponse res;
       res.status = reply->status;
-      for (const auto& [name, value] : reply->headers) res.set_header(name, value);
+      for (const auto& [name, value] : reply->headers) res.headers.emplace_back(name, value);
+      return res;
     });
-    // Every reply of the API, errors included, once its handler (or the error handler) is done.
-    server.set_post_routing_handler([&cors](const httplib::Request& req, httplib::Response& res) {
-      if (req.method == "OPTIONS" || !underApi(req.path) || !req.has_header("Origin")) return;
-      for (const auto& [name, value] : cors.replyHeaders(req.get_header_value("Origin"))) res.set_header(name, value);
+    // Every reply of the API, errors included.
+    routes.filter([&cors](const HttpRequest& req, HttpResponse& res) {
+      if (req.method == "OPTIONS" || !underApi(req.path)) return;
+      const std::string origin = req.header("Origin");
+      if (origin.empty()) return;
+      for (const auto& [name, value] : cors.replyHeaders(origin)) res.headers.emplace_back(name, value);
     });
   }
   if (site) {
-    // Last, so that the API's own GET routes come first.
-    server.Get(".*", [site](const httplib::Request& req, httplib::Response& res) {
-      const auto reply = site->serve(req.method, req.target, req.get_header_value("If-None-Match"));
+    routes.fallbackGet([site](const HttpRequest& req) {
+      HttpResponse res;
+      const auto reply = site->serve(req.method, req.target, req.header("If-None-Match"));
       if (!reply) {
-        res.status = 404;  // a path below the API that no route takes: the error handler answers
-        return;
+        res.status = 404;  // a path below the API that no route takes: the error object follows
+        return res;
       }
       res.status = reply->status;
-      std::string type = "application/octet-stream";
       for (const auto& [name, value] : reply->headers) {
         if (name == "Content-Type")
-          type = value;
+          res.contentType = value;
         else
-          res.set_header(name, value);
+          res.headers.emplace_back(name, value);
       }
-      if (reply->status == 304) return;
-      res.set_content(reply->body, type);
+      if (reply->status == 304) return res;
+      if (res.contentType.empty()) res.contentType = "application/octet-stream";
+      res.body = reply->body;
+      return res;
     });
   }
 }

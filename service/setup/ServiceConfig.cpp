@@ -48,7 +48,12 @@ const std::vector<std::string>& ServiceConfig::knownKeys() {
   static const std::vector<std::string> keys = {
       "listen", "port",    "cert_file", "key_file", "store",     "database", "AppID",
       "AppKey", "key_window_skew_ms",   "max_body_bytes",        "threads",  "pool_size", "metrics",
+      // the front end's limits and pools
+      "max_header_bytes", "max_header_count", "handshake_timeout_ms", "header_timeout_ms", "body_timeout_ms",
+      "idle_timeout_ms", "write_timeout_ms", "max_connections", "requests_per_connection", "io_threads",
+      "hash_threads", "hash_queue", "listen_backlog", "top_cache_ms", "shutdown_grace_ms",
       "login_failures_per_minute", "trust_forwarded_for", "web_root", "cors_origins"};
+
   return keys;
 }
 
@@ -68,10 +73,32 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
   c.appId = required(config, "AppID");
   c.appKey = required(config, "AppKey");
   c.keyWindowSkewMs = ranged(config, "key_window_skew_ms", c.keyWindowSkewMs, 0, 3600 * 1000);
-  c.maxBodyBytes = static_cast<std::size_t>(
-      ranged(config, "max_body_bytes", static_cast<std::int64_t>(c.maxBodyBytes), 1, 64 * 1024 * 1024));
+  HttpLimits& l = c.limits;
+  const auto bytes = [&](const char* key, std::size_t fallback, std::int64_t high) {
+    return static_cast<std::size_t>(ranged(config, key, static_cast<std::int64_t>(fallback), 1, high));
+  };
+  const auto millis = [&](const char* key, std::chrono::milliseconds fallback) {
+    return std::chrono::milliseconds(ranged(config, key, fallback.count(), 1, 3600 * 1000));
+  };
+  l.maxBodyBytes = bytes("max_body_bytes", l.maxBodyBytes, 64 * 1024 * 1024);
+  l.maxHeaderBytes = bytes("max_header_bytes", l.maxHeaderBytes, 1024 * 1024);
+  l.maxHeaderCount = bytes("max_header_count", l.maxHeaderCount, 10000);
+  l.handshakeTimeout = millis("handshake_timeout_ms", l.handshakeTimeout);
+  l.headerTimeout = millis("header_timeout_ms", l.headerTimeout);
+  l.bodyTimeout = millis("body_timeout_ms", l.bodyTimeout);
+  l.idleTimeout = millis("idle_timeout_ms", l.idleTimeout);
+  l.writeTimeout = millis("write_timeout_ms", l.writeTimeout);
+  l.maxConnections = static_cast<int>(ranged(config, "max_connections", l.maxConnections, 1, 1000000));
+  l.requestsPerConnection =
+      static_cast<int>(ranged(config, "requests_per_connection", l.requestsPerConnection, 1, 100000000));
+  c.ioThreads = static_cast<int>(ranged(config, "io_threads", c.ioThreads, 0, 1024));
   c.threads = static_cast<int>(ranged(config, "threads", c.threads, 1, 1024));
   c.poolSize = static_cast<int>(ranged(config, "pool_size", c.threads, 1, 1024));
+  c.hashThreads = static_cast<int>(ranged(config, "hash_threads", c.hashThreads, 0, 1024));
+  c.hashQueue = static_cast<int>(ranged(config, "hash_queue", c.hashQueue, 0, 100000));
+  c.listenBacklog = static_cast<int>(ranged(config, "listen_backlog", c.listenBacklog, 1, 1000000));
+  c.topCacheMs = ranged(config, "top_cache_ms", c.topCacheMs, -1, 3600 * 1000);
+  c.shutdownGraceMs = ranged(config, "shutdown_grace_ms", c.shutdownGraceMs, 0, 3600 * 1000);
   c.loginFailuresPerMinute = static_cast<int>(
       ranged(config, "login_failures_per_minute", c.loginFailuresPerMinute, 1, 1000 * 1000));
   c.trustForwardedFor = config.boolean("trust_forwarded_for", c.trustForwardedFor);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "service/setup/HttpLimits.h"
+
 namespace service {
 
 struct ServiceConfig {
@@ -16,12 +18,19 @@ struct ServiceConfig {
   std::string appId;
   std::string appKey;
   std::int64_t keyWindowSkewMs = 5 * 60 * 1000;
-  std::size_t maxBodyBytes = 64 * 1024;
-  int threads = 32;
-  int poolSize = 32;  // PostgreSQL connections
+  HttpLimits limits;               // max_body_bytes, max_header_bytes, ..._timeout_ms, max_connections, ...
+  int ioThreads = 0;               // threads holding the connections; 0: one per core
+  int threads = 32;                // workers running the routes and the store
+  int poolSize = 32;               // PostgreSQL connections
+  int hashThreads = 0;             // password hashing; 0: half the cores
+  int hashQueue = 32;              // logins waiting for a hashing thread; more get 503
+  int listenBacklog = 4096;
+  std::int64_t topCacheMs = -1;    // lifetime of the prepared top-12 reply; 0: until a write changes it;
+                                   // -1: 1000 (other instances and admin commands write too)
+  std::int64_t shutdownGraceMs = 5000;  // SIGTERM: how long requests in flight may still run
   int loginFailuresPerMinute = 20;  // per client address and per user name; further logins get 429
   bool trustForwardedFor = false;   // behind a reverse proxy: the client is the first X-Forwarded-For address
-  bool metrics = true;  // serve GET /metrics
+  bool metrics = true;              // serve GET /metrics
   std::string webRoot;                   // the web build's folder, served at "/" (empty: none)
   std::vector<std::string> corsOrigins;  // pages elsewhere that may call the API (empty: none)
 

@@ -6,8 +6,9 @@
 
 namespace service {
 
-GroupCommit::GroupCommit(std::unique_ptr<SqliteDatabase> db, std::size_t maxBatch)
-    : m_db(std::move(db)), m_maxBatch(maxBatch), m_thread([this] { loop(); }) {}
+GroupCommit::GroupCommit(std::unique_ptr<SqliteDatabase> db, std::function<void(SqliteDatabase&)> afterCommit,
+                         std::size_t maxBatch)
+    : m_db(std::move(db)), m_afterCommit(std::move(afterCommit)), m_maxBatch(maxBatch), m_thread([this] { loop(); }) {}
 
 GroupCommit::~GroupCommit() {
   {
@@ -44,6 +45,7 @@ void GroupCommit::loop() {
       }
     }
     commit(batch);
+    if (m_afterCommit) m_afterCommit(*m_db);
   }
 }
 

@@ -20,7 +20,9 @@ class GroupCommit {
  public:
   using Work = std::function<void(SqliteDatabase&)>;
 
-  explicit GroupCommit(std::unique_ptr<SqliteDatabase> db, std::size_t maxBatch = 512);
+  // afterCommit runs on the writer's thread after each transaction, while no write is in progress.
+  explicit GroupCommit(std::unique_ptr<SqliteDatabase> db, std::function<void(SqliteDatabase&)> afterCommit = {},
+                       std::size_t maxBatch = 512);
   ~GroupCommit();  // runs what is queued, then stops
   GroupCommit(const GroupCommit&) = delete;
   GroupCommit& operator=(const GroupCommit&) = delete;
@@ -39,6 +41,7 @@ class GroupCommit {
   void commit(std::deque<Pending>& batch);
 
   std::unique_ptr<SqliteDatabase> m_db;
+  const std::function<void(SqliteDatabase&)> m_afterCommit;
   const std::size_t m_maxBatch;
   std::mutex m_mutex;
   std::condition_variable m_wake;

@@ -288,4 +288,13 @@ std::vector<std::string> PgStore::integrityProblems() {
   return found;
 }
 
+std::optional<std::string> PgStore::problem() {
+  try {
+    exec("SELECT 1", {});
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    return std::string("the database does not answer: ") + e.what();
+  }
+}
+
 }  // namespace service

@@ -39,6 +39,7 @@ class PgStore : public Store {
   void pruneLoginFailures(std::int64_t olderThanMs) override;
 
   std::vector<std::string> integrityProblems() override;
+  std::optional<std::string> problem() override;
 
  private:
   class Lease;

@@ -5,9 +5,11 @@
 
 namespace service {
 
-SqliteCheckpointer::SqliteCheckpointer(const std::string& path, int thresholdFrames, std::chrono::milliseconds every)
+SqliteCheckpointer::SqliteCheckpointer(const std::string& path, int thresholdFrames, int boundFrames,
+                                       std::chrono::milliseconds every)
     : m_db(std::make_unique<SqliteDatabase>(path, false)),
       m_threshold(thresholdFrames),
+      m_bound(boundFrames),
       m_every(every),
       m_thread([this] { loop(); }) {}
 
@@ -16,6 +18,16 @@ void SqliteCheckpointer::watch(sqlite3* writer) { sqlite3_wal_hook(writer, &Sqli
 int SqliteCheckpointer::committed(void* self, sqlite3*, const char*, int frames) {
   static_cast<SqliteCheckpointer*>(self)->m_frames = frames;
   return SQLITE_OK;
+}
+
+void SqliteCheckpointer::catchUp(SqliteDatabase& writer) {
+  try {
+    // PASSIVE again: it waits for no reader. With the writer here, nothing is added to the log meanwhile,
+    // so it can finish; the frames left are the few since this thread's last round.
+    writer.exec("PRAGMA wal_checkpoint(PASSIVE)");
+  } catch (const SqliteError& e) {
+    platform::Log::warning(std::string("store: checkpoint failed: ") + e.what());
+  }
 }
 
 SqliteCheckpointer::~SqliteCheckpointer() {

@@ -53,25 +53,7 @@ bool isEmpty(SqliteDatabase& db) {
 
 }  // namespace
 
-std::vector<std::string> SqliteSchema::problems(SqliteDatabase& db) {
-  std::vector<std::string> found;
-  {
-    StatementUse check(db.statement("PRAGMA integrity_check"));
-    while (check->step()) {
-      const std::string line = check->text(0);
-      if (line != "ok") found.push_back("integrity check: " + line);
-    }
-  }
-  {
-    StatementUse check(db.statement("PRAGMA foreign_key_check"));
-    while (check->step()) found.push_back("broken reference in table " + check->text(0));
-  }
-  return found;
-}
-
 void SqliteSchema::prepare(SqliteDatabase& db) {
-  const std::vector<std::string> found = problems(db);
-  if (!found.empty()) throw std::runtime_error("database check failed: " + found.front());
   const int version = userVersion(db);
   if (version == 0 && isEmpty(db)) {
     db.exec("BEGIN IMMEDIATE");
@@ -94,6 +76,20 @@ void SqliteSchema::prepare(SqliteDatabase& db) {
   if (version != kVersion)
     throw std::runtime_error("database schema version " + std::to_string(version) + " is not the version " +
                              std::to_string(kVersion) + " this service knows");
+}
+
+std::vector<std::string> SqliteSchema::fullCheck(SqliteDatabase& db) {
+  std::vector<std::string> problems;
+  {
+    StatementUse check(db.statement("PRAGMA integrity_check"));
+    while (check->step()) {
+      const std::string line = check->text(0);
+      if (line != "ok") problems.push_back("integrity: " + line);
+    }
+  }
+  StatementUse check(db.statement("PRAGMA foreign_key_check"));
+  while (check->step()) problems.push_back("broken reference in table " + check->text(0));
+  return problems;
 }
 
 }  // namespace service

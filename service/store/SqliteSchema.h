@@ -10,12 +10,13 @@ namespace service {
 class SqliteSchema {
  public:
   static constexpr int kVersion = 2;
-  // Creates the tables in an empty file; refuses a file of another version, a damaged file and
-  // broken references (throws std::runtime_error naming the problem).
-  // A file of version 1 is brought up to this version.
+  // Creates the tables in an empty file and brings a file of version 1 up to this one; refuses a file that
+  // is not a database or of another version (throws std::runtime_error naming the problem). Cheap at any
+  // size: it reads the schema, not the tables.
   static void prepare(SqliteDatabase& db);
-  // The full integrity check and the references: one line per problem, none when the file is sound.
-  static std::vector<std::string> problems(SqliteDatabase& db);
+  // The full check of every page and reference, for the operator (--check-store, admin check): the problems
+  // found, none for a sound file. Takes time in proportion to the file.
+  static std::vector<std::string> fullCheck(SqliteDatabase& db);
 };
 
 }  // namespace service

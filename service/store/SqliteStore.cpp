@@ -1,18 +1,21 @@
 #include "service/store/SqliteStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/Digest.h"
+#include "platform/Log.h"
 #include "service/store/SqliteError.h"
 #include "service/store/SqliteSchema.h"
 
 namespace service {
 namespace {
 
+constexpr std::int64_t kLogFileLimitBytes = 64LL * 1024 * 1024;
 constexpr const char* kColumns = "id, email, score, diamond, created_ms, updated_ms";
 
 UserRecord readUser(const SqliteStatement& s) {
@@ -85,6 +88,8 @@ auto SqliteStore::read(F&& f) {
 
 template <class F>
 void SqliteStore::write(F&& f) {
+  // A write to a file that is no longer the database's would be acknowledged and then lost.
+  if (const auto why = m_file->changed()) throw StoreUnavailable(*why);
   try {
     m_writer->run(std::forward<F>(f));
   } catch (const SqliteError& e) {
@@ -93,14 +98,49 @@ void SqliteStore::write(F&& f) {
 }
 
 SqliteStore::SqliteStore(const std::string& path) : m_path(path) {
+  struct stat st {};
+  const bool existed = stat(path.c_str(), &st) == 0;
+  if (existed && SqliteFileIdentity::readOnly(path))
+    throw std::runtime_error("the database '" + path + "' is read-only; the service needs to write it");
+  if (!existed) platform::Log::info("store: no database at '" + path + "'; creating a new one");
   auto db = std::make_unique<SqliteDatabase>(path, true);
-  SqliteSchema::prepare(*db);
+  if (sqlite3_db_readonly(db->handle(), "main") == 1)
+    throw std::runtime_error("the database '" + path + "' can only be opened read-only; the service needs to write it");
+  try {
+    SqliteSchema::prepare(*db);
+    // A write lock and an empty transaction: the log and the lock files can be written too.
+    db->exec("BEGIN IMMEDIATE");
+    db->exec("COMMIT");
+  } catch (const SqliteError& e) {
+    throw std::runtime_error("the database '" + path + "' cannot be used: " + e.what());
+  }
+  m_file = std::make_unique<SqliteFileIdentity>(path);
   db->exec("PRAGMA cache_size=-65536");  // 64 MiB for the writer: updates land all over a big table
-  // Checkpoints are the checkpointer's job, off the commit path: from 64 MiB of log, looked at ten times a second.
-  // (Its hook on the writer also turns off SQLite's own checkpoints after commits.)
-  m_checkpointer = std::make_unique<SqliteCheckpointer>(path, 16384, std::chrono::milliseconds(100));
+  // When the log starts over, the file is cut back to this.
+  db->exec("PRAGMA journal_size_limit=" + std::to_string(kLogFileLimitBytes));
+  // Checkpoints are the checkpointer's job, off the commit path: from 16 MiB of log, looked at ten times a
+  // second. Past 64 MiB the writer copies the rest between two commits, so that the log can start over.
+  // (The checkpointer's hook on the writer also turns off SQLite's own checkpoints after commits.)
+  m_checkpointer = std::make_unique<SqliteCheckpointer>(path, 4096, 16384, std::chrono::milliseconds(100));
   m_checkpointer->watch(db->handle());
-  m_writer = std::make_unique<GroupCommit>(std::move(db));
+  m_writer = std::make_unique<GroupCommit>(std::move(db), [this](SqliteDatabase& writer) {
+    if (m_checkpointer->logPastBound()) SqliteCheckpointer::catchUp(writer);
+  });
+}
+
+std::optional<std::string> SqliteStore::problem() {
+  if (auto why = m_file->changed()) return why;
+  if (SqliteFileIdentity::readOnly(m_path)) return "the database file '" + m_path + "' has been made read-only";
+  try {
+    read([](SqliteDatabase& db) {
+      StatementUse s(db.statement("SELECT 1 FROM users LIMIT 1"));
+      s->step();
+      return true;
+    });
+  } catch (const std::exception& e) {
+    return std::string("the database does not answer: ") + e.what();
+  }
+  return std::nullopt;
 }
 
 std::optional<UserRecord> SqliteStore::createUser(const NewUser& user, std::int64_t nowMs) {
@@ -252,7 +292,7 @@ void SqliteStore::pruneLoginFailures(std::int64_t olderThanMs) {
 }
 
 std::vector<std::string> SqliteStore::integrityProblems() {
-  return read([&](SqliteDatabase& db) { return SqliteSchema::problems(db); });
+  return read([&](SqliteDatabase& db) { return SqliteSchema::fullCheck(db); });
 }
 
 void SqliteStore::backupTo(const std::string& file) {

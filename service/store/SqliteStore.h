@@ -9,13 +9,15 @@
 #include "service/store/GroupCommit.h"
 #include "service/store/SqliteCheckpointer.h"
 #include "service/store/SqliteDatabase.h"
+#include "service/store/SqliteFileIdentity.h"
 #include "service/store/Store.h"
 
 namespace service {
 
 class SqliteStore : public Store {
  public:
-  // Opens or creates the file and checks it; throws std::runtime_error when it cannot be used.
+  // Opens or creates the file (a new file is logged with its path) and checks it cheaply; throws
+  // std::runtime_error when it cannot be used or cannot be written.
   explicit SqliteStore(const std::string& path);
 
   std::optional<UserRecord> createUser(const NewUser& user, std::int64_t nowMs) override;
@@ -41,6 +43,7 @@ class SqliteStore : public Store {
   // Writes a consistent copy of the database, as one transaction saw it, to a file that does not exist yet;
   // safe while the service writes. Throws StoreUnavailable when the copy cannot be written.
   void backupTo(const std::string& file);
+  std::optional<std::string> problem() override;
 
  private:
   class Reader;
@@ -50,6 +53,7 @@ class SqliteStore : public Store {
   void write(F&& f);
 
   const std::string m_path;
+  std::unique_ptr<SqliteFileIdentity> m_file;
   std::mutex m_readersMutex;
   std::vector<std::unique_ptr<SqliteDatabase>> m_idleReaders;
   std::unique_ptr<SqliteCheckpointer> m_checkpointer;

@@ -48,6 +48,9 @@ class Store {
 
   // The full integrity check of what is stored; one line per problem, none when all is sound.
   virtual std::vector<std::string> integrityProblems() = 0;
+
+  // Why the store cannot serve now (no answer, the database file gone or replaced), or none when it can.
+  virtual std::optional<std::string> problem() = 0;
 };
 
 }  // namespace service

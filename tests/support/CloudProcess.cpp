@@ -4,13 +4,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace servicetest {
 namespace {
 
+// The program to run: the build's own, or another one named by ORBIT_HOP_CLOUD_UNDER_TEST (the
+// benchmark measures an older build beside this one that way).
 std::vector<std::string> withProgram(std::vector<std::string> args) {
-  args.insert(args.begin(), ORBIT_HOP_CLOUD_BIN);
+  const char* other = std::getenv("ORBIT_HOP_CLOUD_UNDER_TEST");
+  args.insert(args.begin(), other && *other ? other : ORBIT_HOP_CLOUD_BIN);
   return args;
 }
 

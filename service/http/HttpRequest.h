@@ -1,0 +1,27 @@
+#pragma once
+// A request as the routes see it: parsed and read in full by the transport, path and query decoded.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace service {
+
+struct HttpRequest {
+  std::string method;
+  std::string target;  // as sent, query included
+  std::string path;  // percent-decoded, without the query
+  std::vector<std::pair<std::string, std::string>> params;   // decoded query, in the order sent
+  std::vector<std::pair<std::string, std::string>> headers;  // as sent
+  std::string body;
+  std::string clientAddress;          // the peer's IP address, as text (the proxy's X-Forwarded-For when trusted)
+  std::vector<std::string> matches;   // the route's captures, [0] the whole path
+
+  // The first header of that name (names compare without case), or "" when there is none.
+  std::string header(std::string_view name) const;
+  // The first query parameter of that name.
+  std::optional<std::string> param(std::string_view name) const;
+};
+
+}  // namespace service

@@ -1,0 +1,85 @@
+#include "service/http/HttpRoutes.h"
+
+#include <array>
+#include <string_view>
+
+#include "service/http/ApiError.h"
+#include "service/http/ClientAddress.h"
+#include "service/http/JsonReply.h"
+
+namespace service {
+namespace {
+
+constexpr std::string_view kWildcard = "{}";
+
+std::vector<std::string> segmentsOf(std::string_view path) {
+  std::vector<std::string> segments;
+  if (path.empty() || path.front() != '/') return segments;
+  path.remove_prefix(1);
+  while (true) {
+    const auto slash = path.find('/');
+    segments.emplace_back(path.substr(0, slash));
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return segments;
+}
+
+bool isHttpMethod(std::string_view method) {
+  static constexpr std::array<std::string_view, 7> kMethods{"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "PATCH"};
+  for (const auto m : kMethods)
+    if (m == method) return true;
+  return false;
+}
+
+}  // namespace
+
+void HttpRoutes::get(const std::string& pattern, Handler handler) { add("GET", pattern, std::move(handler)); }
+void HttpRoutes::post(const std::string& pattern, Handler handler) { add("POST", pattern, std::move(handler)); }
+void HttpRoutes::del(const std::string& pattern, Handler handler) { add("DELETE", pattern, std::move(handler)); }
+
+void HttpRoutes::options(const std::string& prefix, Handler handler) {
+  m_routes.push_back({"OPTIONS", segmentsOf(prefix), std::move(handler), true});
+}
+
+void HttpRoutes::fallbackGet(Handler handler) { m_fallbackGet = std::move(handler); }
+void HttpRoutes::filter(ReplyFilter filter) { m_filters.push_back(std::move(filter)); }
+
+void HttpRoutes::add(std::string method, const std::string& pattern, Handler handler) {
+  m_routes.push_back({std::move(method), segmentsOf(pattern), std::move(handler)});
+}
+
+HttpResponse HttpRoutes::dispatch(HttpRequest& req) const {
+  req.clientAddress = ClientAddress::of(req.clientAddress, req.header("X-Forwarded-For"), m_trustForwardedFor);
+  HttpResponse res = route(req);
+  if (res.status >= 400 && res.body.empty()) res = JsonReply::error(ApiError::forStatus(res.status));
+  for (const ReplyFilter& f : m_filters) f(req, res);
+  return res;
+}
+
+HttpResponse HttpRoutes::route(HttpRequest& req) const {
+  if (!isHttpMethod(req.method)) return JsonReply::error(ApiError::forStatus(400));
+  const std::string_view method = req.method == "HEAD" ? std::string_view("GET") : std::string_view(req.method);
+  const std::vector<std::string> segments = segmentsOf(req.path);
+  for (const Route& route : m_routes) {
+    if (route.method != method) continue;
+    if (route.prefix ? segments.size() < route.segments.size() : route.segments.size() != segments.size()) continue;
+    std::vector<std::string> matches{req.path};
+    bool matched = true;
+    for (std::size_t i = 0; i < route.segments.size() && matched; ++i) {
+      if (route.segments[i] == kWildcard) {
+        matched = !segments[i].empty();
+        matches.push_back(segments[i]);
+      } else {
+        matched = route.segments[i] == segments[i];
+      }
+    }
+    if (!matched) continue;
+    req.matches = std::move(matches);
+    return route.handler(req);
+  }
+  if (method == "GET" && m_fallbackGet) return m_fallbackGet(req);
+  return JsonReply::error(ApiError::forStatus(404));
+}
+
+}  // namespace service

@@ -1,0 +1,54 @@
+#pragma once
+// The route table: method and path pattern to handler. It knows nothing of sockets or TLS; the
+// transport hands it a request read in full and sends back what it returns.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "service/http/HttpRequest.h"
+#include "service/http/HttpResponse.h"
+
+namespace service {
+
+class HttpRoutes {
+ public:
+  using Handler = std::function<HttpResponse(const HttpRequest&)>;
+  // Sees every reply dispatch gives, error replies included, and may add to it.
+  using ReplyFilter = std::function<void(const HttpRequest&, HttpResponse&)>;
+
+  // trustForwardedFor: behind a reverse proxy, the client is the first X-Forwarded-For entry (when it
+  // is an IP address); dispatch sets HttpRequest::clientAddress so, for the routes and the log.
+  explicit HttpRoutes(bool trustForwardedFor = false) : m_trustForwardedFor(trustForwardedFor) {}
+
+  // A pattern is a path in which each "{}" segment matches one non-empty segment without '/'; the
+  // segments it matched land in HttpRequest::matches[1..]. The first route added that matches wins.
+  void get(const std::string& pattern, Handler handler);
+  void post(const std::string& pattern, Handler handler);
+  void del(const std::string& pattern, Handler handler);
+  // OPTIONS on `prefix` or any path below it.
+  void options(const std::string& prefix, Handler handler);
+  // Any GET or HEAD that no route takes (instead of 404); a 404 it gives comes with the error object.
+  void fallbackGet(Handler handler);
+  void filter(ReplyFilter filter);
+
+  // The matching route's reply. No route: 404; a method that is not HTTP's: 400. HEAD is served by the
+  // GET routes (the transport leaves the body out). Both come with the error object.
+  HttpResponse dispatch(HttpRequest& req) const;
+
+ private:
+  struct Route {
+    std::string method;
+    std::vector<std::string> segments;
+    Handler handler;
+    bool prefix = false;  // matches the segments and any below them
+  };
+  void add(std::string method, const std::string& pattern, Handler handler);
+  HttpResponse route(HttpRequest& req) const;
+
+  const bool m_trustForwardedFor;
+  std::vector<Route> m_routes;
+  Handler m_fallbackGet;
+  std::vector<ReplyFilter> m_filters;
+};
+
+}  // namespace service

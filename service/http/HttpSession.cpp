@@ -1,0 +1,218 @@
+#include "service/http/HttpSession.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include "platform/Log.h"
+#include "service/http/ApiError.h"
+#include "service/http/JsonReply.h"
+#include "service/http/Metrics.h"
+#include "service/http/RequestLog.h"
+#include "service/http/UrlCoding.h"
+
+namespace service {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using Clock = std::chrono::steady_clock;
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+constexpr auto kLingerTime = std::chrono::seconds(1);
+constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
+
+HttpRequest requestHead(const http::request_parser<http::string_body>& parser, const std::string& client) {
+  const auto& msg = parser.get();
+  HttpRequest req;
+  req.method = std::string(msg.method_string());
+  const std::string_view target = msg.target();
+  req.target = std::string(target);
+  const auto question = target.find('?');
+  req.path = UrlCoding::decodePath(target.substr(0, question));
+  if (question != std::string_view::npos) req.params = UrlCoding::decodeQuery(target.substr(question + 1));
+  for (const auto& field : msg) req.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+  req.clientAddress = client;
+  return req;
+}
+
+// A request that breaks HTTP's grammar (as against one that was cut short).
+bool malformed(const boost::system::error_code& ec) {
+  return ec.category() == http::make_error_code(http::error::bad_method).category() &&
+         ec != http::error::end_of_stream && ec != http::error::partial_message;
+}
+
+bool bodyNeedsLength(const std::string& method) { return method == "POST" || method == "PUT" || method == "PATCH"; }
+
+bool identityEncoding(std::string_view encoding) {
+  while (!encoding.empty() && (encoding.front() == ' ' || encoding.front() == '\t')) encoding.remove_prefix(1);
+  while (!encoding.empty() && (encoding.back() == ' ' || encoding.back() == '\t')) encoding.remove_suffix(1);
+  return encoding.empty() || beast::iequals(encoding, "identity");
+}
+
+}  // namespace
+
+HttpSession::HttpSession(asio::ip::tcp::socket socket, std::shared_ptr<asio::ssl::context> tls, Shared shared,
+                         std::uint64_t id)
+    : m_tls(std::move(tls)), m_stream(std::move(socket), *m_tls), m_shared(shared), m_id(id) {
+  boost::system::error_code ec;
+  const auto peer = beast::get_lowest_layer(m_stream).socket().remote_endpoint(ec);
+  if (!ec) m_clientAddress = peer.address().to_string();
+}
+
+void HttpSession::start() {
+  std::weak_ptr<HttpSession> weak = weak_from_this();
+  auto executor = m_stream.get_executor();
+  const bool added = m_shared.connections.add(m_id, [weak, executor] {
+    asio::post(executor, [weak] {
+      if (const auto self = weak.lock()) self->close();
+    });
+  });
+  if (!added) return close();
+  if (m_shared.metrics) m_shared.metrics->connectionOpened();
+  asio::co_spawn(executor, [self = shared_from_this()]() { return self->run(); }, asio::detached);
+}
+
+void HttpSession::finished(const HttpRequest& req, int status, std::chrono::steady_clock::duration took) {
+  RequestLog::write(req, status, took);
+  if (m_shared.metrics)
+    m_shared.metrics->recordRequest(req.method, req.path, status,
+                                    std::chrono::duration_cast<std::chrono::nanoseconds>(took));
+}
+
+void HttpSession::close() {
+  boost::system::error_code ignored;
+  beast::get_lowest_layer(m_stream).socket().close(ignored);
+}
+
+asio::awaitable<void> HttpSession::run() {
+  try {
+    co_await serveRequests();
+  } catch (const std::exception& e) {
+    platform::Log::warning(std::string("connection failed: ") + e.what());
+  }
+  m_shared.connections.remove(m_id);
+  if (m_shared.metrics) m_shared.metrics->connectionClosed();
+  close();
+}
+
+asio::awaitable<void> HttpSession::serveRequests() {
+  const HttpLimits& limits = m_shared.limits;
+  auto& tcp = beast::get_lowest_layer(m_stream);
+  tcp.expires_after(limits.handshakeTimeout);
+  if (auto [ec] = co_await m_stream.async_handshake(asio::ssl::stream_base::server, kTuple); ec) co_return;
+
+  // Room for one whole request; a head and body within their limits always fit.
+  beast::flat_buffer buffer(limits.maxHeaderBytes + limits.maxBodyBytes + 64 * 1024);
+  for (int served = 0; served < limits.requestsPerConnection && !m_shared.stopping; ++served) {
+    if (buffer.size() == 0) {
+      m_shared.connections.setIdle(m_id, true);
+      tcp.expires_after(limits.idleTimeout);
+      auto [ec, n] = co_await m_stream.async_read_some(buffer.prepare(16 * 1024), kTuple);
+      if (ec) co_return;
+      buffer.commit(n);
+    }
+    m_shared.connections.setIdle(m_id, false);
+    const auto started = Clock::now();
+
+    http::request_parser<http::string_body> parser;
+    parser.header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes));
+    parser.body_limit(limits.maxBodyBytes);
+    tcp.expires_after(limits.headerTimeout);
+    if (auto [ec, n] = co_await http::async_read_header(m_stream, buffer, parser, kTuple); ec) {
+      HttpRequest head = requestHead(parser, m_clientAddress);  // what was read of it, for the log
+      if (ec == http::error::header_limit || ec == http::error::buffer_overflow) co_await refuse(head, 431);
+      else if (ec == http::error::body_limit) co_await refuse(head, 413);  // a declared length over the limit
+      else if (malformed(ec)) co_await refuse(head, 400);
+      co_return;  // time-out, reset or end of stream: nothing to answer
+    }
+    HttpRequest req = requestHead(parser, m_clientAddress);
+    const auto& head = parser.get();
+    if (static_cast<std::size_t>(std::distance(head.begin(), head.end())) > limits.maxHeaderCount)
+      co_return co_await refuse(req, 431);
+    if (!identityEncoding(head[http::field::content_encoding])) co_return co_await refuse(req, 415);
+    if (bodyNeedsLength(req.method) && !parser.content_length() && !parser.chunked())
+      co_return co_await refuse(req, 400);
+
+    if (!parser.is_done()) {
+      if (beast::iequals(head[http::field::expect], "100-continue")) {
+        http::response<http::empty_body> proceed{http::status::continue_, 11};
+        tcp.expires_after(limits.writeTimeout);
+        if (auto [ec, n] = co_await http::async_write(m_stream, proceed, kTuple); ec) co_return;
+      }
+      tcp.expires_after(limits.bodyTimeout);
+      if (auto [ec, n] = co_await http::async_read(m_stream, buffer, parser, kTuple); ec) {
+        if (ec == http::error::body_limit || ec == http::error::buffer_overflow) co_await refuse(req, 413);
+        else if (malformed(ec)) co_await refuse(req, 400);
+        co_return;
+      }
+    }
+    req.body = std::move(parser.get().body());
+    const bool keepAlive = parser.keep_alive();
+
+    // The routes run on the worker pool: store work and waits for hashing never hold an I/O thread.
+    tcp.expires_never();
+    const HttpResponse res = co_await asio::co_spawn(
+        m_shared.workers, [this, &req]() -> asio::awaitable<HttpResponse> { co_return m_shared.handler(req); },
+        asio::use_awaitable);
+    const bool more = keepAlive && served + 1 < limits.requestsPerConnection && !m_shared.stopping;
+    const bool sent = co_await send(req, res, more);
+    finished(req, res.status, Clock::now() - started);
+    if (!sent) co_return;
+    if (!more) co_return co_await lingeringClose();
+  }
+}
+
+asio::awaitable<bool> HttpSession::send(const HttpRequest& req, const HttpResponse& res, bool keepAlive) {
+  http::response<http::string_body> reply{static_cast<http::status>(res.status), 11};
+  if (res.status != 204 && res.status != 304 && res.status >= 200) reply.content_length(res.body.size());  // first, as before
+  if (!res.contentType.empty()) reply.set(http::field::content_type, res.contentType);
+  for (const auto& [name, value] : res.headers) reply.set(name, value);
+  reply.body() = res.body;
+  reply.keep_alive(keepAlive);
+  if (keepAlive) {
+    const auto idleSeconds = std::chrono::duration_cast<std::chrono::seconds>(m_shared.limits.idleTimeout).count();
+    reply.set(http::field::keep_alive, "timeout=" + std::to_string(std::max<long long>(1, idleSeconds)) +
+                                           ", max=" + std::to_string(m_shared.limits.requestsPerConnection));
+  }
+
+  if (req.method == "HEAD") {
+    // The head a GET would have had, with its length, and no body.
+    http::response_serializer<http::string_body> serializer(reply);
+    serializer.split(true);
+    beast::get_lowest_layer(m_stream).expires_after(m_shared.limits.writeTimeout);
+    auto [ec, n] = co_await http::async_write_header(m_stream, serializer, kTuple);
+    co_return !ec;
+  }
+  beast::get_lowest_layer(m_stream).expires_after(m_shared.limits.writeTimeout);
+  auto [ec, n] = co_await http::async_write(m_stream, reply, kTuple);
+  co_return !ec;
+}
+
+asio::awaitable<void> HttpSession::refuse(HttpRequest& req, int status) {
+  const auto started = Clock::now();
+  const HttpResponse res = JsonReply::error(ApiError::forStatus(status));
+  const bool sent = co_await send(req, res, false);
+  finished(req, status, Clock::now() - started);
+  if (sent) co_await lingeringClose();
+}
+
+asio::awaitable<void> HttpSession::lingeringClose() {
+  auto& tcp = beast::get_lowest_layer(m_stream);
+  boost::system::error_code ignored;
+  tcp.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  tcp.expires_after(kLingerTime);
+  std::vector<char> scratch(16 * 1024);
+  std::size_t drained = 0;
+  while (drained < kLingerBytes) {
+    auto [ec, n] = co_await tcp.async_read_some(asio::buffer(scratch), kTuple);
+    if (ec) break;
+    drained += n;
+  }
+}
+
+}  // namespace service

@@ -1,0 +1,66 @@
+#pragma once
+// One client connection: the TLS handshake, then requests read one after the other under the limits,
+// each handed in full to the route layer on the worker pool, and its reply written back.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+
+#include "service/http/ConnectionTable.h"
+#include "service/setup/HttpLimits.h"
+#include "service/http/HttpRequest.h"
+#include "service/http/HttpResponse.h"
+
+namespace service {
+
+class Metrics;
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+ public:
+  using Handler = std::function<HttpResponse(HttpRequest&)>;
+
+  // What every session of one server shares.
+  struct Shared {
+    const HttpLimits& limits;
+    const Handler& handler;
+    boost::asio::thread_pool& workers;
+    ConnectionTable& connections;
+    const std::atomic<bool>& stopping;
+    Metrics* metrics;  // counts requests and open connections when given
+  };
+
+  HttpSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<boost::asio::ssl::context> tls, Shared shared,
+              std::uint64_t id);
+
+  // Registers the connection and serves it to its end.
+  void start();
+
+ private:
+  using Stream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+  boost::asio::awaitable<void> run();
+  boost::asio::awaitable<void> serveRequests();
+  // Writes the reply; false when it could not be written.
+  boost::asio::awaitable<bool> send(const HttpRequest& req, const HttpResponse& res, bool keepAlive);
+  // A reply the front end makes itself (413, 415, 431, ...); the connection ends after it.
+  boost::asio::awaitable<void> refuse(HttpRequest& req, int status);
+  // Ends the connection without throwing away what the client is still sending, so it reads the reply.
+  boost::asio::awaitable<void> lingeringClose();
+  void close();
+  void finished(const HttpRequest& req, int status, std::chrono::steady_clock::duration took);
+
+  std::shared_ptr<boost::asio::ssl::context> m_tls;  // outlives m_stream
+  Stream m_stream;
+  Shared m_shared;
+  const std::uint64_t m_id;
+  std::string m_clientAddress;
+};
+
+}  // namespace service

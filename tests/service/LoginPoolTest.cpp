@@ -1,0 +1,82 @@
+// Password hashing on its own bounded pool: a login storm gets 503s at once when the pool is full,
+// while reads beside it are all served; a user name that does not exist goes through the same work.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "CloudFixture.h"
+
+namespace servicetest {
+namespace {
+
+class LoginPoolTest : public OnEachStore<CloudFixture> {
+ protected:
+  // One hashing thread and no queue: a second login while one is being checked is refused.
+  Environment serviceEnv() const override {
+    return {{"ORBIT_HOP_CLOUD_hash_threads", "1"}, {"ORBIT_HOP_CLOUD_hash_queue", "0"}};
+  }
+};
+
+TEST_P(LoginPoolTest, ALoginStormGets503sWhileReadsBesideItAreServed) {
+  CloudClient setup = client();
+  registerUser(setup, "device-storm");
+  constexpr int kLogins = 16;
+  std::vector<CloudClient> clients;
+  for (int i = 0; i < kLogins; ++i) {
+    clients.push_back(client());
+    EXPECT_EQ(clients.back().get("/user/none/exists").status, 200);  // connected before the storm
+  }
+  std::atomic<bool> go{false}, stormOver{false};
+  std::atomic<int> readsFailed{0}, reads{0};
+  std::thread reader([&] {
+    CloudClient r = client();
+    while (!stormOver) {
+      if (r.get("/user" + CloudClient::filter(R"({"order":"score DESC","limit":12})")).status != 200) ++readsFailed;
+      ++reads;
+    }
+  });
+  std::vector<long> statuses(kLogins);
+  std::vector<std::string> bodies(kLogins);
+  std::vector<std::thread> storm;
+  for (int i = 0; i < kLogins; ++i) {
+    storm.emplace_back([&, i] {
+      while (!go) std::this_thread::yield();
+      // Half of them for a user name that does not exist: the same pool, the same refusal.
+      const std::string user = i % 2 ? "device-storm" : "nobody-" + std::to_string(i);
+      const nlohmann::json body = {{"username", user}, {"password", i % 4 == 1 ? m_dev.accountPassword : "wrong"}};
+      const Reply r = clients[static_cast<std::size_t>(i)].post("/user/login", body.dump());
+      statuses[static_cast<std::size_t>(i)] = r.status;
+      bodies[static_cast<std::size_t>(i)] = r.body;
+    });
+  }
+  go = true;
+  for (auto& t : storm) t.join();
+  stormOver = true;
+  reader.join();
+
+  int refused = 0;
+  for (int i = 0; i < kLogins; ++i) {
+    const long s = statuses[static_cast<std::size_t>(i)];
+    EXPECT_TRUE(s == 200 || s == 401 || s == 503) << s << " " << bodies[static_cast<std::size_t>(i)];
+    if (s == 503) {
+      ++refused;
+      expectError({s, bodies[static_cast<std::size_t>(i)], {}}, 503);
+    }
+    if (s == 200) {
+      EXPECT_EQ(i % 4, 1);  // only the right password ever logs in
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(readsFailed, 0);
+  // Once the storm is over the pool takes logins again.
+  const nlohmann::json good = {{"username", "device-storm"}, {"password", m_dev.accountPassword}};
+  EXPECT_EQ(setup.post("/user/login", good.dump()).status, 200);
+}
+
+ORBIT_ON_EACH_STORE(LoginPoolTest);
+
+}  // namespace
+}  // namespace servicetest
