@@ -102,7 +102,10 @@ TEST_F(BallFlight, MovesExactlyAsTheSharedMotionModelPredicts) {
   ASSERT_NE(planet, nullptr);
   objects.player->localPosition = planet->localPosition + Vec3{0, 200, 0};
   ball().velocity = {0, 0};
-  while (!ball().target()) engine.tick();
+  for (int i = 0; i < 2000 && !ball().target(); ++i) engine.tick();
+  // The planet it fell onto: the one it was dropped above may have moved aside meanwhile.
+  planet = ball().target();
+  ASSERT_NE(planet, nullptr) << "the ball never landed";
 
   float w = ball().w;
   platform::Vec2 last = ball().lastPos();
