@@ -25,10 +25,6 @@ GameObject& piece(GameObject& parent, const char* name) {
   return o;
 }
 
-void setAlpha(GameObject& o, float alpha) {
-  if (auto* image = o.getComponent<platform::Image>()) image->color.a = alpha;
-  if (auto* text = o.getComponent<platform::Text>()) text->color.a = alpha;
-}
 
 }  // namespace
 
@@ -36,23 +32,25 @@ void PlayEffects::start() {
   GameObject& self = gameObject();
   for (int i = 0; i < kTrailLength; ++i) {
     GameObject& dot = piece(self, "trail");
-    dot.addComponent<platform::Image>(platform::Shape::Disc, platform::Vec2{30, 30}, kTrailColor);
-    m_dots[static_cast<std::size_t>(i)] = &dot;
+    m_dots[static_cast<std::size_t>(i)] = {&dot, &dot.addComponent<platform::Image>(platform::Shape::Disc, platform::Vec2{30, 30}, kTrailColor)};
   }
   m_pulse = &piece(self, "landingPulse");
-  m_pulse->addComponent<platform::Image>(platform::Shape::Disc, platform::Vec2{100, 100}, Color{1, 1, 1, 0});
+  m_pulseImage = &m_pulse->addComponent<platform::Image>(platform::Shape::Disc, platform::Vec2{100, 100}, Color{1, 1, 1, 0});
   m_plusOne = &piece(self, "pickupPlusOne");
-  m_plusOne->addComponent<platform::Text>("+1", kDiamondColor, 44);
+  m_plusOneText = &m_plusOne->addComponent<platform::Text>("+1", kDiamondColor, 44);
   for (int i = 0; i < kSparks; ++i) {
     GameObject& spark = piece(self, "pickupSpark");
-    spark.addComponent<platform::Image>(platform::Shape::Diamond, platform::Vec2{16, 16}, kDiamondColor);
-    m_sparks[static_cast<std::size_t>(i)] = &spark;
+    m_sparks[static_cast<std::size_t>(i)] = {&spark, &spark.addComponent<platform::Image>(platform::Shape::Diamond, platform::Vec2{16, 16}, kDiamondColor)};
   }
 }
 
 void PlayEffects::update() {
   const GameManager* gm = GameManager::Instance;
-  const auto* ball = player ? player->getComponent<circleBall>() : nullptr;
+  if (player != m_ballObject) {
+    m_ballObject = player;
+    m_ball = player ? player->getComponent<circleBall>() : nullptr;
+  }
+  const circleBall* ball = m_ball;
   if (!gm || !ball) return;
   const bool playing = gm->isPlaying && player->activeInHierarchy();
 
@@ -62,10 +60,10 @@ void PlayEffects::update() {
     m_pulsePlanet = target->ref();
     const auto* image = target->getComponent<platform::Image>();
     m_pulseSize = image ? image->size.x : 100;
-    if (image) m_pulse->getComponent<platform::Image>()->color = {image->color.r, image->color.g, image->color.b, 0};
+    if (image) m_pulseImage->color = {image->color.r, image->color.g, image->color.b, 0};
     m_pulseAge = 0;
   }
-  m_lastTarget = target ? target->ref() : platform::ObjectRef{};
+  if (target != m_lastTarget.get()) m_lastTarget = target ? target->ref() : platform::ObjectRef{};
 
   // A pickup: the count shown went up during play (a video's reward comes while no run is in play).
   if (const UIManager* ui = UIManager::Instance; ui && ui->diamondText) {
@@ -90,15 +88,15 @@ void PlayEffects::StepTrail(bool flying) {
   // Dot i shows the ball as it was i + 1 ticks ago, smaller and fainter the older it is.
   for (int i = 0; i < kTrailLength; ++i) {
     const Sample& s = m_history[static_cast<std::size_t>((m_head - 2 - i + 2 * kTrailLength) % kTrailLength)];
-    GameObject& dot = *m_dots[static_cast<std::size_t>(i)];
+    const Piece& dot = m_dots[static_cast<std::size_t>(i)];
     const bool shown = s.flying && i < kTrailLength - 1;
-    dot.setActive(shown);
+    dot.object->setActive(shown);
     if (!shown) continue;
     const float fade = 1.0f - static_cast<float>(i + 1) / static_cast<float>(kTrailLength);
-    dot.localPosition = {s.at.x, s.at.y, kBehind};
+    dot.object->localPosition = {s.at.x, s.at.y, kBehind};
     const float size = 10 + 22 * fade;
-    dot.getComponent<platform::Image>()->size = {size, size};
-    setAlpha(dot, 0.5f * fade);
+    dot.image->size = {size, size};
+    dot.image->color.a = 0.5f * fade;
   }
 }
 
@@ -111,23 +109,23 @@ void PlayEffects::StepPulse() {
   // A ring of light that swells out from behind the planet and fades.
   const float size = m_pulseSize * (1.1f + 0.7f * k);
   m_pulse->localPosition = {planet->localPosition.x, planet->localPosition.y, kBehind};
-  m_pulse->getComponent<platform::Image>()->size = {size, size};
-  setAlpha(*m_pulse, 0.55f * (1 - k) * (1 - k));
+  m_pulseImage->size = {size, size};
+  m_pulseImage->color.a = 0.55f * (1 - k) * (1 - k);
 }
 
 void PlayEffects::StepPickup() {
   const bool shown = m_pickupAge < kPickupTicks;
   m_plusOne->setActive(shown);
-  for (GameObject* spark : m_sparks) spark->setActive(shown && m_pickupAge < kPickupTicks / 2);
+  for (const Piece& spark : m_sparks) spark.object->setActive(shown && m_pickupAge < kPickupTicks / 2);
   if (!shown) return;
   const float k = static_cast<float>(m_pickupAge++) / static_cast<float>(kPickupTicks);
   m_plusOne->localPosition = {m_pickupAt.x, m_pickupAt.y + 40 + 70 * k, kInFront};
-  setAlpha(*m_plusOne, 1 - k * k);
+  m_plusOneText->color.a = 1 - k * k;
   for (int i = 0; i < kSparks; ++i) {
     const float a = 0.785398f + 1.570796f * static_cast<float>(i);
     const float r = 20 + 120 * k;
-    GameObject& spark = *m_sparks[static_cast<std::size_t>(i)];
-    spark.localPosition = {m_pickupAt.x + r * std::cos(a), m_pickupAt.y + r * std::sin(a), kInFront};
-    setAlpha(spark, 1 - 2 * k);
+    const Piece& spark = m_sparks[static_cast<std::size_t>(i)];
+    spark.object->localPosition = {m_pickupAt.x + r * std::cos(a), m_pickupAt.y + r * std::sin(a), kInFront};
+    spark.image->color.a = 1 - 2 * k;
   }
 }

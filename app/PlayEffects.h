@@ -9,6 +9,8 @@
 #include "platform/Scene.h"
 #include "platform/Ui.h"
 
+class circleBall;
+
 class PlayEffects : public platform::Component {
  public:
   // The ball to follow; set by the scene.
@@ -27,22 +29,31 @@ class PlayEffects : public platform::Component {
   void StepPulse();
   void StepPickup();
 
+  // An effect's object and the image that shows it, kept so that a tick looks nothing up.
+  struct Piece {
+    platform::GameObject* object = nullptr;
+    platform::Image* image = nullptr;
+  };
   struct Sample {
     platform::Vec3 at;
     bool flying = false;
   };
+  const platform::GameObject* m_ballObject = nullptr;  // the player that m_ball was found on
+  const circleBall* m_ball = nullptr;
   std::array<Sample, kTrailLength> m_history{};
   int m_head = 0;
-  std::array<platform::GameObject*, kTrailLength> m_dots{};
+  std::array<Piece, kTrailLength> m_dots{};
 
   platform::GameObject* m_pulse = nullptr;
+  platform::Image* m_pulseImage = nullptr;
   platform::ObjectRef m_pulsePlanet;
   platform::ObjectRef m_lastTarget;
   float m_pulseSize = 0;
   int m_pulseAge = kPulseTicks;
 
   platform::GameObject* m_plusOne = nullptr;
-  std::array<platform::GameObject*, kSparks> m_sparks{};
+  platform::Text* m_plusOneText = nullptr;
+  std::array<Piece, kSparks> m_sparks{};
   platform::Vec3 m_pickupAt;
   int m_pickupAge = kPickupTicks;
   int m_lastCount = -1;

@@ -26,10 +26,11 @@ CircleCollider::~CircleCollider() {
   if (m_physics) m_physics->remove(*this);
 }
 
-float CircleCollider::worldRadius() const {
-  const Vec3 s = gameObject().worldScale();
-  return radius * std::max(std::fabs(s.x), std::fabs(s.y));
-}
+namespace {
+float scaledRadius(float radius, Vec3 scale) { return radius * std::max(std::fabs(scale.x), std::fabs(scale.y)); }
+}  // namespace
+
+float CircleCollider::worldRadius() const { return scaledRadius(radius, gameObject().worldScale()); }
 
 void CircleCollider::onEnabledChanged() {}
 
@@ -39,6 +40,7 @@ Physics::Physics() {
   m_now.reserve(256);
   m_began.reserve(64);
   m_bodies.reserve(64);
+  m_resting.reserve(64);
 }
 
 void Physics::add(CircleCollider& c) { m_colliders.push_back(&c); }
@@ -58,20 +60,34 @@ void Physics::reportContacts() {
   m_now.clear();
   m_began.clear();
   m_bodies.clear();
+  m_resting.clear();
   for (CircleCollider* c : m_colliders) {
-    if (!c->enabled() || !c->gameObject().activeInHierarchy()) continue;
-    const Vec3 p = c->gameObject().worldPosition();
-    m_bodies.push_back({c, p.x, p.y, c->worldRadius()});
+    const GameObject& o = c->gameObject();
+    if (!c->enabled() || !o.activeInHierarchy()) {
+      m_resting.push_back(c);
+      continue;
+    }
+    const GameObject::Placement place = o.worldPlacement();
+    const float r = scaledRadius(c->radius, place.scale);
+    m_bodies.push_back({c, place.position.x, place.position.y, r, place.position.y - r});
   }
   // Sweep along y, the axis along which the course stretches: with the bodies in order of their
   // lower edge, a body can only overlap those whose lower edge lies below its upper edge. Pairs
-  // are then put in serial order, as before.
-  std::sort(m_bodies.begin(), m_bodies.end(), [](const Body& a, const Body& b) { return a.y - a.r < b.y - b.r; });
+  // are then put in serial order, so the order of the sweep never shows.
+  for (std::size_t i = 1; i < m_bodies.size(); ++i) {
+    const Body b = m_bodies[i];
+    std::size_t k = i;
+    for (; k > 0 && b.low < m_bodies[k - 1].low; --k) m_bodies[k] = m_bodies[k - 1];
+    m_bodies[k] = b;
+  }
+  m_colliders.clear();
+  for (const Body& b : m_bodies) m_colliders.push_back(b.collider);
+  m_colliders.insert(m_colliders.end(), m_resting.begin(), m_resting.end());
   const std::size_t n = m_bodies.size();
   for (std::size_t i = 0; i < n; ++i) {
     const Body& a = m_bodies[i];
     const float top = a.y + a.r + 1e-3f;  // a margin for rounding: the sweep never drops a touching pair
-    for (std::size_t k = i + 1; k < n && m_bodies[k].y - m_bodies[k].r <= top; ++k) {
+    for (std::size_t k = i + 1; k < n && m_bodies[k].low <= top; ++k) {
       const Body& b = m_bodies[k];
       const float dx = a.x - b.x, dy = a.y - b.y, r = a.r + b.r;
       if (dx * dx + dy * dy < r * r)

@@ -43,8 +43,12 @@ class Physics {
   struct Body {
     CircleCollider* collider;
     float x, y, r;
+    float low;  // y - r, the key of the sweep
   };
+  // In the sweep's order of the last step (those not eligible then after the rest), so that
+  // sorting the bodies again is a short insertion sort: they move little from one step to the next.
   std::vector<CircleCollider*> m_colliders;
+  std::vector<CircleCollider*> m_resting;  // the colliders not eligible in this step
   std::vector<Body> m_bodies;  // the eligible colliders of this step, placed once
   std::vector<Pair> m_touching;  // sorted, from the last step
   std::vector<Pair> m_now;

@@ -15,7 +15,7 @@ Component::~Component() {
 void Component::setEnabled(bool on) {
   if (m_enabled == on) return;
   m_enabled = on;
-  if (on && m_object) m_object->m_scene->m_startsPending = true;
+  if (on && m_object && !m_started) m_object->m_scene->m_startsPending = true;
   onEnabledChanged();
 }
 
@@ -35,7 +35,7 @@ void GameObject::setParent(GameObject* parent) {
   if (m_parent) std::erase(m_parent->m_children, this);
   m_parent = parent;
   if (m_parent) m_parent->m_children.push_back(this);
-  m_scene->m_startsPending = true;
+  if (hasUnstarted()) m_scene->m_startsPending = true;
   if (activeInHierarchy()) wakeComponents();
 }
 
@@ -56,6 +56,13 @@ GameObject* GameObject::find(std::string_view path) const {
   return const_cast<GameObject*>(at);
 }
 
+bool GameObject::hasUnstarted() const {
+  if (m_unstarted > 0) return true;
+  for (const GameObject* child : m_children)
+    if (child->hasUnstarted()) return true;
+  return false;
+}
+
 bool GameObject::activeInHierarchy() const {
   for (const GameObject* o = this; o; o = o->m_parent)
     if (!o->m_active || o->m_destroyed) return false;
@@ -65,7 +72,8 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::setActive(bool active) {
   if (m_active == active) return;
   m_active = active;
-  if (active) m_scene->m_startsPending = true;
+  // Objects switched on and off every tick (the trail's dots) start nothing after their first time.
+  if (active && hasUnstarted()) m_scene->m_startsPending = true;
   if (active && activeInHierarchy()) wakeComponents();
 }
 
@@ -84,9 +92,17 @@ void GameObject::wakeComponents() {
 
 Vec3 GameObject::worldPosition() const {
   if (!m_parent) return localPosition;
-  const Vec3 pp = m_parent->worldPosition();
-  const Vec3 ps = m_parent->worldScale();
-  return {pp.x + ps.x * localPosition.x, pp.y + ps.y * localPosition.y, pp.z + ps.z * localPosition.z};
+  const Placement p = m_parent->worldPlacement();
+  return {p.position.x + p.scale.x * localPosition.x, p.position.y + p.scale.y * localPosition.y,
+          p.position.z + p.scale.z * localPosition.z};
+}
+
+GameObject::Placement GameObject::worldPlacement() const {
+  if (!m_parent) return {localPosition, localScale};
+  const Placement p = m_parent->worldPlacement();
+  return {{p.position.x + p.scale.x * localPosition.x, p.position.y + p.scale.y * localPosition.y,
+           p.position.z + p.scale.z * localPosition.z},
+          {p.scale.x * localScale.x, p.scale.y * localScale.y, p.scale.z * localScale.z}};
 }
 
 void GameObject::setWorldPosition(Vec3 world) {
@@ -94,9 +110,9 @@ void GameObject::setWorldPosition(Vec3 world) {
     localPosition = world;
     return;
   }
-  const Vec3 pp = m_parent->worldPosition();
-  const Vec3 ps = m_parent->worldScale();
-  localPosition = {(world.x - pp.x) / ps.x, (world.y - pp.y) / ps.y, (world.z - pp.z) / ps.z};
+  const Placement p = m_parent->worldPlacement();
+  localPosition = {(world.x - p.position.x) / p.scale.x, (world.y - p.position.y) / p.scale.y,
+                   (world.z - p.position.z) / p.scale.z};
 }
 
 Vec3 GameObject::worldScale() const {
@@ -109,7 +125,9 @@ void GameObject::attach(std::unique_ptr<Component> component) {
   component->m_object = this;
   Component* c = component.get();
   m_components.push_back(std::move(component));
+  ++m_unstarted;
   m_scene->m_startsPending = true;
+  if (c->m_updates) m_scene->m_updatersStale = true;
   c->attached();
   if (activeInHierarchy()) {
     c->m_awoken = true;
@@ -117,7 +135,10 @@ void GameObject::attach(std::unique_ptr<Component> component) {
   }
 }
 
-Scene::Scene(Engine& engine) : m_engine(engine) { m_objects.reserve(256); }
+Scene::Scene(Engine& engine) : m_engine(engine) {
+  m_objects.reserve(256);
+  m_updaters.reserve(256);
+}
 
 Scene::~Scene() {
   // Components may look at other objects while they go; release children before parents are
@@ -161,6 +182,7 @@ void Scene::runStartUps() {
       Component* c = o->m_components[k].get();
       if (!c->m_started && c->m_enabled && c->m_awoken) {
         c->m_started = true;
+        --o->m_unstarted;
         c->start();
         if (!o->activeInHierarchy()) break;
       }
@@ -168,16 +190,22 @@ void Scene::runStartUps() {
   }
 }
 
+void Scene::collectUpdaters() {
+  m_updaters.clear();
+  for (const auto& o : m_objects)
+    for (const auto& c : o->m_components)
+      if (c->m_updates) m_updaters.push_back(c.get());
+  m_updatersStale = false;
+}
+
 void Scene::runUpdates() {
-  const std::size_t count = m_objects.size();  // objects made during the step wait for their start
-  for (std::size_t i = 0; i < count && i < m_objects.size(); ++i) {
-    GameObject* o = m_objects[i].get();
-    if (!o->activeInHierarchy()) continue;
-    for (std::size_t k = 0; k < o->m_components.size(); ++k) {
-      Component* c = o->m_components[k].get();
-      if (c->m_started && c->m_enabled) c->update();
-      if (!o->activeInHierarchy()) break;
-    }
+  if (m_updatersStale) collectUpdaters();
+  // The list is not made again during the step: a component attached meanwhile has not started,
+  // and objects are released only at the end of the tick. Whether the object is active is asked
+  // before each step, since a step may switch off its own object or any other.
+  for (std::size_t i = 0; i < m_updaters.size(); ++i) {
+    Component* c = m_updaters[i];
+    if (c->m_started && c->m_enabled && c->m_object->activeInHierarchy()) c->update();
   }
 }
 
@@ -191,6 +219,7 @@ void Scene::releaseDestroyed() {
   auto keep = std::stable_partition(m_objects.begin(), m_objects.end(), [](const auto& o) { return !o->m_destroyed; });
   std::move(keep, m_objects.end(), std::back_inserter(gone));
   m_objects.erase(keep, m_objects.end());
+  m_updatersStale = true;
   while (!gone.empty()) gone.pop_back();
 }
 

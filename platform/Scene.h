@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -26,15 +27,14 @@ struct ObjectLife {
   GameObject* object = nullptr;
 };
 
-// A non-owning handle to an object that knows whether the object still exists.
+// A non-owning handle to an object that knows whether the object still exists. It shares the
+// object's small life record, which outlives the object, so that asking costs no atomic operation:
+// handles are read every tick (targets, planets), copied rarely.
 class ObjectRef {
  public:
   ObjectRef() = default;
-  explicit ObjectRef(const std::shared_ptr<ObjectLife>& life) : m_life(life) {}
-  GameObject* get() const {
-    const auto life = m_life.lock();
-    return life ? life->object : nullptr;
-  }
+  explicit ObjectRef(std::shared_ptr<const ObjectLife> life) : m_life(std::move(life)) {}
+  GameObject* get() const { return m_life ? m_life->object : nullptr; }
   bool exists() const { return get() != nullptr; }
   explicit operator bool() const { return exists(); }
   GameObject* operator->() const { return get(); }
@@ -42,7 +42,7 @@ class ObjectRef {
   void reset() { m_life.reset(); }
 
  private:
-  std::weak_ptr<ObjectLife> m_life;
+  std::shared_ptr<const ObjectLife> m_life;
 };
 
 // Base of every component. The engine calls the hooks; the game overrides those it needs.
@@ -82,6 +82,8 @@ class Component {
   bool m_enabled = true;
   bool m_awoken = false;
   bool m_started = false;
+  // Whether the component's class has an update of its own; the scene steps only those.
+  bool m_updates = true;
 };
 
 class GameObject {
@@ -113,6 +115,11 @@ class GameObject {
   Vec3 worldPosition() const;
   void setWorldPosition(Vec3 world);
   Vec3 worldScale() const;
+  // Both at once, in one walk up the parents.
+  struct Placement {
+    Vec3 position, scale;
+  };
+  Placement worldPlacement() const;
   // The world axes; objects are never rotated, so these are the world's own.
   static constexpr Vec3 right() { return {1, 0, 0}; }
   static constexpr Vec3 up() { return {0, 1, 0}; }
@@ -123,6 +130,8 @@ class GameObject {
   T& addComponent(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
+    // &T::update names Component's own member unless T or a base between overrides it.
+    static_cast<Component&>(ref).m_updates = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
     attach(std::move(owned));
     return ref;
   }
@@ -148,6 +157,9 @@ class GameObject {
   friend class Component;
   void attach(std::unique_ptr<Component> component);
   void wakeComponents();
+  // Whether a component here or below has not started yet: only then can switching this object
+  // on, or moving it, give the scene something to start.
+  bool hasUnstarted() const;
 
   Scene* m_scene;
   std::string m_name;
@@ -155,6 +167,7 @@ class GameObject {
   std::vector<GameObject*> m_children;
   std::vector<std::unique_ptr<Component>> m_components;
   std::shared_ptr<ObjectLife> m_life;
+  int m_unstarted = 0;  // components attached here that have not started
   bool m_active = true;
   bool m_destroyed = false;
   bool m_survives = false;
@@ -193,8 +206,14 @@ class Scene {
  private:
   friend class GameObject;
   friend class Component;
+  // The components with an update of their own, in stepping order (objects in creation order,
+  // then each object's components in the order attached); made again after any attach or release.
+  void collectUpdaters();
+
   Engine& m_engine;
   std::vector<std::unique_ptr<GameObject>> m_objects;
+  std::vector<Component*> m_updaters;
+  bool m_updatersStale = true;
   bool m_hasDestroyed = false;
   // Set whenever a component may have become due to start, so idle ticks skip the scan.
   bool m_startsPending = false;

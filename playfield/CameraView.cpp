@@ -20,7 +20,8 @@ void CameraView::start() {
 }
 
 void CameraView::update() {
-  FindUpperCorners();
+  // The nearer rectangle is only ever drawn as debug lines.
+  if (platform::Engine::current().debug().collecting()) FindUpperCorners();
   FindLowerCorners();
 }
 
@@ -28,7 +29,11 @@ CameraView::Corners CameraView::GetCorners(float distance) const {
   using platform::Vec3;
   Corners corners{};
   if (!theCamera || !tx) return corners;
-  const float h = std::tan(theCamera->fieldOfView * 0.5f * 0.017453292f) * distance;
+  if (theCamera->fieldOfView != m_tanOf) {
+    m_tanOf = theCamera->fieldOfView;
+    m_tanHalfView = std::tan(theCamera->fieldOfView * 0.5f * 0.017453292f);
+  }
+  const float h = m_tanHalfView * distance;
   const float wd = h * theCamera->aspect;
   const Vec3 p = tx->worldPosition();
   const Vec3 r = tx->right(), u = tx->up(), f = tx->forward();

@@ -38,4 +38,6 @@ class CameraView : public platform::Component {
   platform::Camera* theCamera = nullptr;
   platform::GameObject* tx = nullptr;
   Corners lowerCorners{};
+  // The tangent of half the camera's field of view, taken again only when the field changes.
+  mutable float m_tanOf = -1, m_tanHalfView = 0;
 };

@@ -6,6 +6,7 @@
 namespace platform::sdl {
 
 WindowFrontend::WindowFrontend(Engine& engine, const WindowOptions& options) : m_options(options) {
+  engine.debug().setCollecting(options.debug);
   if (!options.headless) openWindow();
   if (!options.screenshots.empty()) {
     m_shots = std::make_shared<ScreenshotTaker>(options.screenshots, options.width, options.height, options.debug);
