@@ -63,12 +63,6 @@ bool GameObject::hasUnstarted() const {
   return false;
 }
 
-bool GameObject::activeInHierarchy() const {
-  for (const GameObject* o = this; o; o = o->m_parent)
-    if (!o->m_active || o->m_destroyed) return false;
-  return true;
-}
-
 void GameObject::setActive(bool active) {
   if (m_active == active) return;
   m_active = active;
@@ -97,13 +91,6 @@ Vec3 GameObject::worldPosition() const {
           p.position.z + p.scale.z * localPosition.z};
 }
 
-GameObject::Placement GameObject::worldPlacement() const {
-  if (!m_parent) return {localPosition, localScale};
-  const Placement p = m_parent->worldPlacement();
-  return {{p.position.x + p.scale.x * localPosition.x, p.position.y + p.scale.y * localPosition.y,
-           p.position.z + p.scale.z * localPosition.z},
-          {p.scale.x * localScale.x, p.scale.y * localScale.y, p.scale.z * localScale.z}};
-}
 
 void GameObject::setWorldPosition(Vec3 world) {
   if (!m_parent) {

@@ -87,6 +87,12 @@ class Component {
 };
 
 class GameObject {
+  // What every tick reads of every object (is it on, where is it), side by side at the start so
+  // that it lies in one cache line with the position and scale declared below.
+  GameObject* m_parent = nullptr;
+  bool m_active = true;
+  bool m_destroyed = false;
+
  public:
   GameObject(Scene& scene, std::string name);
   ~GameObject();
@@ -105,7 +111,11 @@ class GameObject {
   GameObject* find(std::string_view path) const;
 
   bool activeSelf() const { return m_active; }
-  bool activeInHierarchy() const;
+  bool activeInHierarchy() const {
+    for (const GameObject* o = this; o; o = o->m_parent)
+      if (!o->m_active || o->m_destroyed) return false;
+    return true;
+  }
   void setActive(bool active);
 
   int layer = 0;
@@ -119,7 +129,12 @@ class GameObject {
   struct Placement {
     Vec3 position, scale;
   };
-  Placement worldPlacement() const;
+  Placement worldPlacement() const {
+    // Most objects hang right under a root (the playfield's, the canvas): that case inline.
+    if (!m_parent) return {localPosition, localScale};
+    if (m_parent->m_parent) return placedUnder(m_parent->worldPlacement());
+    return placedUnder({m_parent->localPosition, m_parent->localScale});
+  }
   // The world axes; objects are never rotated, so these are the world's own.
   static constexpr Vec3 right() { return {1, 0, 0}; }
   static constexpr Vec3 up() { return {0, 1, 0}; }
@@ -160,16 +175,19 @@ class GameObject {
   // Whether a component here or below has not started yet: only then can switching this object
   // on, or moving it, give the scene something to start.
   bool hasUnstarted() const;
+  // This object's placement in a parent placed at p.
+  Placement placedUnder(const Placement& p) const {
+    return {{p.position.x + p.scale.x * localPosition.x, p.position.y + p.scale.y * localPosition.y,
+             p.position.z + p.scale.z * localPosition.z},
+            {p.scale.x * localScale.x, p.scale.y * localScale.y, p.scale.z * localScale.z}};
+  }
 
   Scene* m_scene;
   std::string m_name;
-  GameObject* m_parent = nullptr;
   std::vector<GameObject*> m_children;
   std::vector<std::unique_ptr<Component>> m_components;
   std::shared_ptr<ObjectLife> m_life;
   int m_unstarted = 0;  // components attached here that have not started
-  bool m_active = true;
-  bool m_destroyed = false;
   bool m_survives = false;
 };
 

@@ -1,14 +1,18 @@
 #include "tasks/TaskQueueTable.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace HTTPTaskQueue {
 
+namespace {
+// Letter case folded for ASCII letters only, as toupper does in the C locale; inline, since every
+// job queued in play looks its queue up by name.
+constexpr unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
+}  // namespace
+
 bool TaskQueueTable::CaseBlindLess::operator()(const std::string& a, const std::string& b) const {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-    return std::toupper(x) < std::toupper(y);
-  });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](unsigned char x, unsigned char y) { return upper(x) < upper(y); });
 }
 
 TaskQueueTable::~TaskQueueTable() { Abort(); }
