@@ -43,6 +43,15 @@ void BM_Soak(benchmark::State& state) {
     state.counters["tap_moments_landing_share"] = static_cast<double>(g.stats->releasesLanding) / releases;
     state.counters["tap_moments_lost_share"] = static_cast<double>(g.stats->releasesLost) / releases;
     state.counters["tap_moments_elsewhere_share"] = static_cast<double>(g.stats->releasesElsewhere) / releases;
+    // The player's own counts, whole, so that two builds can be held against each other exactly.
+    state.counters["taps"] = static_cast<double>(g.stats->taps);
+    state.counters["plans"] = static_cast<double>(g.stats->plans);
+    state.counters["misses"] = static_cast<double>(g.stats->misses);
+    std::printf("soak: releases of first orbits: %llu landing, %llu lost, %llu elsewhere, %llu unfinished\n",
+                static_cast<unsigned long long>(g.stats->releasesLanding),
+                static_cast<unsigned long long>(g.stats->releasesLost),
+                static_cast<unsigned long long>(g.stats->releasesElsewhere),
+                static_cast<unsigned long long>(g.stats->releasesUnfinished));
     std::printf("soak: %llu ticks, rss %ld kB -> %ld kB, %llu landings, %llu losses, %llu searches without a release\n",
                 static_cast<unsigned long long>(kTicks), startKb, endKb,
                 static_cast<unsigned long long>(g.stats->landings), static_cast<unsigned long long>(g.stats->losses),
