@@ -14,13 +14,15 @@ namespace {
 constexpr int kHorizonOrbits = 2;
 // After this many searches without a release onto the next planet, any planet above will do.
 constexpr int kStrictSearches = 3;
-// Releases of a search flown per tick: a search is spread over the ticks after it begins, so that
-// no tick carries all of it. A tick whose tap the flown releases cannot yet settle flies the rest.
-constexpr int kReleasesPerTick = 32;
+// Flight steps of a search flown per tick: a search is spread over the ticks after it begins, so
+// that no tick carries all of it. A tick whose tap the flown releases cannot yet settle flies on
+// until they do.
+constexpr int kStepsPerTick = 400;
 
 class AutoplayBot {
  public:
-  explicit AutoplayBot(platform::Engine& engine) : m_engine(engine) {}
+  AutoplayBot(platform::Engine& engine, AutoplayOptions options)
+      : m_engine(engine), m_options(options), m_planner(options.tallyFirstOrbits) {}
   AutoplayStats stats;
 
   // Plans in ticks of game time, the clock the planets move by; nothing is planned while the game
@@ -38,7 +40,7 @@ class AutoplayBot {
     if (m_wasPlaying && !playing) ++stats.losses;
     m_wasPlaying = playing;
     // The search under way goes on whatever the ball does: its tallies count every release.
-    if (m_searching) fly(kReleasesPerTick);
+    if (m_searching) fly(kStepsPerTick);
     auto* ball = gm->player->getComponent<circleBall>();
     platform::GameObject* target = ball ? ball->target() : nullptr;
     if (!playing || !target) {
@@ -78,21 +80,32 @@ class AutoplayBot {
         m_searches < kStrictSearches ? AutoplayPlanner::nextAbove(*root, target) : nullptr;
     ++stats.plans;
     ++m_searches;
-    if (m_searching) fly(m_horizon);  // the last search's remaining releases, before the planner forgets them
+    if (m_searching) finish();  // the last search's remaining releases, before the planner forgets them
     m_planner.begin(ball, target, goal, camera->gameObject(), *view, now, horizon);
     m_searching = true;
     m_deciding = true;
     m_searchTick = now;
     m_horizon = horizon;
-    fly(kReleasesPerTick);
+    // The tick a search begins in has the landing's own work as well: it flies only what settles
+    // the next tick's tap.
     settle(now);
   }
 
-  // Flies up to n more releases of the search; once all are flown its tallies are counted.
-  void fly(int n) {
-    m_planner.advance(n);
-    if (!m_planner.done()) return;
+  // Flies releases of the search for about that many flight steps.
+  void fly(int steps) {
+    m_planner.advanceBySteps(steps);
+    finished();
+  }
+  // Flies everything still wanted of the search.
+  void finish() {
+    m_planner.advance(m_horizon);
+    finished();
+  }
+  // Once nothing more is wanted of the search, its tallies are counted.
+  void finished() {
+    if (!m_searching || !m_planner.done()) return;
     m_searching = false;
+    if (!m_options.tallyFirstOrbits) return;
     const AutoplayPlanner::Outcomes& o = m_planner.lastOutcomes();
     stats.releasesLanding += o.landed;
     stats.releasesLost += o.lost;
@@ -100,12 +113,13 @@ class AutoplayBot {
     stats.releasesUnfinished += o.none;
   }
 
-  // Takes the search's answer as the release once the releases flown decide it. Until then the
-  // next tick's release may be the answer only if it lands or is not flown yet; then the rest is
-  // flown now, so that the tap falls in exactly the tick the whole search would have chosen.
+  // Takes the search's answer as the release once the releases flown decide it. Until then, while
+  // the next tick's release is not ruled out, releases are flown now, one at a time, so that the
+  // tap falls in exactly the tick the whole search would have chosen.
   void settle(std::uint64_t now) {
     if (!m_deciding) return;
-    if (!m_planner.decided() && !m_planner.ruledOut(now + 1)) fly(m_horizon);
+    while (!m_planner.decided() && !m_planner.ruledOut(now + 1)) m_planner.advance(1);
+    finished();
     if (!m_planner.decided()) return;
     m_deciding = false;
     m_release = m_planner.result();
@@ -116,6 +130,7 @@ class AutoplayBot {
   }
 
   platform::Engine& m_engine;
+  AutoplayOptions m_options;
   AutoplayPlanner m_planner;
   AutoplayPlanner::Release m_release;
   std::uint64_t m_nextSearch = 0;
@@ -130,8 +145,8 @@ class AutoplayBot {
 
 }  // namespace
 
-std::shared_ptr<const AutoplayStats> enableAutoplay(platform::Engine& engine) {
-  auto bot = std::make_shared<AutoplayBot>(engine);
+std::shared_ptr<const AutoplayStats> enableAutoplay(platform::Engine& engine, AutoplayOptions options) {
+  auto bot = std::make_shared<AutoplayBot>(engine, options);
   engine.addAfterDraw([bot](std::uint64_t) { bot->afterTick(); });
   return {bot, &bot->stats};
 }

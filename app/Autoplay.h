@@ -15,9 +15,16 @@ struct AutoplayStats {
   std::uint64_t losses = 0;    // runs seen to stop
   std::uint64_t plans = 0;     // times the coming ticks were searched for a release
   std::uint64_t misses = 0;    // searches that found no release in their horizon
-  // Over the first orbit of every search: how a tap in each tick would have ended.
+  // Over the first orbit of every search: how a tap in each tick would have ended. Counted only
+  // with AutoplayOptions::tallyFirstOrbits.
   std::uint64_t releasesLanding = 0, releasesLost = 0, releasesElsewhere = 0, releasesUnfinished = 0;
 };
 
+struct AutoplayOptions {
+  // Fly every search's first orbit to the end for the releases* tallies, also past its answer:
+  // work that only a report on the player's aim wants, never its taps.
+  bool tallyFirstOrbits = false;
+};
+
 // Installs the player on the engine; it lives as long as the engine does.
-std::shared_ptr<const AutoplayStats> enableAutoplay(platform::Engine& engine);
+std::shared_ptr<const AutoplayStats> enableAutoplay(platform::Engine& engine, AutoplayOptions options = {});

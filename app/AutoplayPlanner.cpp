@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <span>
 
@@ -51,36 +52,54 @@ void AutoplayPlanner::collectPlanets(const GameObject& root, int ticks) {
     else
       t.motion = {{}, {}, o->localPosition.xy(), false};
     t.at.resize(static_cast<std::size_t>(ticks) + 1);
-    t.reachLow = std::numeric_limits<float>::infinity();
-    t.reachHigh = -std::numeric_limits<float>::infinity();
   }
   m_tracks.resize(n);
   m_known = 0;
+  m_slots.groups = (n + kLanes - 1) / kLanes;
+  const std::size_t row = m_slots.groups * kLanes;
+  m_slots.x.resize((static_cast<std::size_t>(ticks) + 1) * row);
+  m_slots.y.resize(m_slots.x.size());
+  m_slots.touch.assign(row, 0);
+  m_slots.landing.assign(m_slots.groups, 0);
 }
 
-void AutoplayPlanner::predictUpTo(std::size_t count) {
-  if (count <= m_known) return;
+void AutoplayPlanner::fillSlots(std::size_t from, std::size_t to) {
+  const std::size_t row = m_slots.groups * kLanes;
+  constexpr float far = std::numeric_limits<float>::infinity();
+  for (std::size_t j = from; j < to; ++j) {
+    float* x = &m_slots.x[j * row];
+    float* y = &m_slots.y[j * row];
+    std::fill(x, x + row, far);
+    std::fill(y, y + row, far);
+    for (std::size_t i = 0; i < m_tracks.size(); ++i) {
+      x[i] = m_scale * m_tracks[i].at[j].x;
+      y[i] = m_scale * m_tracks[i].at[j].y;
+    }
+  }
+  if (from > 0) return;
+  // What a single touch means, known once the planets' places now are.
+  const float contact = m_ballRadius * m_scale;
+  const float currentY = m_tracks[m_current].at[0].y;
+  for (std::size_t i = 0; i < m_tracks.size(); ++i) {
+    const Track& t = m_tracks[i];
+    const float rr = contact + t.radius * m_scale;
+    m_slots.touch[i] = rr * rr;
+    const bool landing = m_flight.goal ? t.object == m_flight.goal : t.at[0].y > currentY;
+    if (landing) m_slots.landing[i / kLanes] |= static_cast<std::uint8_t>(1u << (i % kLanes));
+  }
+}
+
+int AutoplayPlanner::predictUpTo(std::size_t count) {
+  if (count <= m_known) return 0;
   // Ahead by a stretch at a time: each start of a stretch costs a division per planet and axis.
   constexpr std::size_t kStretch = 32;
   count = std::min(std::max(count, m_known + kStretch), static_cast<std::size_t>(m_flight.ticks) + 1);
-  if (count <= m_known) return;
-  const float contact = m_ballRadius * m_scale;
-  for (Track& t : m_tracks) {
-    const std::span<Vec2> fresh = std::span<Vec2>(t.at).subspan(m_known, count - m_known);
-    StellaMove::PredictPath(t.motion, m_now + m_known, static_cast<double>(m_orbit.dt), fresh);
-    // The band grows with the ticks predicted; a flight only ever reads ticks already predicted.
-    const auto [low, high] = std::minmax_element(fresh.begin(), fresh.end(), [](Vec2 a, Vec2 b) { return a.y < b.y; });
-    const float reach = contact + t.radius * m_scale + 1e-3f;
-    t.reachLow = std::min(t.reachLow, m_scale * low->y - reach);
-    t.reachHigh = std::max(t.reachHigh, m_scale * high->y + reach);
-  }
-  // The bands side by side, for the flights' one pass over them.
-  m_reachLow.resize(m_tracks.size());
-  m_reachHigh.resize(m_tracks.size());
-  for (std::size_t i = 0; i < m_tracks.size(); ++i) {
-    m_reachLow[i] = m_tracks[i].reachLow;
-    m_reachHigh[i] = m_tracks[i].reachHigh;
-  }
+  if (count <= m_known) return 0;
+  const int fresh = static_cast<int>(count - m_known);
+  for (Track& t : m_tracks)
+    StellaMove::PredictPath(t.motion, m_now + m_known, static_cast<double>(m_orbit.dt),
+                            std::span<Vec2>(t.at).subspan(m_known, count - m_known));
+  fillSlots(m_known, count);
   // The camera glides towards the circled planet all through the flight.
   const Track& mine = m_tracks[m_current];
   for (std::size_t j = std::max<std::size_t>(1, m_known); j < count; ++j) {
@@ -92,6 +111,7 @@ void AutoplayPlanner::predictUpTo(std::size_t count) {
   for (std::size_t j = m_known; j < count; ++j)
     m_lowEdge[j] = m_flight.bottom + (m_cameraY[j] - m_cameraY[0]) + kEdgeMargin;
   m_known = count;
+  return fresh;
 }
 
 AutoplayPlanner::Release AutoplayPlanner::plan(const circleBall& ball, const GameObject& current,
@@ -134,42 +154,54 @@ void AutoplayPlanner::begin(const circleBall& ball, const GameObject& current, c
   // Orbit steps exactly as the ball makes them, one per coming tick; each is a possible release.
   m_lands.assign(static_cast<std::size_t>(horizon) + 1, 0);
   m_orbit = {ball.w, ball.lastPos(), ball.orbitRadius(), ball.speed, ball.PI, ball.adjust, dt};
-  m_flight = {ball.gravity, goal, view.Left(), view.Right(), view.Bottom(), ticks};
+  m_flight = {ball.gravity, goal, view.Left(), view.Right(), view.Bottom(), ticks,
+              BallMotion::ColliderPauseTicks(engine.targetFrameRate())};
   m_perOrbit = static_cast<int>(std::ceil(2 * 3.1415927f / (std::max(ball.speed, 0.1f) * dt)));
   m_horizon = horizon;
 }
 
 void AutoplayPlanner::advance(int releases) {
-  if (done()) return;  // also a search that found no circled planet: m_horizon is 0 then
+  for (int n = 0; n < releases && !done(); ++n) flyNext();  // done also when no circled planet was found
+}
+
+int AutoplayPlanner::advanceBySteps(int steps) {
+  int taken = 0;
+  while (taken < steps && !done()) taken += flyNext();
+  return taken;
+}
+
+int AutoplayPlanner::flyNext() {
+  // A release's orbit step (a sine and cosine, a square root) costs about as much as this many
+  // flight steps.
+  constexpr int kReleaseSteps = 4;
   const Track& mine = m_tracks[m_current];
-  for (int n = 0; n < releases && !done(); ++n) {
-    const int r = ++m_flown;
-    // The release reads its planet's place; its flight the planets and the camera up to
-    // kMaxFlight ticks past it.
-    predictUpTo(static_cast<std::size_t>(r + kMaxFlight) + 1);
-    const Vec2 planet = mine.at[static_cast<std::size_t>(r - 1)];
-    const Vec2 cur = BallMotion::OrbitOffset(m_orbit.w, m_orbit.speed, m_orbit.dt, m_orbit.radius) + planet;
-    const Vec2 velocity = BallMotion::ReleaseVelocity(m_orbit.speed, m_orbit.pi,
-                                                      BallMotion::Towards(m_orbit.previous, cur), m_orbit.adjust);
-    m_orbit.previous = cur;
-    const Outcome o = fly(cur, velocity, r);
-    m_lands[static_cast<std::size_t>(r)] = o == Outcome::Landed;
-    // A run of three or more landing releases that a release after it closes is the answer,
-    // whatever the releases still to fly give.
-    if (o == Outcome::Landed) {
-      if (m_runStart == 0) m_runStart = r;
-    } else {
-      if (m_runStart > 0 && r - m_runStart >= 3) m_closedRun = true;
-      m_runStart = 0;
-    }
-    if (r <= m_perOrbit) {
-      std::uint64_t& tally = o == Outcome::Landed ? m_outcomes.landed
-                             : o == Outcome::Lost ? m_outcomes.lost
-                             : o == Outcome::Other ? m_outcomes.other
-                                                   : m_outcomes.none;
-      ++tally;
-    }
+  const int r = ++m_flown;
+  // The release reads its planet's place in the tick before; its flight predicts what it reaches.
+  const int predicted = predictUpTo(static_cast<std::size_t>(r));
+  const Vec2 planet = mine.at[static_cast<std::size_t>(r - 1)];
+  const Vec2 cur = BallMotion::OrbitOffset(m_orbit.w, m_orbit.speed, m_orbit.dt, m_orbit.radius) + planet;
+  const Vec2 velocity = BallMotion::ReleaseVelocity(m_orbit.speed, m_orbit.pi,
+                                                    BallMotion::Towards(m_orbit.previous, cur), m_orbit.adjust);
+  m_orbit.previous = cur;
+  const Flown flown = fly(cur, velocity, r);
+  const Outcome o = flown.outcome;
+  m_lands[static_cast<std::size_t>(r)] = o == Outcome::Landed;
+  // A run of three or more landing releases that a release after it closes is the answer,
+  // whatever the releases still to fly give.
+  if (o == Outcome::Landed) {
+    if (m_runStart == 0) m_runStart = r;
+  } else {
+    if (m_runStart > 0 && r - m_runStart >= 3) m_closedRun = true;
+    m_runStart = 0;
   }
+  if (r <= m_perOrbit) {
+    std::uint64_t& tally = o == Outcome::Landed ? m_outcomes.landed
+                           : o == Outcome::Lost ? m_outcomes.lost
+                           : o == Outcome::Other ? m_outcomes.other
+                                                 : m_outcomes.none;
+    ++tally;
+  }
+  return flown.steps + kReleaseSteps + predicted * kPredictedTickSteps;
 }
 
 AutoplayPlanner::Run AutoplayPlanner::nextRun(int from) const {
@@ -184,15 +216,45 @@ AutoplayPlanner::Run AutoplayPlanner::nextRun(int from) const {
 bool AutoplayPlanner::decided() const { return m_flown >= m_horizon || m_closedRun; }
 
 bool AutoplayPlanner::done() const {
-  // Past the answer, only the first orbit's releases are still wanted, for their tallies.
-  return decided() && m_flown >= std::min(m_perOrbit, m_horizon);
+  if (!decided()) return false;
+  // Past the answer, only the first orbit's releases are still wanted, and only for their tallies.
+  return !m_tallyFirstOrbit || m_flown >= std::min(m_perOrbit, m_horizon);
 }
 
 bool AutoplayPlanner::ruledOut(std::uint64_t tick) const {
   if (tick <= m_now) return true;
-  const std::uint64_t r = tick - m_now;
-  if (r > static_cast<std::uint64_t>(m_horizon)) return true;
-  return r <= static_cast<std::uint64_t>(m_flown) && !m_lands[static_cast<std::size_t>(r)];
+  const std::uint64_t offset = tick - m_now;
+  if (offset > static_cast<std::uint64_t>(m_horizon)) return true;
+  const int r = static_cast<int>(offset);
+  if (r > m_flown) return false;  // anything may come of a release not flown yet
+  if (!m_lands[static_cast<std::size_t>(r)]) return true;
+  // r lands. The runs before the one it lies in are closed, and so is the start of its own: the
+  // release before it is flown and does not land (or there is none). Its end can only move on,
+  // and with it the middle, never back.
+  Run mine;
+  int longestBefore = 0;
+  for (Run run = nextRun(1); run.start > 0; run = nextRun(run.end + 1)) {
+    if (run.end >= r) {
+      mine = run;
+      break;
+    }
+    // A closed run of three or more is the answer itself, and it lies before r.
+    if (run.length() >= 3) return true;
+    longestBefore = std::max(longestBefore, run.length());
+  }
+  const int middle = (mine.start + mine.end) / 2;
+  if (middle > r) return true;
+  const bool closed = mine.end < m_flown;
+  if (!closed) return false;
+  if (middle < r) return true;
+  // r is the middle of a closed run. Of three or more, it is the answer (no run before it is). A
+  // shorter one loses to a run before it that is at least as long, and to one after it that is
+  // longer, even while that one is still open.
+  if (mine.length() >= 3) return false;
+  if (longestBefore >= mine.length()) return true;
+  for (Run run = nextRun(mine.end + 1); run.start > 0; run = nextRun(run.end + 1))
+    if (run.length() > mine.length()) return true;
+  return false;
 }
 
 AutoplayPlanner::Release AutoplayPlanner::result() const {
@@ -206,43 +268,55 @@ AutoplayPlanner::Release AutoplayPlanner::result() const {
   return best;
 }
 
-AutoplayPlanner::Outcome AutoplayPlanner::fly(Vec2 pos, Vec2 velocity, int releaseOffset) const {
-  const GameObject* goal = m_flight.goal;
+namespace {
+// The lanes of one group whose planet the ball at (wx, wy) touches, as bits: all of the group at
+// once, with the same arithmetic as one planet at a time.
+std::uint32_t lanesTouched(const float* x, const float* y, const float* touch, float wx, float wy) {
+  using Lanes = float __attribute__((vector_size(8 * sizeof(float))));
+  using Bits = std::int32_t __attribute__((vector_size(8 * sizeof(std::int32_t))));
+  Lanes px, py, reach;
+  std::memcpy(&px, x, sizeof px);
+  std::memcpy(&py, y, sizeof py);
+  std::memcpy(&reach, touch, sizeof reach);
+  const Lanes bx = {wx, wx, wx, wx, wx, wx, wx, wx}, by = {wy, wy, wy, wy, wy, wy, wy, wy};
+  const Lanes dx = bx - px, dy = by - py;
+  const Bits hit = (dx * dx + dy * dy < reach) & Bits{1, 2, 4, 8, 16, 32, 64, 128};
+  return static_cast<std::uint32_t>(hit[0] | hit[1] | hit[2] | hit[3] | hit[4] | hit[5] | hit[6] | hit[7]);
+}
+}  // namespace
+
+AutoplayPlanner::Flown AutoplayPlanner::fly(Vec2 pos, Vec2 velocity, int releaseOffset) {
+  static_assert(kLanes == 8, "lanesTouched tests eight planets at a time");
   const float leftEdge = m_flight.left + kEdgeMargin, rightEdge = m_flight.right - kEdgeMargin;
-  const int ticks = m_flight.ticks;
-  const std::size_t bands = m_reachLow.size();
-  const platform::Engine& engine = platform::Engine::current();
-  // The collider goes off in the release tick and back on when its pause is over.
-  const int colliderOff = BallMotion::ColliderPauseTicks(engine.targetFrameRate());
-  const float contact = m_ballRadius * m_scale;
-  const float currentY = m_tracks[m_current].at[0].y;
-  for (int k = releaseOffset + 1; k <= std::min(ticks, releaseOffset + kMaxFlight); ++k) {
+  const int last = std::min(m_flight.ticks, releaseOffset + kMaxFlight);
+  const std::size_t groups = m_slots.groups, row = groups * kLanes;
+  const float* touch = m_slots.touch.data();
+  int predicted = 0;
+  for (int k = releaseOffset + 1; k <= last; ++k) {
+    // Most flights end long before the longest: the ticks past the furthest one flown so far are
+    // predicted only when a flight reaches them.
+    if (static_cast<std::size_t>(k) >= m_known) predicted += predictUpTo(static_cast<std::size_t>(k) + 1);
     pos = BallMotion::FlightStep(pos, velocity, m_flight.gravity);
     const float wx = m_scale * pos.x, wy = m_scale * pos.y;
-    if (wx < leftEdge || wx > rightEdge || wy < m_lowEdge[static_cast<std::size_t>(k)]) return Outcome::Lost;
-    if (k - releaseOffset < colliderOff) continue;
-    const Track* hit = nullptr;
-    int hits = 0;
-    // The planets whose band holds the ball, as bits, 64 at a time; most ticks find none.
-    for (std::size_t base = 0; base < bands; base += 64) {
-      std::uint64_t near = 0;
-      for (std::size_t i = base; i < std::min(bands, base + 64); ++i)
-        near |= static_cast<std::uint64_t>((wy >= m_reachLow[i]) & (wy <= m_reachHigh[i])) << (i - base);
-      for (; near != 0; near &= near - 1) {
-        const Track& t = m_tracks[base + static_cast<std::size_t>(std::countr_zero(near))];
-        const Vec2 p = t.at[static_cast<std::size_t>(k)];
-        const float dx = wx - m_scale * p.x, dy = wy - m_scale * p.y;
-        const float rr = contact + t.radius * m_scale;
-        if (dx * dx + dy * dy < rr * rr) {
-          hit = &t;
-          ++hits;
-        }
-      }
+    const int steps = k - releaseOffset;
+    if (wx < leftEdge || wx > rightEdge || wy < m_lowEdge[static_cast<std::size_t>(k)])
+      return {Outcome::Lost, steps + predicted * kPredictedTickSteps};
+    // The collider goes off in the release tick and back on when its pause is over.
+    if (steps < m_flight.colliderOff) continue;
+    const float* x = &m_slots.x[static_cast<std::size_t>(k) * row];
+    const float* y = &m_slots.y[static_cast<std::size_t>(k) * row];
+    int hits = 0;  // one, or two for more than one
+    bool landing = false;
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::uint32_t touched = lanesTouched(x + g * kLanes, y + g * kLanes, touch + g * kLanes, wx, wy);
+      if (touched == 0) continue;
+      hits += (touched & (touched - 1)) != 0 ? 2 : 1;
+      landing = (touched & m_slots.landing[g]) != 0;
     }
     if (hits == 0) continue;
-    if (hits > 1) return Outcome::Other;
-    if (goal ? hit->object == goal : hit->at[0].y > currentY) return Outcome::Landed;
-    return Outcome::Other;
+    const int cost = steps + predicted * kPredictedTickSteps;
+    if (hits > 1) return {Outcome::Other, cost};
+    return {landing ? Outcome::Landed : Outcome::Other, cost};
   }
-  return Outcome::Nothing;
+  return {Outcome::Nothing, last - releaseOffset + predicted * kPredictedTickSteps};
 }

@@ -21,6 +21,10 @@ class AutoplayPlanner {
     int window = 0;          // how many neighbouring release ticks land as well
   };
 
+  // tallyFirstOrbit: whether a search goes on past its answer until its first orbit is flown, for
+  // lastOutcomes; the game never reads them, so its player leaves them out.
+  explicit AutoplayPlanner(bool tallyFirstOrbit = false) : m_tallyFirstOrbit(tallyFirstOrbit) {}
+
   // Searches the releases in the ticks after `now` (tick count once `now` has fully run), up to
   // horizon ticks ahead, for a flight that ends on `goal`, or on any planet above the current
   // one when goal is null.
@@ -29,17 +33,22 @@ class AutoplayPlanner {
 
   // The same search in steps, so that it need not be flown in one tick: begin takes everything
   // the search reads from the scene now; advance flies up to `releases` more releases, in order;
-  // result is plan's answer once decided() holds (all flown, or a run that the rest cannot
-  // change), else the answer from the releases flown so far. done() once nothing more is wanted:
-  // the answer decided and the first orbit flown for lastOutcomes.
+  // advanceBySteps flies releases, in order, until their flights have taken at least `steps` steps
+  // (a release's own orbit step counts as a few) and returns the steps taken; result is plan's
+  // answer once decided() holds (all flown, or a run that the rest cannot change), else the answer
+  // from the releases flown so far. done() once nothing more is wanted: the answer decided and,
+  // when tallied, the first orbit flown for lastOutcomes.
   void begin(const circleBall& ball, const platform::GameObject& current, const platform::GameObject* goal,
              const platform::GameObject& camera, const CameraView& view, std::uint64_t now, int horizon);
   void advance(int releases);
+  int advanceBySteps(int steps);
   bool done() const;
   bool decided() const;
   Release result() const;
-  // Whether the release in that tick is known not to be the answer: flown without landing (the
-  // answer is always a landing release), or outside the horizon.
+  // Whether the release in that tick is known not to be the answer, whatever the releases not yet
+  // flown give: outside the horizon, flown without landing (the answer always lands), or landing
+  // in a run of landings whose middle cannot be that tick, or whose run the rule of result() passes
+  // over for another run already flown.
   bool ruledOut(std::uint64_t tick) const;
 
   // How the releases of the last search's first orbit would have ended: on the goal, lost past
@@ -59,16 +68,34 @@ class AutoplayPlanner {
     const platform::GameObject* object = nullptr;
     float radius = 0;                     // collider radius, playfield units
     std::vector<platform::Vec2> at;       // local (x, y) after the tween step of tick now + j
-    // The band of world y outside which the ball cannot touch the planet in any tick predicted
-    // (with a margin for rounding), so that most ticks of a flight test most planets in one step.
-    float reachLow = 0, reachHigh = 0;
     StellaMove::Snapshot motion;          // its motion at the search's start (standing still if none)
   };
+  // The planets as a flight tests them, a row of kLanes slots per tick and group of planets, so
+  // that one tick of a flight tests a whole group at once: world x and y, and the squared distance
+  // (ball and planet radius) at which the ball touches. Slots past the last planet lie at infinity.
+  static constexpr std::size_t kLanes = 8;
+  struct Slots {
+    std::vector<float> x, y;    // [(j * groups + g) * kLanes + lane]
+    std::vector<float> touch;   // [g * kLanes + lane]
+    std::vector<std::uint8_t> landing;  // per group: the lanes whose planet a landing on counts
+    std::size_t groups = 0;
+  };
+  // One flight followed: how it ended and how many of its steps were flown (with the ticks it had
+  // predicted, counted as steps).
+  struct Flown {
+    Outcome outcome = Outcome::Nothing;
+    int steps = 0;
+  };
   void collectPlanets(const platform::GameObject& root, int ticks);
+  void fillSlots(std::size_t from, std::size_t to);
   // Predicts the planets and the camera for the ticks now + j, j < count, not yet predicted: a
-  // search predicts only as far as the releases flown so far need.
-  void predictUpTo(std::size_t count);
-  Outcome fly(platform::Vec2 pos, platform::Vec2 velocity, int releaseOffset) const;
+  // search predicts only as far as the releases flown so far need. Returns the ticks predicted.
+  int predictUpTo(std::size_t count);
+  // A tick predicted costs about as much as this many flight steps.
+  static constexpr int kPredictedTickSteps = 3;
+  // Flies the next release; returns the steps it took, its prediction counted as steps.
+  int flyNext();
+  Flown fly(platform::Vec2 pos, platform::Vec2 velocity, int releaseOffset);
   // A run of landing releases among those flown, start to end; start 0 when there is none.
   struct Run {
     int start = 0, end = -1;
@@ -94,12 +121,13 @@ class AutoplayPlanner {
     const platform::GameObject* goal = nullptr;
     float left = 0, right = 0, bottom = 0;
     int ticks = 0;
+    int colliderOff = 0;  // flight steps before the collider is back on
   };
 
   std::vector<Track> m_tracks;
+  Slots m_slots;
   std::vector<float> m_cameraY;  // the camera's world y after its step in tick now + j
   std::vector<float> m_lowEdge;  // the world y below which a flight in tick now + j counts as lost
-  std::vector<float> m_reachLow, m_reachHigh;  // the tracks' bands, in the order of m_tracks
   std::vector<char> m_lands;     // per release offset: the flight lands on the goal
   Outcomes m_outcomes;
   std::size_t m_current = 0;     // index of the circled planet in m_tracks
@@ -113,4 +141,5 @@ class AutoplayPlanner {
   int m_horizon = 0, m_flown = 0, m_perOrbit = 0;
   int m_runStart = 0;        // the release that began the run of landings still open, 0 if none
   bool m_closedRun = false;  // a run of three or more landings has been closed
+  bool m_tallyFirstOrbit = false;
 };

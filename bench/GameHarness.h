@@ -35,7 +35,7 @@ inline long residentKb() {
 }
 
 struct Game {
-  explicit Game(std::uint64_t seed)
+  explicit Game(std::uint64_t seed, AutoplayOptions options = {})
       : prefsPath(std::filesystem::temp_directory_path() / ("orbit-bench-" + std::to_string(::getpid()) + ".prefs")),
         prefs(prefsPath.string()) {
     platform::Prefs::setCurrent(&prefs);
@@ -43,7 +43,7 @@ struct Game {
     platform::Random::seed(seed);
     scene = app::buildGame(engine);
     engine.markSceneLoaded();
-    stats = enableAutoplay(engine);
+    stats = enableAutoplay(engine, options);
   }
   ~Game() {
     platform::Prefs::setCurrent(nullptr);

@@ -18,7 +18,7 @@ constexpr std::uint64_t kTicks = 1000000;
 
 void BM_Soak(benchmark::State& state) {
   for (auto _ : state) {
-    bench::Game g(7);
+    bench::Game g(7, {.tallyFirstOrbits = true});  // the tap moments' shares below
     for (int i = 0; i < 600; ++i) g.engine.tick();  // the first climb under way
     const long startKb = bench::residentKb();
     std::size_t peakObjects = 0;
