@@ -17,7 +17,7 @@ constexpr int kStrictSearches = 3;
 // Flight steps of a search flown per tick: a search is spread over the ticks after it begins, so
 // that no tick carries all of it. A tick whose tap the flown releases cannot yet settle flies on
 // until they do.
-constexpr int kStepsPerTick = 400;
+constexpr int kStepsPerTick = 300;
 
 class AutoplayBot {
  public:

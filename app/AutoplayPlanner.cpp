@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <span>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "platform/Engine.h"
 #include "platform/Physics.h"
@@ -30,9 +33,11 @@ constexpr int kMaxFlight = 150;
 GameObject* AutoplayPlanner::nextAbove(const GameObject& root, const GameObject& current) {
   GameObject* best = nullptr;
   for (GameObject* o : root.children()) {
-    if (o == &current || !o->activeInHierarchy() || !o->getComponent<Stella>()) continue;
+    // The cheap tests first: most children are not above the current planet and below the best.
     if (o->localPosition.y <= current.localPosition.y) continue;
-    if (!best || o->localPosition.y < best->localPosition.y) best = o;
+    if (best && o->localPosition.y >= best->localPosition.y) continue;
+    if (o == &current || !o->activeInHierarchy() || !o->getComponent<Stella>()) continue;
+    best = o;
   }
   return best;
 }
@@ -92,7 +97,7 @@ void AutoplayPlanner::fillSlots(std::size_t from, std::size_t to) {
 int AutoplayPlanner::predictUpTo(std::size_t count) {
   if (count <= m_known) return 0;
   // Ahead by a stretch at a time: each start of a stretch costs a division per planet and axis.
-  constexpr std::size_t kStretch = 32;
+  constexpr std::size_t kStretch = 8;
   count = std::min(std::max(count, m_known + kStretch), static_cast<std::size_t>(m_flight.ticks) + 1);
   if (count <= m_known) return 0;
   const int fresh = static_cast<int>(count - m_known);
@@ -269,19 +274,26 @@ AutoplayPlanner::Release AutoplayPlanner::result() const {
 }
 
 namespace {
-// The lanes of one group whose planet the ball at (wx, wy) touches, as bits: all of the group at
-// once, with the same arithmetic as one planet at a time.
+// The lanes of one group of eight whose planet the ball at (wx, wy) touches, as bits: the whole
+// group at once where the processor has four-wide vectors, each with the same arithmetic as one
+// planet at a time (no fused multiply-add), so that either form gives the same bits.
 std::uint32_t lanesTouched(const float* x, const float* y, const float* touch, float wx, float wy) {
-  using Lanes = float __attribute__((vector_size(8 * sizeof(float))));
-  using Bits = std::int32_t __attribute__((vector_size(8 * sizeof(std::int32_t))));
-  Lanes px, py, reach;
-  std::memcpy(&px, x, sizeof px);
-  std::memcpy(&py, y, sizeof py);
-  std::memcpy(&reach, touch, sizeof reach);
-  const Lanes bx = {wx, wx, wx, wx, wx, wx, wx, wx}, by = {wy, wy, wy, wy, wy, wy, wy, wy};
-  const Lanes dx = bx - px, dy = by - py;
-  const Bits hit = (dx * dx + dy * dy < reach) & Bits{1, 2, 4, 8, 16, 32, 64, 128};
-  return static_cast<std::uint32_t>(hit[0] | hit[1] | hit[2] | hit[3] | hit[4] | hit[5] | hit[6] | hit[7]);
+#if defined(__SSE2__)
+  const __m128 bx = _mm_set1_ps(wx), by = _mm_set1_ps(wy);
+  const auto four = [&](int at) {
+    const __m128 dx = _mm_sub_ps(bx, _mm_loadu_ps(x + at)), dy = _mm_sub_ps(by, _mm_loadu_ps(y + at));
+    const __m128 distance = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    return static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(distance, _mm_loadu_ps(touch + at))));
+  };
+  return four(0) | four(4) << 4;
+#else
+  std::uint32_t touched = 0;
+  for (int i = 0; i < 8; ++i) {
+    const float dx = wx - x[i], dy = wy - y[i];
+    touched |= static_cast<std::uint32_t>(dx * dx + dy * dy < touch[i]) << i;
+  }
+  return touched;
+#endif
 }
 }  // namespace
 
