@@ -42,17 +42,35 @@ GameObject* AutoplayPlanner::nextAbove(const GameObject& root, const GameObject&
   return best;
 }
 
+const AutoplayPlanner::Parts& AutoplayPlanner::partsOf(std::size_t child, const GameObject& o) {
+  if (m_parts.size() <= child) m_parts.resize(child + 1);
+  Parts& parts = m_parts[child];
+  // Components are never taken off an object: the same live object with as many components has
+  // the same ones.
+  if (parts.life.get() == &o && parts.components == o.components().size()) return parts;
+  parts.life = o.ref();
+  parts.components = o.components().size();
+  parts.planet = o.getComponent<Stella>() != nullptr;
+  parts.collider = parts.planet ? o.getComponent<platform::CircleCollider>() : nullptr;
+  parts.move = parts.planet ? o.getComponent<StellaMove>() : nullptr;
+  return parts;
+}
+
 void AutoplayPlanner::collectPlanets(const GameObject& root, int ticks) {
   std::size_t n = 0;
-  for (const GameObject* o : root.children()) {
-    if (!o->activeInHierarchy() || !o->getComponent<Stella>()) continue;
-    const auto* collider = o->getComponent<platform::CircleCollider>();
+  const std::vector<GameObject*>& children = root.children();
+  for (std::size_t child = 0; child < children.size(); ++child) {
+    const GameObject* o = children[child];
+    if (!o->activeInHierarchy()) continue;
+    const Parts& parts = partsOf(child, *o);
+    if (!parts.planet) continue;
+    const platform::CircleCollider* collider = parts.collider;
     if (!collider || !collider->enabled()) continue;
     if (n == m_tracks.size()) m_tracks.emplace_back();
     Track& t = m_tracks[n++];
     t.object = o;
     t.radius = collider->radius;
-    if (const auto* move = o->getComponent<StellaMove>())
+    if (const StellaMove* move = parts.move)
       t.motion = move->Now();
     else
       t.motion = {{}, {}, o->localPosition.xy(), false};

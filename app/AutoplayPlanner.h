@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Math.h"
+#include "platform/Physics.h"
 #include "platform/Scene.h"
 #include "playfield/StellaMove.h"
 
@@ -86,13 +87,23 @@ class AutoplayPlanner {
     Outcome outcome = Outcome::Nothing;
     int steps = 0;
   };
+  // The parts of a child of the playfield that a search reads, looked up once per object and kept
+  // by the child's place among its siblings (which seldom changes).
+  struct Parts {
+    platform::ObjectRef life;
+    std::size_t components = 0;
+    bool planet = false;
+    const platform::CircleCollider* collider = nullptr;
+    const StellaMove* move = nullptr;
+  };
+  const Parts& partsOf(std::size_t child, const platform::GameObject& o);
   void collectPlanets(const platform::GameObject& root, int ticks);
   void fillSlots(std::size_t from, std::size_t to);
   // Predicts the planets and the camera for the ticks now + j, j < count, not yet predicted: a
   // search predicts only as far as the releases flown so far need. Returns the ticks predicted.
   int predictUpTo(std::size_t count);
   // A tick predicted costs about as much as this many flight steps.
-  static constexpr int kPredictedTickSteps = 3;
+  static constexpr int kPredictedTickSteps = 8;
   // Flies the next release; returns the steps it took, its prediction counted as steps.
   int flyNext();
   Flown fly(platform::Vec2 pos, platform::Vec2 velocity, int releaseOffset);
@@ -124,6 +135,7 @@ class AutoplayPlanner {
     int colliderOff = 0;  // flight steps before the collider is back on
   };
 
+  std::vector<Parts> m_parts;  // by place among the playfield's children
   std::vector<Track> m_tracks;
   Slots m_slots;
   std::vector<float> m_cameraY;  // the camera's world y after its step in tick now + j
