@@ -89,15 +89,16 @@ void AutoplayPlanner::collectPlanets(const GameObject& root, int ticks) {
 void AutoplayPlanner::fillSlots(std::size_t from, std::size_t to) {
   const std::size_t row = m_slots.groups * kLanes;
   constexpr float far = std::numeric_limits<float>::infinity();
+  const std::size_t planets = m_tracks.size();
   for (std::size_t j = from; j < to; ++j) {
     float* x = &m_slots.x[j * row];
     float* y = &m_slots.y[j * row];
-    std::fill(x, x + row, far);
-    std::fill(y, y + row, far);
-    for (std::size_t i = 0; i < m_tracks.size(); ++i) {
+    for (std::size_t i = 0; i < planets; ++i) {
       x[i] = m_scale * m_tracks[i].at[j].x;
       y[i] = m_scale * m_tracks[i].at[j].y;
     }
+    std::fill(x + planets, x + row, far);
+    std::fill(y + planets, y + row, far);
   }
   if (from > 0) return;
   // What a single touch means, known once the planets' places now are.
