@@ -26,13 +26,14 @@ void JobExchange::Send(std::unique_ptr<platform::HttpRequest> request, HttpProxy
 
 bool JobExchange::ServiceConfigured() { return !ApiCloudKey::UrlMcm().empty(); }
 
-void JobExchange::SendNowhere(std::string_view method, const std::string& address, const HttpProxy::Callback& onReply) {
+void JobExchange::SendNowhere(std::string_view method, const std::function<std::string()>& address,
+                              const HttpProxy::Callback& onReply) {
   ++s_sent;
   if (platform::Events::enabled())
     platform::Events::emit(platform::EventRecord("request")
                                .str("job", m_job)
                                .str("method", method)
-                               .str("url", platform::HttpRequest::encodeAddress(address)));
+                               .str("url", platform::HttpRequest::encodeAddress(address())));
   if (DroppedWithoutProxy(onReply)) return;
   // As the proxy's routine reports a transport failure: its line, no status, the empty text.
   m_status = 0;

@@ -30,7 +30,8 @@ class JobExchange {
   static bool ServiceConfigured();
   // What Send does with a request to `address` that fails without a reply, without the request:
   // the same "request" event, the proxy's failure line, the callback with the empty text at once.
-  void SendNowhere(std::string_view method, const std::string& address, const HttpProxy::Callback& onReply);
+  // The address is made only when events are recorded: nothing else reads it.
+  void SendNowhere(std::string_view method, const std::function<std::string()>& address, const HttpProxy::Callback& onReply);
 
   // Runs the reply handling. It returns whether the reply was good; a reply it cannot read
   // (not JSON, wrong types, numbers that are not numbers) throws, is logged, and counts as failed.

@@ -5,6 +5,7 @@
 
 #include "cloud/ApiCloudMcm.h"
 #include "online/CreateUserRsp.h"
+#include "online/OwnRecord.h"
 #include "online/DecimalText.h"
 #include "online/DiamondCount.h"
 #include "platform/JsonWriter.h"
@@ -16,13 +17,13 @@ namespace HTTPTaskQueue {
 UploadDiamondTask::UploadDiamondTask(std::int32_t diamond) : m_diamond(diamond), m_changeMark(DiamondCount::Mark()) {}
 
 void UploadDiamondTask::PerformTask() {
-  const std::string id = platform::Prefs::current().getString("USERID", "");
   const auto onReply = [this](const std::string& ret) { onUserUpdateResponse(ret); };
   if (!JobExchange::ServiceConfigured()) {
     // Queued on every new value in play: with nowhere to send it, the update is not even built.
-    m_exchange.SendNowhere("POST", ApiCloudMcm::InstanceAddress("user", id), onReply);
+    m_exchange.SendNowhere("POST", OwnRecordAddress, onReply);
     return;
   }
+  const std::string id = platform::Prefs::current().getString("USERID", "");
   platform::JsonWriter body;
   body.beginObject().key("diamond").value(std::to_string(m_diamond)).key("_method").value("PUT").endObject();
   m_exchange.Send(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", body.text(), id), onReply);

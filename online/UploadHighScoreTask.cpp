@@ -4,6 +4,7 @@
 
 #include "cloud/ApiCloudMcm.h"
 #include "online/CreateUserRsp.h"
+#include "online/OwnRecord.h"
 #include "online/Score.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
@@ -11,13 +12,13 @@
 namespace HTTPTaskQueue {
 
 void UploadHighScoreTask::PerformTask() {
-  const std::string id = platform::Prefs::current().getString("USERID", "");
   const auto onReply = [this](const std::string& ret) { onUserUpdateResponse(ret); };
   if (!JobExchange::ServiceConfigured()) {
     // Queued on every new value in play: with nowhere to send it, the update is not even built.
-    m_exchange.SendNowhere("POST", ApiCloudMcm::InstanceAddress("user", id), onReply);
+    m_exchange.SendNowhere("POST", OwnRecordAddress, onReply);
     return;
   }
+  const std::string id = platform::Prefs::current().getString("USERID", "");
   Score body;
   body.score = std::to_string(m_highScore);
   body._method = "PUT";

@@ -25,14 +25,16 @@ void circleBall::start() {
 }
 
 void circleBall::Init() {
+  // The ball's own parts are looked up once (at its start, or at a landing before it); a landing
+  // looks up only the planet's.
+  if (!m_collider2D) m_collider2D = getComponent<platform::CircleCollider>();
+  if (!audioSource) audioSource = getComponent<platform::AudioSource>();
   if (platform::GameObject* planet = m_target.get()) {
-    const auto* own = getComponent<platform::CircleCollider>();
     const auto* other = planet->getComponent<platform::CircleCollider>();
-    radius = (own ? own->radius : 0) + (other ? other->radius : 0);
+    radius = (m_collider2D ? m_collider2D->radius : 0) + (other ? other->radius : 0);
     if (const auto* stella = planet->getComponent<Stella>()) speed = stella->speed;
     w = GetSnapDirection(planet->localPosition.xy(), gameObject().localPosition.xy()) * kDegToRad;
   }
-  audioSource = getComponent<platform::AudioSource>();
 }
 
 float circleBall::PointToAngle(platform::Vec2 p1, platform::Vec2 p2) const {

@@ -1,16 +1,13 @@
 #include "service/setup/DevSetup.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/rand.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
 
+#include "service/setup/LoopbackPort.h"
 #include "service/setup/SelfSignedCertificate.h"
 
 namespace service {
@@ -34,22 +31,10 @@ std::string randomFrom(std::string_view alphabet, int length) {
   return out;
 }
 
-bool portFree(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return ok;
-}
-
 int pickPort() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const int port = DevSetup::kPortLow + static_cast<int>(randomBelow(DevSetup::kPortHigh - DevSetup::kPortLow + 1));
-    if (portFree(port)) return port;
+    if (loopbackPortFree(port)) return port;
   }
   throw std::runtime_error("no free port between 20000 and 40000");
 }

@@ -29,15 +29,7 @@ std::vector<Reply> failedReplies(const std::string& plausible) {
 void JobFixture::SetUp() {
   server = std::make_unique<RecordingServer>(cert);
   UseCloudSettings(server->baseUrl(), cert.certFile());
-  HTTPTaskQueue::TaskQueueTable::Instance().Abort();
-  platform::Events::keepInMemory(true);
-  platform::Log::setQuiet(true);
-  m_listener = platform::Log::addListener([this](platform::LogLevel, std::string_view text) { logs.emplace_back(text); });
-  m_prefsPath = temp.file("prefs");
-  prefs = std::make_unique<platform::Prefs>(m_prefsPath);
-  platform::Prefs::setCurrent(prefs.get());
-  engine = std::make_unique<platform::Engine>();
-  scene = app::buildGame(*engine);
+  startGame();
   // The start-up registration meets an empty reply: nothing follows it, and the queue is free.
   answer({"start-up", 200, ""});
   engine->tick();
@@ -45,13 +37,7 @@ void JobFixture::SetUp() {
 }
 
 void JobFixture::TearDown() {
-  engine.reset();
-  platform::Prefs::setCurrent(nullptr);
-  prefs.reset();  // its writer ends (finishing a write under way) before the folder goes
-  platform::Log::removeListener(m_listener);
-  platform::Log::setQuiet(false);
-  platform::Events::keepInMemory(false);
-  HTTPTaskQueue::TaskQueueTable::Instance().Abort();
+  GameFixture::TearDown();
   server.reset();
 }
 
@@ -97,7 +83,7 @@ void JobFixture::store(const std::vector<std::pair<std::string, std::string>>& s
 
 platform::Prefs JobFixture::onDisk() const {
   EXPECT_TRUE(prefs->waitForWrites(std::chrono::seconds(30))) << "the store's writer did not finish";
-  return platform::Prefs(m_prefsPath);
+  return platform::Prefs(prefsPath);
 }
 
 std::vector<std::string> JobFixture::eventsNamed(const std::string& event) const {

@@ -1,6 +1,6 @@
 #pragma once
-// The real game scene on a real engine, its preference store in a temporary file, and a loopback
-// HTTPS test server in the cloud service's place that answers each job as a case asks.
+// The game of GameFixture with a loopback HTTPS test server in the cloud service's place that
+// answers each job as a case asks.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "GameFixture.h"
 #include "RecordingServer.h"
-#include "TempDir.h"
 #include "TestCertificate.h"
-#include "app/GameScene.h"
-#include "platform/Engine.h"
 #include "platform/Prefs.h"
 #include "tasks/Task.h"
 
@@ -33,7 +31,7 @@ struct Reply {
 // on its own, to show that an "X-Error-Code" failure wins over it.
 std::vector<Reply> failedReplies(const std::string& plausible);
 
-class JobFixture : public ::testing::Test {
+class JobFixture : public GameFixture {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -54,17 +52,8 @@ class JobFixture : public ::testing::Test {
   std::vector<std::string> eventsNamed(const std::string& event) const;
   bool logged(const std::string& line) const;
 
-  servicetest::TempDir temp;
   TestCertificate cert;
   std::unique_ptr<RecordingServer> server;
-  std::unique_ptr<platform::Prefs> prefs;
-  std::unique_ptr<platform::Engine> engine;
-  app::GameScene scene;
-  std::vector<std::string> logs;
-
- private:
-  std::string m_prefsPath;
-  int m_listener = 0;
 };
 
 }  // namespace onlinetest

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "app/GameScene.h"
+#include "GameFixture.h"
 #include "online/UploadDiamondTask.h"
 #include "online/UploadHighScoreTask.h"
 #include "platform/Config.h"
@@ -22,37 +21,17 @@
 
 namespace {
 
-class UploadWithoutService : public ::testing::Test {
+class UploadWithoutService : public onlinetest::GameFixture {
  protected:
   void SetUp() override {
     platform::Config::setCurrent(platform::Config::empty("ORBIT_HOP_TEST_NO_SERVICE_"));
-    HTTPTaskQueue::TaskQueueTable::Instance().Abort();
-    platform::Events::keepInMemory(true);
-    platform::Log::setQuiet(true);
-    m_listener = platform::Log::addListener([this](platform::LogLevel, std::string_view text) { logs.emplace_back(text); });
-    prefs = std::make_unique<platform::Prefs>(temp.file("prefs"));
-    platform::Prefs::setCurrent(prefs.get());
-    engine = std::make_unique<platform::Engine>();
-    scene = app::buildGame(*engine);
+    startGame();
     engine->tick();  // the start-up registration fails at once as well
   }
   void TearDown() override {
-    engine.reset();
-    platform::Prefs::setCurrent(nullptr);
-    prefs.reset();  // its writer ends (finishing a write under way) before the folder goes
-    platform::Log::removeListener(m_listener);
-    platform::Log::setQuiet(false);
-    platform::Events::keepInMemory(false);
-    HTTPTaskQueue::TaskQueueTable::Instance().Abort();
+    GameFixture::TearDown();
     platform::Config::setCurrent(platform::Config::empty("ORBIT_HOP_"));
   }
-
-  servicetest::TempDir temp;
-  std::unique_ptr<platform::Prefs> prefs;
-  std::unique_ptr<platform::Engine> engine;
-  app::GameScene scene;
-  std::vector<std::string> logs;
-  int m_listener = 0;
 };
 
 struct Upload {

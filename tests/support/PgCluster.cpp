@@ -1,8 +1,6 @@
 #include "PgCluster.h"
 
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <stdexcept>
 
 #include "ChildProcess.h"
+#include "service/setup/LoopbackPort.h"
 
 namespace servicetest {
 namespace fs = std::filesystem;
@@ -37,18 +36,6 @@ int ephemeralLow() {
   return low;
 }
 
-bool bindable(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // A port that was free a moment ago, below the ephemeral range so that the kernel does not give it to
 // an outgoing connection or to a server on port 0 while the cluster is stopped and started again.
 // Another process may still take it before the server binds it; tryStart() sees that in the server's
@@ -59,7 +46,7 @@ int candidatePort() {
   std::uniform_int_distribution<int> in(low, high - 1);
   for (int i = 0; i < 100; ++i) {
     const int port = in(pick);
-    if (bindable(port)) return port;
+    if (service::loopbackPortFree(port)) return port;
   }
   throw std::runtime_error("no free port");
 }
