@@ -74,10 +74,10 @@ void AutoplayPlanner::collectPlanets(const GameObject& root, int ticks) {
       t.motion = move->Now();
     else
       t.motion = {{}, {}, o->localPosition.xy(), false};
-    t.at.resize(static_cast<std::size_t>(ticks) + 1);
   }
   m_tracks.resize(n);
   m_known = 0;
+  m_mine.resize(static_cast<std::size_t>(ticks) + 1);
   m_slots.groups = (n + kLanes - 1) / kLanes;
   const std::size_t row = m_slots.groups * kLanes;
   m_slots.x.resize((static_cast<std::size_t>(ticks) + 1) * row);
@@ -86,29 +86,14 @@ void AutoplayPlanner::collectPlanets(const GameObject& root, int ticks) {
   m_slots.landing.assign(m_slots.groups, 0);
 }
 
-void AutoplayPlanner::fillSlots(std::size_t from, std::size_t to) {
-  const std::size_t row = m_slots.groups * kLanes;
-  constexpr float far = std::numeric_limits<float>::infinity();
-  const std::size_t planets = m_tracks.size();
-  for (std::size_t j = from; j < to; ++j) {
-    float* x = &m_slots.x[j * row];
-    float* y = &m_slots.y[j * row];
-    for (std::size_t i = 0; i < planets; ++i) {
-      x[i] = m_scale * m_tracks[i].at[j].x;
-      y[i] = m_scale * m_tracks[i].at[j].y;
-    }
-    std::fill(x + planets, x + row, far);
-    std::fill(y + planets, y + row, far);
-  }
-  if (from > 0) return;
-  // What a single touch means, known once the planets' places now are.
+void AutoplayPlanner::touchRules() {
   const float contact = m_ballRadius * m_scale;
-  const float currentY = m_tracks[m_current].at[0].y;
+  const float currentY = m_tracks[m_current].first.y;
   for (std::size_t i = 0; i < m_tracks.size(); ++i) {
     const Track& t = m_tracks[i];
     const float rr = contact + t.radius * m_scale;
     m_slots.touch[i] = rr * rr;
-    const bool landing = m_flight.goal ? t.object == m_flight.goal : t.at[0].y > currentY;
+    const bool landing = m_flight.goal ? t.object == m_flight.goal : t.first.y > currentY;
     if (landing) m_slots.landing[i / kLanes] |= static_cast<std::uint8_t>(1u << (i % kLanes));
   }
 }
@@ -119,15 +104,34 @@ int AutoplayPlanner::predictUpTo(std::size_t count) {
   constexpr std::size_t kStretch = 8;
   count = std::min(std::max(count, m_known + kStretch), static_cast<std::size_t>(m_flight.ticks) + 1);
   if (count <= m_known) return 0;
-  const int fresh = static_cast<int>(count - m_known);
-  for (Track& t : m_tracks)
-    StellaMove::PredictPath(t.motion, m_now + m_known, static_cast<double>(m_orbit.dt),
-                            std::span<Vec2>(t.at).subspan(m_known, count - m_known));
-  fillSlots(m_known, count);
+  const std::size_t fresh = count - m_known;
+  // Each planet's stretch goes through a small buffer straight into the rows that the flights
+  // read; only the circled planet's path is kept whole, for the releases and the camera.
+  if (m_path.size() < fresh) m_path.resize(fresh);
+  const std::span<Vec2> path(m_path.data(), fresh);
+  const std::size_t row = m_slots.groups * kLanes;
+  for (std::size_t i = 0; i < m_tracks.size(); ++i) {
+    Track& t = m_tracks[i];
+    StellaMove::PredictPath(t.motion, m_now + m_known, static_cast<double>(m_orbit.dt), path);
+    if (m_known == 0) t.first = path[0];
+    if (i == m_current) std::copy(path.begin(), path.end(), m_mine.begin() + static_cast<std::ptrdiff_t>(m_known));
+    for (std::size_t j = 0; j < fresh; ++j) {
+      m_slots.x[(m_known + j) * row + i] = m_scale * path[j].x;
+      m_slots.y[(m_known + j) * row + i] = m_scale * path[j].y;
+    }
+  }
+  constexpr float far = std::numeric_limits<float>::infinity();
+  for (std::size_t j = m_known; j < count; ++j) {
+    std::fill(m_slots.x.begin() + static_cast<std::ptrdiff_t>(j * row + m_tracks.size()),
+              m_slots.x.begin() + static_cast<std::ptrdiff_t>((j + 1) * row), far);
+    std::fill(m_slots.y.begin() + static_cast<std::ptrdiff_t>(j * row + m_tracks.size()),
+              m_slots.y.begin() + static_cast<std::ptrdiff_t>((j + 1) * row), far);
+  }
+  // What a single touch means, known once the planets' places now are.
+  if (m_known == 0) touchRules();
   // The camera glides towards the circled planet all through the flight.
-  const Track& mine = m_tracks[m_current];
   for (std::size_t j = std::max<std::size_t>(1, m_known); j < count; ++j) {
-    const float targetY = m_glide.rootY + m_glide.rootScaleY * mine.at[j - 1].y;
+    const float targetY = m_glide.rootY + m_glide.rootScaleY * m_mine[j - 1].y;
     m_glide.camera = CameraFollow::Glide(m_glide.camera, targetY, m_glide.smooth, m_orbit.dt);
     m_cameraY[j] = m_glide.camera.y;
   }
@@ -135,7 +139,7 @@ int AutoplayPlanner::predictUpTo(std::size_t count) {
   for (std::size_t j = m_known; j < count; ++j)
     m_lowEdge[j] = m_flight.bottom + (m_cameraY[j] - m_cameraY[0]) + kEdgeMargin;
   m_known = count;
-  return fresh;
+  return static_cast<int>(fresh);
 }
 
 AutoplayPlanner::Release AutoplayPlanner::plan(const circleBall& ball, const GameObject& current,
@@ -198,11 +202,10 @@ int AutoplayPlanner::flyNext() {
   // A release's orbit step (a sine and cosine, a square root) costs about as much as this many
   // flight steps.
   constexpr int kReleaseSteps = 4;
-  const Track& mine = m_tracks[m_current];
   const int r = ++m_flown;
   // The release reads its planet's place in the tick before; its flight predicts what it reaches.
   const int predicted = predictUpTo(static_cast<std::size_t>(r));
-  const Vec2 planet = mine.at[static_cast<std::size_t>(r - 1)];
+  const Vec2 planet = m_mine[static_cast<std::size_t>(r - 1)];
   const Vec2 cur = BallMotion::OrbitOffset(m_orbit.w, m_orbit.speed, m_orbit.dt, m_orbit.radius) + planet;
   const Vec2 velocity = BallMotion::ReleaseVelocity(m_orbit.speed, m_orbit.pi,
                                                     BallMotion::Towards(m_orbit.previous, cur), m_orbit.adjust);

@@ -68,7 +68,7 @@ class AutoplayPlanner {
   struct Track {
     const platform::GameObject* object = nullptr;
     float radius = 0;                     // collider radius, playfield units
-    std::vector<platform::Vec2> at;       // local (x, y) after the tween step of tick now + j
+    platform::Vec2 first;                 // local (x, y) after the tween step of tick now
     StellaMove::Snapshot motion;          // its motion at the search's start (standing still if none)
   };
   // The planets as a flight tests them, a row of kLanes slots per tick and group of planets, so
@@ -98,7 +98,8 @@ class AutoplayPlanner {
   };
   const Parts& partsOf(std::size_t child, const platform::GameObject& o);
   void collectPlanets(const platform::GameObject& root, int ticks);
-  void fillSlots(std::size_t from, std::size_t to);
+  // The squared touch distances and the planets a landing on counts, once their places now are known.
+  void touchRules();
   // Predicts the planets and the camera for the ticks now + j, j < count, not yet predicted: a
   // search predicts only as far as the releases flown so far need. Returns the ticks predicted.
   int predictUpTo(std::size_t count);
@@ -138,6 +139,8 @@ class AutoplayPlanner {
   std::vector<Parts> m_parts;  // by place among the playfield's children
   std::vector<Track> m_tracks;
   Slots m_slots;
+  std::vector<platform::Vec2> m_mine;  // the circled planet's local (x, y) after the tween step of tick now + j
+  std::vector<platform::Vec2> m_path;  // one planet's stretch as it is predicted
   std::vector<float> m_cameraY;  // the camera's world y after its step in tick now + j
   std::vector<float> m_lowEdge;  // the world y below which a flight in tick now + j counts as lost
   std::vector<char> m_lands;     // per release offset: the flight lands on the goal
