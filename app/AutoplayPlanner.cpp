@@ -1,7 +1,6 @@
 #include "app/AutoplayPlanner.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <span>

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "platform/Math.h"
-#include "platform/Physics.h"
 #include "platform/Scene.h"
 #include "playfield/StellaMove.h"
 
 class circleBall;
 class CameraView;
+namespace platform {
+class CircleCollider;
+}
 
 class AutoplayPlanner {
  public:
@@ -35,10 +37,10 @@ class AutoplayPlanner {
   // The same search in steps, so that it need not be flown in one tick: begin takes everything
   // the search reads from the scene now; advance flies up to `releases` more releases, in order;
   // advanceBySteps flies releases, in order, until their flights have taken at least `steps` steps
-  // (a release's own orbit step counts as a few) and returns the steps taken; result is plan's
-  // answer once decided() holds (all flown, or a run that the rest cannot change), else the answer
-  // from the releases flown so far. done() once nothing more is wanted: the answer decided and,
-  // when tallied, the first orbit flown for lastOutcomes.
+  // (a release's own orbit step and each tick predicted count as a few) and returns the steps
+  // taken; result is plan's answer once decided() holds (all flown, or a run that the rest cannot
+  // change), else the answer from the releases flown so far. done() once nothing more is wanted:
+  // the answer decided and, when tallied, the first orbit flown for lastOutcomes.
   void begin(const circleBall& ball, const platform::GameObject& current, const platform::GameObject* goal,
              const platform::GameObject& camera, const CameraView& view, std::uint64_t now, int horizon);
   void advance(int releases);

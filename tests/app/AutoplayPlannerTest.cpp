@@ -102,7 +102,8 @@ int spreadSearch(const SearchInput& input, const platform::GameObject* goal, int
   input.begin(planner, goal);
   const auto answerKept = [&](const char* when, int tick) {
     if (whole.found) {
-      EXPECT_FALSE(planner.ruledOut(whole.tick)) << when << " in tick " << tick << " ruled out the answer " << whole.tick;
+      EXPECT_FALSE(planner.ruledOut(whole.tick))
+          << when << " in tick " << tick << " ruled out the answer " << whole.tick;
     }
   };
   for (int tick = 0; tick <= input.horizon + 1; ++tick) {
