@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct LogState {
   int nextId = 1;
   std::vector<std::pair<int, Log::Listener>> listeners;
   std::string line;  // reused: a log line costs no allocation once lines of its length were written
+  // Whether a line would reach anyone (stderr, the file, a listener); kept under the mutex, read
+  // without it, so that a line no one reads (quiet play) takes no lock.
+  std::atomic<bool> read{true};
+  void noteReaders() { read.store(!quiet || file.is_open() || !listeners.empty(), std::memory_order_relaxed); }
 };
 
 LogState& state() {
@@ -62,6 +67,7 @@ void Log::write(LogLevel level, std::string_view text) { write(level, text, {});
 
 void Log::write(LogLevel level, std::string_view text, std::string_view more) {
   auto& s = state();
+  if (!s.read.load(std::memory_order_relaxed)) return;
   std::vector<Listener> listeners;
   bool joined = false;
   std::string whole;
@@ -97,12 +103,14 @@ bool Log::openFile(const std::string& path) {
   std::lock_guard lock(s.mutex);
   s.file.close();
   s.file.open(path, std::ios::app);
+  s.noteReaders();
   return s.file.is_open();
 }
 
 void Log::setQuiet(bool quiet) {
   std::lock_guard lock(state().mutex);
   state().quiet = quiet;
+  state().noteReaders();
 }
 
 int Log::addListener(Listener listener) {
@@ -110,6 +118,7 @@ int Log::addListener(Listener listener) {
   std::lock_guard lock(s.mutex);
   const int id = s.nextId++;
   s.listeners.emplace_back(id, std::move(listener));
+  s.noteReaders();
   return id;
 }
 
@@ -117,6 +126,7 @@ void Log::removeListener(int id) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
   std::erase_if(s.listeners, [id](const auto& e) { return e.first == id; });
+  s.noteReaders();
 }
 
 }  // namespace platform
