@@ -77,7 +77,7 @@ class AutoplayBot {
     const int horizon = static_cast<int>(std::ceil(kHorizonOrbits * 2 * 3.1415927f /
                                                    (std::max(ball.speed, 0.1f) * m_engine.deltaTime())));
     const platform::GameObject* goal =
-        m_searches < kStrictSearches ? AutoplayPlanner::nextAbove(*root, target) : nullptr;
+        m_searches < kStrictSearches ? m_planner.nextAbove(*root, target) : nullptr;
     ++stats.plans;
     ++m_searches;
     if (m_searching) finish();  // the last search's remaining releases, before the planner forgets them

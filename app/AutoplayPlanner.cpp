@@ -31,11 +31,13 @@ constexpr int kMaxFlight = 150;
 
 GameObject* AutoplayPlanner::nextAbove(const GameObject& root, const GameObject& current) {
   GameObject* best = nullptr;
-  for (GameObject* o : root.children()) {
+  const std::vector<GameObject*>& children = root.children();
+  for (std::size_t child = 0; child < children.size(); ++child) {
+    GameObject* o = children[child];
     // The cheap tests first: most children are not above the current planet and below the best.
     if (o->localPosition.y <= current.localPosition.y) continue;
     if (best && o->localPosition.y >= best->localPosition.y) continue;
-    if (o == &current || !o->activeInHierarchy() || !o->getComponent<Stella>()) continue;
+    if (o == &current || !o->activeInHierarchy() || !partsOf(child, *o).planet) continue;
     best = o;
   }
   return best;

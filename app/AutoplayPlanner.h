@@ -63,7 +63,8 @@ class AutoplayPlanner {
   const Outcomes& lastOutcomes() const { return m_outcomes; }
 
   // The planet that the ball should aim for: the lowest active planet above the one it circles.
-  static platform::GameObject* nextAbove(const platform::GameObject& root, const platform::GameObject& current);
+  // A member for the parts it keeps of the playfield's children: most children are not planets.
+  platform::GameObject* nextAbove(const platform::GameObject& root, const platform::GameObject& current);
 
  private:
   enum class Outcome { Lost, Landed, Other, Nothing };

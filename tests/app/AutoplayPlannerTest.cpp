@@ -148,9 +148,10 @@ TEST(AutoplayPlanner, ASearchSpreadOverTicksEndsOnTheAnswerOfTheWholeSearchAndNe
     if (!circling || (!landed && t % 7 != 0)) continue;
     const platform::GameObject* root = input->ball->gameObject().parent();
     ASSERT_NE(root, nullptr);
-    const platform::GameObject* nextAbove = AutoplayPlanner::nextAbove(*root, *input->target);
+    AutoplayPlanner finder;
+    const platform::GameObject* nextAbove = finder.nextAbove(*root, *input->target);
     // The planet above that one is seldom in reach: its searches end on short runs, or on none.
-    const platform::GameObject* further = nextAbove ? AutoplayPlanner::nextAbove(*root, *nextAbove) : nullptr;
+    const platform::GameObject* further = nextAbove ? finder.nextAbove(*root, *nextAbove) : nullptr;
     for (const platform::GameObject* goal : {nextAbove, further, static_cast<const platform::GameObject*>(nullptr)}) {
       for (const int budget : {40, 400}) {
         const int ticks = spreadSearch(*input, goal, budget);
