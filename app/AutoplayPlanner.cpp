@@ -90,13 +90,20 @@ void AutoplayPlanner::collectPlanets(const GameObject& root, int ticks) {
 void AutoplayPlanner::touchRules() {
   const float contact = m_ballRadius * m_scale;
   const float currentY = m_tracks[m_current].first.y;
+  float floor = std::numeric_limits<float>::infinity();
   for (std::size_t i = 0; i < m_tracks.size(); ++i) {
     const Track& t = m_tracks[i];
     const float rr = contact + t.radius * m_scale;
     m_slots.touch[i] = rr * rr;
     const bool landing = m_flight.goal ? t.object == m_flight.goal : t.first.y > currentY;
-    if (landing) m_slots.landing[i / kLanes] |= static_cast<std::uint8_t>(1u << (i % kLanes));
+    if (!landing) continue;
+    m_slots.landing[i / kLanes] |= static_cast<std::uint8_t>(1u << (i % kLanes));
+    // A margin for rounding: the floor never cuts a flight that could still touch.
+    floor = std::min(floor, m_scale * StellaMove::LowestY(t.motion) - rr - 1e-3f);
   }
+  // Falling with gravity pulling down, the ball only goes lower.
+  const bool fallsForGood = m_flight.gravity.y <= 0 && m_scale > 0;
+  m_flight.landFloor = fallsForGood ? floor : -std::numeric_limits<float>::infinity();
 }
 
 int AutoplayPlanner::predictUpTo(std::size_t count) {
@@ -211,7 +218,9 @@ int AutoplayPlanner::flyNext() {
   const Vec2 velocity = BallMotion::ReleaseVelocity(m_orbit.speed, m_orbit.pi,
                                                     BallMotion::Towards(m_orbit.previous, cur), m_orbit.adjust);
   m_orbit.previous = cur;
-  const Flown flown = fly(cur, velocity, r);
+  // A flight whose outcome is tallied is followed to its end; any other only until it cannot land.
+  const bool tallied = m_tallyFirstOrbit && r <= m_perOrbit;
+  const Flown flown = fly(cur, velocity, r, tallied ? -std::numeric_limits<float>::infinity() : m_flight.landFloor);
   const Outcome o = flown.outcome;
   m_lands[static_cast<std::size_t>(r)] = o == Outcome::Landed;
   // A run of three or more landing releases that a release after it closes is the answer,
@@ -320,7 +329,7 @@ std::uint32_t lanesTouched(const float* x, const float* y, const float* touch, f
 }
 }  // namespace
 
-AutoplayPlanner::Flown AutoplayPlanner::fly(Vec2 pos, Vec2 velocity, int releaseOffset) {
+AutoplayPlanner::Flown AutoplayPlanner::fly(Vec2 pos, Vec2 velocity, int releaseOffset, float landFloor) {
   static_assert(kLanes == 8, "lanesTouched tests eight planets at a time");
   const float leftEdge = m_flight.left + kEdgeMargin, rightEdge = m_flight.right - kEdgeMargin;
   const int last = std::min(m_flight.ticks, releaseOffset + kMaxFlight);
@@ -336,6 +345,7 @@ AutoplayPlanner::Flown AutoplayPlanner::fly(Vec2 pos, Vec2 velocity, int release
     const int steps = k - releaseOffset;
     if (wx < leftEdge || wx > rightEdge || wy < m_lowEdge[static_cast<std::size_t>(k)])
       return {Outcome::Lost, steps + predicted * kPredictedTickSteps};
+    if (wy < landFloor && velocity.y <= 0) return {Outcome::Below, steps + predicted * kPredictedTickSteps};
     // The collider goes off in the release tick and back on when its pause is over.
     if (steps < m_flight.colliderOff) continue;
     const float* x = &m_slots.x[static_cast<std::size_t>(k) * row];

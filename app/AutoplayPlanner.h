@@ -67,7 +67,9 @@ class AutoplayPlanner {
   platform::GameObject* nextAbove(const platform::GameObject& root, const platform::GameObject& current);
 
  private:
-  enum class Outcome { Lost, Landed, Other, Nothing };
+  // Below: the flight fell below every planet that it could land on and cannot climb back; known
+  // only where the outcome is not tallied (other flights follow it to its end).
+  enum class Outcome { Lost, Landed, Other, Nothing, Below };
   struct Track {
     const platform::GameObject* object = nullptr;
     float radius = 0;                     // collider radius, playfield units
@@ -110,7 +112,8 @@ class AutoplayPlanner {
   static constexpr int kPredictedTickSteps = 8;
   // Flies the next release; returns the steps it took, its prediction counted as steps.
   int flyNext();
-  Flown fly(platform::Vec2 pos, platform::Vec2 velocity, int releaseOffset);
+  // Follows a flight until it ends, or until it falls below landFloor (world y) for good.
+  Flown fly(platform::Vec2 pos, platform::Vec2 velocity, int releaseOffset, float landFloor);
   // A run of landing releases among those flown, start to end; start 0 when there is none.
   struct Run {
     int start = 0, end = -1;
@@ -137,6 +140,9 @@ class AutoplayPlanner {
     float left = 0, right = 0, bottom = 0;
     int ticks = 0;
     int colliderOff = 0;  // flight steps before the collider is back on
+    // The world y below which a ball falling cannot touch any planet that a landing on counts
+    // (minus infinity where gravity would lift it back).
+    float landFloor = 0;
   };
 
   std::vector<Parts> m_parts;  // by place among the playfield's children

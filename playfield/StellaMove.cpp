@@ -82,6 +82,11 @@ void StellaMove::PredictPath(const Snapshot& motion, std::uint64_t first, double
   AlongPath(motion.y, motion.at.y, first, dt, path, &platform::Vec2::y);
 }
 
+float StellaMove::LowestY(const Snapshot& motion) {
+  if (!motion.moving || !motion.y.active) return motion.at.y;
+  return std::min({motion.at.y, motion.y.start, motion.y.from, motion.y.to});
+}
+
 void StellaMove::AlongPath(const Leg& leg, float current, std::uint64_t first, double dt,
                            std::span<platform::Vec2> path, float platform::Vec2::*axis) {
   if (!leg.active || first < leg.startTick) {

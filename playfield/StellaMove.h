@@ -41,6 +41,9 @@ class StellaMove : public platform::Component {
   Snapshot Now() const;
   // dt: the frame time then (the frame time of the tick the snapshot was taken in).
   static void PredictPath(const Snapshot& motion, std::uint64_t first, double dt, std::span<platform::Vec2> path);
+  // The lowest local y that the motion can bring the planet to in any later tick: a leg only ever
+  // runs between its ends (and the first from where it started).
+  static float LowestY(const Snapshot& motion);
   bool moving() const;
 
  private:

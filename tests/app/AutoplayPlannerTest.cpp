@@ -198,6 +198,37 @@ TEST(AutoplayPlanner, OnceDecidedEveryTickBeforeTheAnswerIsRuledOutAndTheAnswerI
   EXPECT_GT(found, 0);
 }
 
+TEST(AutoplayPlanner, FlightsLeftOnceTheyCannotLandDecideAsFlightsFollowedToTheirEnd) {
+  // A planner that tallies its first orbit follows those flights to their very end; one that does
+  // not leaves a flight once it falls below every planet it could land on. From the same states,
+  // towards the same goals, both must find the same answer.
+  PlayedGame game(5, {});
+  int searches = 0, found = 0;
+  for (int t = 0; t < 20000 && searches < 900; ++t) {
+    game.engine().tick();
+    const std::optional<SearchInput> input = searchInput(game);
+    if (!input || t % 5 != 0) continue;
+    const platform::GameObject* root = input->ball->gameObject().parent();
+    AutoplayPlanner finder;
+    const platform::GameObject* nextAbove = finder.nextAbove(*root, *input->target);
+    const platform::GameObject* further = nextAbove ? finder.nextAbove(*root, *nextAbove) : nullptr;
+    for (const platform::GameObject* goal : {nextAbove, further, static_cast<const platform::GameObject*>(nullptr)}) {
+      AutoplayPlanner followed(true), left(false);
+      const AutoplayPlanner::Release whole =
+          followed.plan(*input->ball, *input->target, goal, *input->camera, *input->view, input->now, input->horizon);
+      const AutoplayPlanner::Release cut =
+          left.plan(*input->ball, *input->target, goal, *input->camera, *input->view, input->now, input->horizon);
+      ASSERT_EQ(cut.found, whole.found) << "search from tick " << input->now;
+      ASSERT_EQ(cut.tick, whole.tick) << "search from tick " << input->now;
+      ASSERT_EQ(cut.window, whole.window) << "search from tick " << input->now;
+      found += whole.found;
+      ++searches;
+    }
+  }
+  EXPECT_GE(searches, 900);
+  EXPECT_GT(found, 100) << "too few answers to compare";
+}
+
 TEST(AutoplayPlanner, FirstOrbitTalliesAreOnlyCountedOnRequestAndChangeNoTap) {
   constexpr int kTicks = 6000;
   AutoplayStats plain, tallied;
