@@ -23,12 +23,14 @@ PrefsWriter::~PrefsWriter() {
 }
 
 void PrefsWriter::post(std::string& contents) {
+  bool wake = false;
   {
     const std::lock_guard lock(m_mutex);
     m_pending.swap(contents);
     m_pendingGeneration = ++m_handedOver;
+    wake = m_dozing;
   }
-  m_changed.notify_all();
+  if (wake) m_changed.notify_all();
 }
 
 bool PrefsWriter::writeNow(const std::string& contents) {
@@ -49,6 +51,8 @@ bool PrefsWriter::allWritten() const {
 
 bool PrefsWriter::waitForWrites(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(m_mutex);
+  // Someone waits for the state queued: the writer need not wait for its next look.
+  m_changed.notify_all();
   m_changed.wait_for(lock, timeout, [this] { return m_settled == m_handedOver; });
   return m_written == m_handedOver;
 }
@@ -75,9 +79,21 @@ void PrefsWriter::run() {
   // The buffer swapped with the queued state, kept between writes so a write allocates nothing.
   std::string contents;
   std::unique_lock lock(m_mutex);
+  const auto wanted = [this] { return m_stop || m_pendingGeneration != 0; };
+  auto lastChange = std::chrono::steady_clock::now();
   for (;;) {
-    m_changed.wait(lock, [this] { return m_stop || m_pendingGeneration != 0; });
-    if (m_pendingGeneration == 0) return;  // stopping with nothing queued
+    if (std::chrono::steady_clock::now() - lastChange >= kDozeAfter) {
+      m_dozing = true;
+      m_changed.wait(lock, wanted);
+      m_dozing = false;
+    } else {
+      m_changed.wait_for(lock, kLookEvery, wanted);
+    }
+    if (m_pendingGeneration == 0) {
+      if (m_stop) return;  // stopping with nothing queued
+      continue;
+    }
+    lastChange = std::chrono::steady_clock::now();
     const std::uint64_t generation = std::exchange(m_pendingGeneration, 0);
     contents.swap(m_pending);
     lock.unlock();

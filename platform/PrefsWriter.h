@@ -3,6 +3,11 @@
 // atomically, so a change made in play (a diamond picked up) is on disk within moments without the
 // tick waiting for two fsyncs. A burst of changes is written as its latest state; a write made on
 // the calling thread (writeNow) is never overwritten by an older state still queued.
+//
+// While changes keep coming, the writer looks for a new state every kLookEvery instead of being
+// woken for each: waking it is a system call in the tick that hands the state over, and on a
+// machine with few cores the woken writer would take that tick's core. After kDozeAfter without a
+// change it sleeps until the next one wakes it.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +19,9 @@ namespace platform {
 
 class PrefsWriter {
  public:
+  static constexpr std::chrono::milliseconds kLookEvery{100};
+  static constexpr std::chrono::seconds kDozeAfter{5};
+
   explicit PrefsWriter(std::string path);
   // Writes the state still queued, then stops: an orderly quit loses nothing.
   ~PrefsWriter();
@@ -46,6 +54,7 @@ class PrefsWriter {
   std::uint64_t m_settled = 0;            // the newest generation whose write ended, well or not
   std::uint64_t m_written = 0;            // the newest generation on disk
   bool m_stop = false;
+  bool m_dozing = false;  // waiting without a time limit: a new state must wake it
 
   // One write at a time: the temporary file's name is shared.
   std::mutex m_writeMutex;
