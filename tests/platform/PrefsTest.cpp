@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/Prefs.h"
+#include "platform/PrefsWriter.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -146,4 +148,34 @@ TEST(Prefs, AFailedBackgroundWriteIsReportedAndTriedAgainByFlush) {
   ASSERT_TRUE(p.flush());
   EXPECT_EQ(Prefs(file).getInt("DIAMOND"), 7);
   EXPECT_TRUE(p.waitForWrites(std::chrono::seconds(30)));
+}
+
+namespace {
+// Reads the file until it holds that diamond count, for at most 30 s; nothing here nudges the writer.
+bool diskReaches(const std::string& file, int diamonds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < until) {
+    if (fs::exists(file) && Prefs(file).getInt("DIAMOND") == diamonds) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+}  // namespace
+
+TEST(Prefs, TheWriterFindsEachStateHandedOverByItselfAlsoAfterDozingOff) {
+  // Nobody waits for these writes: the writer finds each new state on its own, while changes
+  // come (it looks every little while) and after a quiet spell (the change wakes it).
+  TempDir dir;
+  const std::string file = (dir.path / "prefs").string();
+  Prefs p(file);
+  p.setInt("DIAMOND", 1);
+  p.flushSoon();
+  EXPECT_TRUE(diskReaches(file, 1));
+  p.setInt("DIAMOND", 2);
+  p.flushSoon();
+  EXPECT_TRUE(diskReaches(file, 2));
+  std::this_thread::sleep_for(platform::PrefsWriter::kDozeAfter + std::chrono::milliseconds(500));
+  p.setInt("DIAMOND", 3);
+  p.flushSoon();
+  EXPECT_TRUE(diskReaches(file, 3));
 }
