@@ -30,17 +30,29 @@ constexpr int kMaxFlight = 150;
 }  // namespace
 
 GameObject* AutoplayPlanner::nextAbove(const GameObject& root, const GameObject& current) {
+  refreshParts(root);
   GameObject* best = nullptr;
   const std::vector<GameObject*>& children = root.children();
-  for (std::size_t child = 0; child < children.size(); ++child) {
+  for (const std::size_t child : m_planetChildren) {
     GameObject* o = children[child];
-    // The cheap tests first: most children are not above the current planet and below the best.
+    // The cheap tests first: most planets are not above the current one and below the best.
     if (o->localPosition.y <= current.localPosition.y) continue;
     if (best && o->localPosition.y >= best->localPosition.y) continue;
-    if (o == &current || !o->activeInHierarchy() || !partsOf(child, *o).planet) continue;
+    if (o == &current || !o->activeInHierarchy()) continue;
     best = o;
   }
   return best;
+}
+
+void AutoplayPlanner::refreshParts(const GameObject& root) {
+  const std::uint64_t version = platform::Scene::structureVersion();
+  const std::vector<GameObject*>& children = root.children();
+  if (&root == m_partsRoot && version == m_partsVersion) return;
+  m_planetChildren.clear();
+  for (std::size_t child = 0; child < children.size(); ++child)
+    if (partsOf(child, *children[child]).planet) m_planetChildren.push_back(child);
+  m_partsRoot = &root;
+  m_partsVersion = version;
 }
 
 const AutoplayPlanner::Parts& AutoplayPlanner::partsOf(std::size_t child, const GameObject& o) {
@@ -59,12 +71,12 @@ const AutoplayPlanner::Parts& AutoplayPlanner::partsOf(std::size_t child, const 
 
 void AutoplayPlanner::collectPlanets(const GameObject& root, int ticks) {
   std::size_t n = 0;
+  refreshParts(root);
   const std::vector<GameObject*>& children = root.children();
-  for (std::size_t child = 0; child < children.size(); ++child) {
+  for (const std::size_t child : m_planetChildren) {
     const GameObject* o = children[child];
     if (!o->activeInHierarchy()) continue;
-    const Parts& parts = partsOf(child, *o);
-    if (!parts.planet) continue;
+    const Parts& parts = m_parts[child];
     const platform::CircleCollider* collider = parts.collider;
     if (!collider || !collider->enabled()) continue;
     if (n == m_tracks.size()) m_tracks.emplace_back();

@@ -102,6 +102,9 @@ class AutoplayPlanner {
     const StellaMove* move = nullptr;
   };
   const Parts& partsOf(std::size_t child, const platform::GameObject& o);
+  // The parts of every child of root, and which children are planets, looked at again only when
+  // the scene's structure has changed since: a search then visits the planets alone.
+  void refreshParts(const platform::GameObject& root);
   void collectPlanets(const platform::GameObject& root, int ticks);
   // The squared touch distances and the planets a landing on counts, once their places now are known.
   void touchRules();
@@ -146,6 +149,9 @@ class AutoplayPlanner {
   };
 
   std::vector<Parts> m_parts;  // by place among the playfield's children
+  std::vector<std::size_t> m_planetChildren;  // the places of the planets among them, in order
+  const platform::GameObject* m_partsRoot = nullptr;
+  std::uint64_t m_partsVersion = 0;
   std::vector<Track> m_tracks;
   Slots m_slots;
   std::vector<platform::Vec2> m_mine;  // the circled planet's local (x, y) after the tween step of tick now + j

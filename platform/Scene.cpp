@@ -6,6 +6,12 @@
 #include "platform/Routine.h"
 
 namespace platform {
+namespace {
+std::uint64_t g_structureVersion = 0;
+void structureChanged() { ++g_structureVersion; }
+}  // namespace
+
+std::uint64_t Scene::structureVersion() { return g_structureVersion; }
 
 Component::~Component() {
   // Only a component on an object can have routines.
@@ -32,6 +38,7 @@ GameObject::~GameObject() { m_life->object = nullptr; }
 
 void GameObject::setParent(GameObject* parent) {
   if (parent == m_parent || parent == this) return;
+  structureChanged();
   if (m_parent) std::erase(m_parent->m_children, this);
   m_parent = parent;
   if (m_parent) m_parent->m_children.push_back(this);
@@ -110,6 +117,7 @@ Vec3 GameObject::worldScale() const {
 
 void GameObject::attach(std::unique_ptr<Component> component) {
   component->m_object = this;
+  structureChanged();
   Component* c = component.get();
   m_components.push_back(std::move(component));
   ++m_unstarted;
@@ -123,6 +131,7 @@ void GameObject::attach(std::unique_ptr<Component> component) {
 }
 
 Scene::Scene(Engine& engine) : m_engine(engine) {
+  structureChanged();
   m_objects.reserve(256);
   m_updaters.reserve(256);
 }
@@ -134,6 +143,7 @@ Scene::~Scene() {
 }
 
 GameObject& Scene::create(std::string name, GameObject* parent) {
+  structureChanged();
   m_objects.push_back(std::make_unique<GameObject>(*this, std::move(name)));
   GameObject& o = *m_objects.back();
   if (parent) {
@@ -145,6 +155,7 @@ GameObject& Scene::create(std::string name, GameObject* parent) {
 
 void Scene::destroy(GameObject& object) {
   if (object.m_destroyed) return;
+  structureChanged();
   object.m_destroyed = true;
   object.m_life->object = nullptr;
   m_hasDestroyed = true;
@@ -207,6 +218,7 @@ void Scene::releaseDestroyed() {
   std::move(keep, m_objects.end(), std::back_inserter(gone));
   m_objects.erase(keep, m_objects.end());
   m_updatersStale = true;
+  structureChanged();
   while (!gone.empty()) gone.pop_back();
 }
 

@@ -3,6 +3,7 @@
 // scale, and the components attached to them. The scene owns every object and every object owns
 // its components; everything else holds non-owning handles (ObjectRef) that can tell when their
 // object is gone.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -213,6 +214,10 @@ class Scene {
 
   // The first active object with this name.
   GameObject* find(std::string_view name) const;
+  // Changes whenever an object is made, destroyed or given another parent, or gets a component, in
+  // any scene: what a walk of a scene found (which children there are, what they are made of)
+  // holds for as long as it stays the same.
+  static std::uint64_t structureVersion();
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
   Engine& engine() const { return m_engine; }
 
