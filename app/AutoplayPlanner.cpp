@@ -47,12 +47,13 @@ GameObject* AutoplayPlanner::nextAbove(const GameObject& root, const GameObject&
 void AutoplayPlanner::refreshParts(const GameObject& root) {
   const std::uint64_t version = platform::Scene::structureVersion();
   const std::vector<GameObject*>& children = root.children();
-  if (&root == m_partsRoot && version == m_partsVersion) return;
+  if (&root == m_partsRoot && version == m_partsVersion && children.size() == m_partsChildren) return;
   m_planetChildren.clear();
   for (std::size_t child = 0; child < children.size(); ++child)
     if (partsOf(child, *children[child]).planet) m_planetChildren.push_back(child);
   m_partsRoot = &root;
   m_partsVersion = version;
+  m_partsChildren = children.size();
 }
 
 const AutoplayPlanner::Parts& AutoplayPlanner::partsOf(std::size_t child, const GameObject& o) {

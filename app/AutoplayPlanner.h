@@ -152,6 +152,7 @@ class AutoplayPlanner {
   std::vector<std::size_t> m_planetChildren;  // the places of the planets among them, in order
   const platform::GameObject* m_partsRoot = nullptr;
   std::uint64_t m_partsVersion = 0;
+  std::size_t m_partsChildren = 0;  // how many children root had then
   std::vector<Track> m_tracks;
   Slots m_slots;
   std::vector<platform::Vec2> m_mine;  // the circled planet's local (x, y) after the tween step of tick now + j

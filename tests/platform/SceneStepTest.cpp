@@ -132,3 +132,34 @@ TEST(SceneStep, ComponentsStartOnceWhateverSwitchesThemOnAndOff) {
   engine.tick();
   EXPECT_EQ(log.lines, (std::vector<std::string>{"orphan start", "toggled"}));
 }
+
+TEST(SceneStep, TheStructureVersionMovesWithTheStructureAndOnlyWithIt) {
+  Engine engine;
+  Log log;
+  Scene& scene = engine.scene();
+  GameObject& root = scene.create("root");
+  GameObject& a = scene.create("a", &root);
+  GameObject& b = scene.create("b");
+  engine.tick();
+  // Switching objects on and off, moving them and ticking change nothing of the structure.
+  const std::uint64_t before = Scene::structureVersion();
+  a.setActive(false);
+  a.setActive(true);
+  a.localPosition = {1, 2, 3};
+  b.setParent(&root);
+  const std::uint64_t moved = Scene::structureVersion();
+  EXPECT_NE(moved, before) << "a new parent is a change";
+  b.setParent(&root);
+  engine.tick();
+  EXPECT_EQ(Scene::structureVersion(), moved) << "the same parent again, or a tick, is none";
+  // Every kind of change moves it.
+  const auto changes = [&](const char* what, const std::function<void()>& change) {
+    const std::uint64_t was = Scene::structureVersion();
+    change();
+    EXPECT_NE(Scene::structureVersion(), was) << what;
+  };
+  changes("a component attached", [&] { a.addComponent<StartOnly>(log, "a"); });
+  changes("an object made", [&] { scene.create("c", &root); });
+  changes("an object destroyed", [&] { scene.destroy(b); });
+  changes("the destroyed one released", [&] { engine.tick(); });
+}
