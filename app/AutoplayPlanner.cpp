@@ -194,7 +194,8 @@ void AutoplayPlanner::begin(const circleBall& ball, const GameObject& current, c
 
   const platform::Engine& engine = platform::Engine::current();
   const float dt = engine.deltaTime();
-  const float smooth = camera.getComponent<CameraFollow>() ? camera.getComponent<CameraFollow>()->smooth : 0;
+  const auto* follow = camera.getComponent<CameraFollow>();
+  const float smooth = follow ? follow->smooth : 0;
   m_cameraY.resize(static_cast<std::size_t>(ticks) + 1);
   m_lowEdge.resize(static_cast<std::size_t>(ticks) + 1);
   m_glide = {camera.worldPosition(), smooth, root->worldPosition().y, root->worldScale().y};

@@ -25,7 +25,6 @@ GameObject& piece(GameObject& parent, const char* name) {
   return o;
 }
 
-
 }  // namespace
 
 void PlayEffects::start() {

@@ -5,9 +5,9 @@
 
 #include "cloud/ApiCloudMcm.h"
 #include "online/CreateUserRsp.h"
-#include "online/OwnRecord.h"
 #include "online/DecimalText.h"
 #include "online/DiamondCount.h"
+#include "online/OwnRecord.h"
 #include "platform/JsonWriter.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"

@@ -1,11 +1,11 @@
 #include "platform/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <atomic>
 #include <mutex>
 #include <vector>
 

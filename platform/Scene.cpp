@@ -91,13 +91,7 @@ void GameObject::wakeComponents() {
     if (m_children[i]->m_active) m_children[i]->wakeComponents();
 }
 
-Vec3 GameObject::worldPosition() const {
-  if (!m_parent) return localPosition;
-  const Placement p = m_parent->worldPlacement();
-  return {p.position.x + p.scale.x * localPosition.x, p.position.y + p.scale.y * localPosition.y,
-          p.position.z + p.scale.z * localPosition.z};
-}
-
+Vec3 GameObject::worldPosition() const { return worldPlacement().position; }
 
 void GameObject::setWorldPosition(Vec3 world) {
   if (!m_parent) {
@@ -122,7 +116,6 @@ void GameObject::attach(std::unique_ptr<Component> component) {
   m_components.push_back(std::move(component));
   ++m_unstarted;
   m_scene->m_startsPending = true;
-  if (c->m_updates) m_scene->m_updatersStale = true;
   c->attached();
   if (activeInHierarchy()) {
     c->m_awoken = true;
@@ -193,11 +186,11 @@ void Scene::collectUpdaters() {
   for (const auto& o : m_objects)
     for (const auto& c : o->m_components)
       if (c->m_updates) m_updaters.push_back(c.get());
-  m_updatersStale = false;
+  m_updatersVersion = structureVersion();
 }
 
 void Scene::runUpdates() {
-  if (m_updatersStale) collectUpdaters();
+  if (m_updatersVersion != structureVersion()) collectUpdaters();
   // The list is not made again during the step: a component attached meanwhile has not started,
   // and objects are released only at the end of the tick. Whether the object is active is asked
   // before each step, since a step may switch off its own object or any other.
@@ -217,7 +210,6 @@ void Scene::releaseDestroyed() {
   auto keep = std::stable_partition(m_objects.begin(), m_objects.end(), [](const auto& o) { return !o->m_destroyed; });
   std::move(keep, m_objects.end(), std::back_inserter(gone));
   m_objects.erase(keep, m_objects.end());
-  m_updatersStale = true;
   structureChanged();
   while (!gone.empty()) gone.pop_back();
 }

@@ -230,13 +230,13 @@ class Scene {
   friend class GameObject;
   friend class Component;
   // The components with an update of their own, in stepping order (objects in creation order,
-  // then each object's components in the order attached); made again after any attach or release.
+  // then each object's components in the order attached); made again once the structure changed.
   void collectUpdaters();
 
   Engine& m_engine;
   std::vector<std::unique_ptr<GameObject>> m_objects;
   std::vector<Component*> m_updaters;
-  bool m_updatersStale = true;
+  std::uint64_t m_updatersVersion = 0;  // the structure version they were collected at
   bool m_hasDestroyed = false;
   // Set whenever a component may have become due to start, so idle ticks skip the scan.
   bool m_startsPending = false;
