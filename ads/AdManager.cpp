@@ -5,9 +5,9 @@
 #include "game/GameManager.h"
 #include "game/UIManager.h"
 #include "online/DiamondCount.h"
-#include "platform/Config.h"
+#include "platform/core/Config.h"
 #include "platform/Events.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 AdManager* AdManager::Instance = nullptr;
 

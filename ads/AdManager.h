@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Ads.h"
+#include "platform/ads/Ads.h"
 #include "platform/Scene.h"
 
 class AdManager : public platform::Component {

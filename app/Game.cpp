@@ -6,19 +6,19 @@
 #include <memory>
 #include <string>
 
-#include "app/Autoplay.h"
+#include "app/tools/Autoplay.h"
 #include "app/GameConfigCheck.h"
-#include "app/GameScene.h"
-#include "app/Script.h"
+#include "app/scene/GameScene.h"
+#include "app/tools/Script.h"
 #include "app/Version.h"
 #include "app/WindowIcon.h"
-#include "platform/Config.h"
-#include "platform/Device.h"
+#include "platform/core/Config.h"
+#include "platform/storage/Device.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
 #include "platform/Frontend.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Prefs.h"
 #include "platform/Random.h"
 #include "platform/RunLoop.h"
 #ifdef ORBIT_HAVE_SDL

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace app {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Config.h"
+#include "platform/core/Config.h"
 
 namespace app {
 

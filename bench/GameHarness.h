@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "app/Autoplay.h"
-#include "app/GameScene.h"
+#include "app/tools/Autoplay.h"
+#include "app/scene/GameScene.h"
 #include "game/GameManager.h"
 #include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Prefs.h"
 #include "platform/Random.h"
 #include "playfield/circleBall.h"
 

@@ -11,12 +11,12 @@
 #include <new>
 #include <vector>
 
-#include "app/GameScene.h"
+#include "app/scene/GameScene.h"
 #include "game/GameManager.h"
-#include "platform/Config.h"
+#include "platform/core/Config.h"
 #include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Prefs.h"
 #include "platform/Random.h"
 #include "playfield/DiamondSpawner.h"
 #include "playfield/StellaSpawner.h"

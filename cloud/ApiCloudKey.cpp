@@ -1,8 +1,8 @@
 #include "cloud/ApiCloudKey.h"
 
 #include "cloud/Helper.h"
-#include "platform/Config.h"
-#include "platform/Digest.h"
+#include "platform/core/Config.h"
+#include "platform/core/Digest.h"
 
 std::string ApiCloudKey::AppID() { return platform::Config::current().string("AppID", ""); }
 std::string ApiCloudKey::AppKey() { return platform::Config::current().string("AppKey", ""); }

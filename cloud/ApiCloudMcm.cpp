@@ -2,7 +2,7 @@
 
 #include "cloud/ApiCloudKey.h"
 #include "cloud/reqLogin.h"
-#include "platform/JsonWriter.h"
+#include "platform/core/JsonWriter.h"
 
 namespace {
 

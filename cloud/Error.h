@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/JsonReader.h"
+#include "platform/core/JsonReader.h"
 
 struct Error {
   std::optional<std::string> name;

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Device.h"
-#include "platform/Digest.h"
+#include "platform/storage/Device.h"
+#include "platform/core/Digest.h"
 #include "platform/Random.h"
-#include "platform/Utf8.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/JsonWriter.h"
+#include "platform/core/JsonWriter.h"
 
 inline void WriteField(platform::JsonWriter& out, std::string_view name, const std::optional<std::string>& field) {
   out.key(name);

@@ -16,7 +16,7 @@
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
-#include "platform/Prefs.h"
+#include "platform/storage/Prefs.h"
 #include "playfield/CameraView.h"
 #include "playfield/DiamondSpawner.h"
 #include "playfield/Stella.h"

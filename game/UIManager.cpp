@@ -6,7 +6,7 @@
 #include "online/RankPanel.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
-#include "platform/Prefs.h"
+#include "platform/storage/Prefs.h"
 
 UIManager* UIManager::Instance = nullptr;
 

@@ -1,5 +1,5 @@
 #include "online/AccountSettings.h"
 
-#include "platform/Config.h"
+#include "platform/core/Config.h"
 
 std::string AccountSettings::accountPassword() { return platform::Config::current().string("accountPassword", ""); }

@@ -1,6 +1,6 @@
 #include "online/CreateUserRsp.h"
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 using platform::JsonDocument;
 using platform::JsonNode;

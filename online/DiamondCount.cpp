@@ -5,8 +5,8 @@
 
 #include "game/UIManager.h"
 #include "online/UploadDiamondTask.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Prefs.h"
 #include "tasks/TaskQueue.h"
 
 namespace {

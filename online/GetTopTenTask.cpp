@@ -9,9 +9,9 @@
 #include "game/GameManager.h"
 #include "game/UIManager.h"
 #include "online/DecimalText.h"
-#include "platform/JsonReader.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "platform/core/JsonReader.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Prefs.h"
 
 namespace HTTPTaskQueue {
 

@@ -8,8 +8,8 @@
 #include "online/CreateUserRsp.h"
 #include "online/DecimalText.h"
 #include "online/DiamondCount.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Prefs.h"
 
 namespace HTTPTaskQueue {
 

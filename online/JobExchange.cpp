@@ -4,7 +4,7 @@
 
 #include "cloud/ApiCloudKey.h"
 #include "platform/Events.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace HTTPTaskQueue {
 

@@ -6,9 +6,9 @@
 #include "cloud/RecordId.h"
 #include "online/AccountSettings.h"
 #include "online/CreateUserRsp.h"
-#include "platform/Device.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "platform/storage/Device.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Prefs.h"
 
 namespace HTTPTaskQueue {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cloud/ApiCloudMcm.h"
-#include "platform/Prefs.h"
+#include "platform/storage/Prefs.h"
 
 inline std::string OwnRecordAddress() {
   return ApiCloudMcm::InstanceAddress("user", platform::Prefs::current().getString("USERID", ""));

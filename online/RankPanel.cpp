@@ -6,7 +6,7 @@
 #include "game/UIManager.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
-#include "platform/Prefs.h"
+#include "platform/storage/Prefs.h"
 #include "platform/Ui.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "online/AccountSettings.h"
 #include "online/CreateUserRsp.h"
 #include "online/ReqRegisterUser.h"
-#include "platform/Device.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "platform/storage/Device.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Prefs.h"
 
 namespace HTTPTaskQueue {
 

@@ -8,9 +8,9 @@
 #include "online/DecimalText.h"
 #include "online/DiamondCount.h"
 #include "online/OwnRecord.h"
-#include "platform/JsonWriter.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "platform/core/JsonWriter.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Prefs.h"
 
 namespace HTTPTaskQueue {
 

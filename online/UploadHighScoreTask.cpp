@@ -6,8 +6,8 @@
 #include "online/CreateUserRsp.h"
 #include "online/OwnRecord.h"
 #include "online/Score.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Prefs.h"
 
 namespace HTTPTaskQueue {
 

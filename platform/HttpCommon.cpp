@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "platform/Config.h"
+#include "platform/core/Config.h"
 
 namespace platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace platform {
 

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Config.h"
-#include "platform/Log.h"
+#include "platform/core/Config.h"
+#include "platform/core/Log.h"
 #include "service/admin/AdminCommand.h"
-#include "service/http/CloudServer.h"
+#include "service/api/CloudServer.h"
 #include "service/setup/DevSetup.h"
 #include "service/setup/ServiceConfig.h"
 #include "service/store/SqliteDatabase.h"

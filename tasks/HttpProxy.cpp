@@ -2,7 +2,7 @@
 
 #include "cloud/ApiCloudMcm.h"
 #include "cloud/Error.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 HttpProxy* HttpProxy::s_instance = nullptr;
 

@@ -11,8 +11,8 @@
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "app/Version.h"
-#include "platform/Config.h"
-#include "platform/Log.h"
+#include "platform/core/Config.h"
+#include "platform/core/Log.h"
 #include "platform/web/BrowserLoop.h"
 
 extern "C" {

@@ -1,6 +1,6 @@
 #include "platform/sdl/Offscreen.h"
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace platform::sdl {
 

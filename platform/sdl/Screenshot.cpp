@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace platform::sdl {
 

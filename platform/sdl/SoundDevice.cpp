@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include "platform/sdl/Window.h"
 
 namespace platform::sdl {

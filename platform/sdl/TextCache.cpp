@@ -1,6 +1,6 @@
 #include "platform/sdl/TextCache.h"
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include "platform/sdl/BlockFont.h"
 #include "platform/sdl/FontFinder.h"
 

@@ -1,6 +1,6 @@
 #include "platform/sdl/WindowFrontend.h"
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include "platform/sdl/PngImage.h"
 
 namespace platform::sdl {

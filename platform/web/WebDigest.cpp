@@ -2,7 +2,7 @@
 // own source (scripts/web-deps): the BSD SHA-1 and SHA-2 code that dpkg itself uses, small and
 // long reviewed. HMAC is the RFC 2104 construction over its SHA-256; random bytes come from the
 // browser's crypto.getRandomValues (emscripten's getentropy).
-#include "platform/Digest.h"
+#include "platform/core/Digest.h"
 
 #include <sha1.h>
 #include <sha2.h>
@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/Hex.h"
+#include "platform/core/Hex.h"
 
 namespace platform {
 namespace {

@@ -2,7 +2,7 @@
 // what a browser takes screenshots of (the browser test does), so --screenshot writes nothing.
 // A PNG held in memory (the window's icon, where the desktop has one) decodes to nothing: the
 // page shows no window icon.
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include "platform/sdl/Screenshot.h"
 #if __has_include("platform/sdl/PngImage.h")
 #include "platform/sdl/PngImage.h"

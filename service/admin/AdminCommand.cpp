@@ -5,10 +5,10 @@
 #include <map>
 #include <ostream>
 
-#include "service/http/LoginThrottle.h"
-#include "service/http/TokenPruner.h"
-#include "service/http/UserFields.h"
-#include "service/http/UserJson.h"
+#include "service/api/LoginThrottle.h"
+#include "service/api/TokenPruner.h"
+#include "service/api/UserFields.h"
+#include "service/api/UserJson.h"
 #include "service/http/WallClock.h"
 #include "service/setup/StoreFactory.h"
 #include "service/store/SqliteStore.h"

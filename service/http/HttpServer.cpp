@@ -3,7 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace service {
 

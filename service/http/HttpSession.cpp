@@ -8,7 +8,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include "service/http/ApiError.h"
 #include "service/http/JsonReply.h"
 #include "service/http/Metrics.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "service/http/CloudApi.h"
+#include "service/http/ApiBasePath.h"
 
 namespace service {
 namespace {
@@ -39,7 +39,7 @@ std::string number(double v) {
 
 std::string Metrics::routeOf(std::string_view path) {
   if (path == "/healthz" || path == "/metrics") return std::string(path);
-  const std::string_view base = CloudApi::kBasePath;
+  const std::string_view base = kApiBasePath;
   if (path.substr(0, base.size()) != base || (path.size() > base.size() && path[base.size()] != '/')) return "other";
   const auto parts = segments(path.substr(base.size()));
   const std::string root(base);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace service {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <openssl/ssl.h>
 
-#include "platform/Config.h"
+#include "platform/core/Config.h"
 
 namespace service {
 

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "platform/Config.h"
-#include "platform/Log.h"
+#include "platform/core/Config.h"
+#include "platform/core/Log.h"
 
 namespace service {
 namespace {

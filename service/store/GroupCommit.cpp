@@ -1,6 +1,6 @@
 #include "service/store/GroupCommit.h"
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include "service/store/SqliteError.h"
 #include "service/store/Store.h"
 

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "platform/Digest.h"
-#include "platform/Log.h"
+#include "platform/core/Digest.h"
+#include "platform/core/Log.h"
 
 namespace service {
 namespace {

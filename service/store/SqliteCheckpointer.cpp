@@ -1,6 +1,6 @@
 #include "service/store/SqliteCheckpointer.h"
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include "service/store/SqliteError.h"
 
 namespace service {

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/Digest.h"
-#include "platform/Log.h"
+#include "platform/core/Digest.h"
+#include "platform/core/Log.h"
 #include "service/store/SqliteError.h"
 #include "service/store/SqliteSchema.h"
 

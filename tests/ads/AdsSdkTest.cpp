@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Ads.h"
+#include "platform/ads/Ads.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Random.h"

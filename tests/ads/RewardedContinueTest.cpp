@@ -12,7 +12,7 @@
 #include "CloudProcess.h"
 #include "GameProcess.h"
 #include "GameRun.h"
-#include "platform/Prefs.h"
+#include "platform/storage/Prefs.h"
 
 using adstest::GameEvent;
 using adstest::GameRun;

@@ -11,14 +11,14 @@
 #include <optional>
 #include <string>
 
-#include "app/Autoplay.h"
-#include "app/AutoplayPlanner.h"
-#include "app/GameScene.h"
+#include "app/tools/Autoplay.h"
+#include "app/tools/AutoplayPlanner.h"
+#include "app/scene/GameScene.h"
 #include "game/GameManager.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Prefs.h"
 #include "platform/Random.h"
 #include "playfield/CameraView.h"
 #include "playfield/circleBall.h"

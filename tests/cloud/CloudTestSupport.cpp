@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/Config.h"
+#include "platform/core/Config.h"
 
 void UseCloudSettings(const std::string& baseUrl, const std::string& caFile, long totalTimeoutMs) {
   const std::string toml = std::string("AppID = \"") + kTestAppId + "\"\n" + "AppKey = \"" + kTestAppKey +

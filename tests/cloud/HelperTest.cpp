@@ -13,7 +13,7 @@
 #include "CloudTestSupport.h"
 #include "cloud/ApiCloudKey.h"
 #include "platform/Random.h"
-#include "platform/Utf8.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "cloud/ApiCloudMcm.h"
 #include "online/CreateUserRsp.h"
 #include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "CloudTestSupport.h"
-#include "platform/Config.h"
+#include "platform/core/Config.h"
 #include "platform/Engine.h"
 
 using platform::HttpHeaders;

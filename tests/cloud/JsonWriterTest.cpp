@@ -1,4 +1,4 @@
-#include "platform/JsonWriter.h"
+#include "platform/core/JsonWriter.h"
 
 #include <gtest/gtest.h>
 

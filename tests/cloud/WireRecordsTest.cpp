@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "online/CreateUserRsp.h"
-#include "platform/JsonReader.h"
+#include "platform/core/JsonReader.h"
 
 using platform::JsonReadError;
 

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "PressAsAPerson.h"
-#include "app/GameScene.h"
+#include "app/scene/GameScene.h"
 #include "game/GameManager.h"
 #include "game/UIManager.h"
-#include "platform/Config.h"
+#include "platform/core/Config.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
-#include "platform/Prefs.h"
+#include "platform/storage/Prefs.h"
 #include "platform/Random.h"
 #include "tasks/TaskQueueTable.h"
 

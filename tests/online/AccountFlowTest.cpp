@@ -3,7 +3,7 @@
 
 #include "GameProcess.h"
 #include "OnlineService.h"
-#include "platform/Prefs.h"
+#include "platform/storage/Prefs.h"
 
 namespace onlinetest {
 namespace {

@@ -6,7 +6,7 @@
 #include "OnlineService.h"
 #include "RecordingServer.h"
 #include "TestCertificate.h"
-#include "platform/Prefs.h"
+#include "platform/storage/Prefs.h"
 
 namespace onlinetest {
 

@@ -13,7 +13,7 @@
 #include "CloudTestSupport.h"
 #include "JobFixture.h"
 #include "PressAsAPerson.h"
-#include "app/Autoplay.h"
+#include "app/tools/Autoplay.h"
 #include "game/GameManager.h"
 #include "game/UIManager.h"
 #include "online/GetUserTask.h"

@@ -1,7 +1,7 @@
 #include "GameFixture.h"
 
 #include "platform/Events.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include "tasks/TaskQueueTable.h"
 
 namespace onlinetest {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "app/GameScene.h"
+#include "app/scene/GameScene.h"
 #include "platform/Engine.h"
-#include "platform/Prefs.h"
+#include "platform/storage/Prefs.h"
 
 namespace onlinetest {
 

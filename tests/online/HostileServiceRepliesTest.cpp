@@ -19,7 +19,7 @@
 #include "online/UploadDiamondTask.h"
 #include "online/UploadHighScoreTask.h"
 #include "platform/Events.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include "tasks/TaskQueue.h"
 
 namespace onlinetest {

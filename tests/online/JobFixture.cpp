@@ -6,7 +6,7 @@
 
 #include "CloudTestSupport.h"
 #include "platform/Events.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include "tasks/TaskQueue.h"
 #include "tasks/TaskQueueTable.h"
 

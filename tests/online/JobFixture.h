@@ -11,7 +11,7 @@
 #include "GameFixture.h"
 #include "RecordingServer.h"
 #include "TestCertificate.h"
-#include "platform/Prefs.h"
+#include "platform/storage/Prefs.h"
 #include "tasks/Task.h"
 
 namespace onlinetest {

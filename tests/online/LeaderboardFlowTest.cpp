@@ -5,7 +5,7 @@
 
 #include "GameProcess.h"
 #include "OnlineService.h"
-#include "platform/Prefs.h"
+#include "platform/storage/Prefs.h"
 
 namespace onlinetest {
 

@@ -12,8 +12,8 @@
 #include "online/AccountSettings.h"
 #include "online/ReqRegisterUser.h"
 #include "online/Score.h"
-#include "platform/Config.h"
-#include "platform/JsonWriter.h"
+#include "platform/core/Config.h"
+#include "platform/core/JsonWriter.h"
 
 namespace onlinetest {
 using servicetest::readFile;

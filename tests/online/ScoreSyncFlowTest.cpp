@@ -7,7 +7,7 @@
 #include "GameProcess.h"
 #include "OnlineService.h"
 #include "online/DecimalText.h"
-#include "platform/Prefs.h"
+#include "platform/storage/Prefs.h"
 
 namespace onlinetest {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/LocalZone.h"
+#include "platform/core/LocalZone.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/Prefs.h"
-#include "platform/PrefsWriter.h"
+#include "platform/storage/Prefs.h"
+#include "platform/storage/PrefsWriter.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/Config.h"
+#include "platform/core/Config.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 

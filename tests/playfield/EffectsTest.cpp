@@ -5,7 +5,7 @@
 #include <string>
 
 #include "PlayfieldFixture.h"
-#include "app/PlayEffects.h"
+#include "app/scene/PlayEffects.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "app/PlayfieldScene.h"
+#include "app/scene/PlayfieldScene.h"
 #include "game/GameManager.h"
 #include "game/UIManager.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
-#include "platform/Prefs.h"
+#include "platform/storage/Prefs.h"
 #include "platform/Ui.h"
 #include "playfield/circleBall.h"
 

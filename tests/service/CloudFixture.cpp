@@ -6,7 +6,7 @@
 #include <sqlite3.h>
 
 #include "BoundedWait.h"
-#include "platform/Config.h"
+#include "platform/core/Config.h"
 #include "service/store/PgConnection.h"
 
 namespace servicetest {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "CloudFixture.h"
-#include "platform/Config.h"
+#include "platform/core/Config.h"
 
 namespace servicetest {
 namespace {

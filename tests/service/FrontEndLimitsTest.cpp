@@ -10,7 +10,7 @@
 
 #include "CloudFixture.h"
 #include "TlsProbe.h"
-#include "platform/Config.h"
+#include "platform/core/Config.h"
 #include "service/setup/SelfSignedCertificate.h"
 
 namespace servicetest {

@@ -13,7 +13,7 @@
 
 #include "BoundedWait.h"
 #include "CloudFixture.h"
-#include "platform/Config.h"
+#include "platform/core/Config.h"
 #include "service/http/Metrics.h"
 #include "service/setup/ServiceConfig.h"
 

@@ -1,7 +1,7 @@
 // The password hash on its own: verification, salting and refusal of texts that are not our hashes.
 #include <gtest/gtest.h>
 
-#include "service/http/PasswordHasher.h"
+#include "service/api/PasswordHasher.h"
 
 namespace {
 

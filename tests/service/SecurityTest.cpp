@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CloudFixture.h"
-#include "service/http/SignedKeyCheck.h"
+#include "service/api/SignedKeyCheck.h"
 #include "service/http/WallClock.h"
 
 namespace servicetest {

@@ -1,7 +1,7 @@
 // The signed-key check on its own: the digest form and the edges of the accepted time window.
 #include <gtest/gtest.h>
 
-#include "service/http/SignedKeyCheck.h"
+#include "service/api/SignedKeyCheck.h"
 
 namespace {
 

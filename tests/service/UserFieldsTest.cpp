@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "service/http/ApiError.h"
-#include "service/http/QueryFilter.h"
-#include "service/http/UserFields.h"
+#include "service/api/QueryFilter.h"
+#include "service/api/UserFields.h"
 
 namespace {
 

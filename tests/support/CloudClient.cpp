@@ -4,7 +4,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "service/http/SignedKeyCheck.h"
+#include "service/api/SignedKeyCheck.h"
 #include "service/http/WallClock.h"
 
 namespace servicetest {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Digest.h"
+#include "platform/core/Digest.h"
 
 namespace {
 

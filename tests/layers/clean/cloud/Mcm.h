@@ -1,2 +1,2 @@
 #pragma once
-#include "platform/Log.h"
+#include "platform/core/Log.h"

@@ -1,5 +1,5 @@
 #include "cloud/Mcm.h"
 #include "Proxy.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include <vector>
 #include "third_party.h"

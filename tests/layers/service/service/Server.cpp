@@ -1,2 +1,2 @@
 #include "platform/Scene.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"

@@ -1,0 +1,208 @@
+#include "service/api/CloudApi.h"
+
+#include "platform/core/Digest.h"
+#include "platform/core/Log.h"
+#include "service/http/ApiError.h"
+#include "service/http/JsonReply.h"
+#include "service/http/Metrics.h"
+#include "service/api/QueryFilter.h"
+#include "service/api/UserFields.h"
+#include "service/api/UserJson.h"
+#include "service/http/WallClock.h"
+
+namespace service {
+namespace {
+
+constexpr const char* kUserClass = "user";
+
+// Only the "user" class is served; any other class does not exist.
+void requireUserClass(const HttpRequest& req) {
+  if (req.matches[1] != kUserClass) throw ApiError::notFound("no class named '" + req.matches[1] + "'");
+}
+
+nlohmann::json bodyObject(const HttpRequest& req) {
+  if (req.body.empty()) return nlohmann::json::object();
+  return UserFields::parseObject(req.body);
+}
+
+ApiError notFoundRecord(const std::string& id) { return ApiError::notFound("no user record with id '" + id + "'"); }
+
+ApiError hashingBusy() { return ApiError::unavailable("too many logins at once; try again shortly"); }
+
+}  // namespace
+
+CloudApi::CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, HashPool& hashing,
+                   std::chrono::milliseconds topLifetime, PasswordHasher hasher, Metrics* metrics)
+    : m_store(store),
+      m_keys(std::move(keys)),
+      m_loginThrottle(store, rules.loginFailuresPerMinute),
+      m_hashing(hashing),
+      m_top(topLifetime),
+      m_hasher(hasher),
+      m_metrics(metrics) {}
+
+HttpRoutes::Handler CloudApi::guarded(Route route) {
+  return [this, route](const HttpRequest& req) {
+    try {
+      if (!authorised(req))
+        return JsonReply::error(ApiError::unauthorized("the application id or signed key is not valid"));
+      return (this->*route)(req);
+    } catch (const ApiError& e) {
+      return JsonReply::error(e);
+    } catch (const StoreUnavailable& e) {
+      platform::Log::warning(std::string("store unavailable: ") + e.what());
+      if (m_metrics) m_metrics->storeError();
+      return JsonReply::error(ApiError::unavailable("the store is not available"));
+    } catch (const std::exception& e) {
+      platform::Log::warning(std::string("request failed: ") + e.what());
+      return JsonReply::error(ApiError::internal("the request failed"));
+    }
+  };
+}
+
+void CloudApi::install(HttpRoutes& routes, bool serveMetrics) {
+  if (serveMetrics && m_metrics) {
+    routes.get("/metrics", [metrics = m_metrics](const HttpRequest&) {
+      HttpResponse res;
+      res.contentType = Metrics::kContentType;
+      res.body = metrics->render();
+      return res;
+    });
+  }
+  routes.get("/healthz", [this](const HttpRequest& req) { return health(req); });
+  const std::string base = kBasePath;
+  // The fixed user routes come first: they would otherwise match as a record id.
+  routes.post(base + "/user/login", guarded(&CloudApi::login));
+  routes.get(base + "/user/logout", guarded(&CloudApi::logout));
+  routes.get(base + "/{}", guarded(&CloudApi::query));
+  routes.post(base + "/{}", guarded(&CloudApi::create));
+  routes.get(base + "/{}/{}/exists", guarded(&CloudApi::exists));
+  routes.get(base + "/{}/{}", guarded(&CloudApi::read));
+  routes.post(base + "/{}/{}", guarded(&CloudApi::overridden));
+  routes.del(base + "/{}/{}", guarded(&CloudApi::remove));
+}
+
+bool CloudApi::authorised(const HttpRequest& req) const {
+  return m_keys.accepts(req.header("X-APICloud-AppId"), req.header("X-APICloud-AppKey"), nowUtcMs());
+}
+
+// 200 only when the store answers and is still the database opened; else 503 with the reason.
+HttpResponse CloudApi::health(const HttpRequest&) {
+  const auto problem = m_store.problem();
+  if (!problem) return JsonReply::make(200, {{"status", "ok"}});
+  nlohmann::ordered_json body;
+  body["status"] = "unavailable";
+  body["reason"] = *problem;
+  return JsonReply::make(503, body);
+}
+
+HttpResponse CloudApi::create(const HttpRequest& req) {
+  requireUserClass(req);
+  const Registration r = UserFields::registration(UserFields::parseObject(req.body));
+  const auto hash = m_hashing.run([&] { return m_hasher.hash(r.password); });
+  if (!hash) throw hashingBusy();
+  NewUser user{r.username, *hash, r.fields.email, r.fields.score, r.fields.diamond};
+  const auto created = m_store.createUser(user, nowUtcMs());
+  if (!created) throw ApiError::unprocessable("the user name is already registered");
+  m_top.written(*created);
+  return JsonReply::make(200, UserJson::record(*created));
+}
+
+HttpResponse CloudApi::read(const HttpRequest& req) {
+  requireUserClass(req);
+  const std::string& id = req.matches[2];
+  const auto user = m_store.findUser(id);
+  if (!user) throw notFoundRecord(id);
+  return JsonReply::make(200, UserJson::record(*user));
+}
+
+HttpResponse CloudApi::exists(const HttpRequest& req) {
+  requireUserClass(req);
+  return JsonReply::make(200, {{"exists", m_store.userExists(req.matches[2])}});
+}
+
+// POST on a record: the method comes from X-HTTP-Method-Override, or else from the body's "_method".
+HttpResponse CloudApi::overridden(const HttpRequest& req) {
+  requireUserClass(req);
+  const nlohmann::json body = bodyObject(req);
+  std::string method = req.header("X-HTTP-Method-Override");
+  if (method.empty()) {
+    const auto it = body.find("_method");
+    if (it != body.end() && it->is_string()) method = it->get<std::string>();
+  }
+  if (method == "PUT") return update(req.matches[2], body);
+  if (method == "DELETE") return remove(req);
+  throw ApiError::badRequest("POST on a record needs the method PUT or DELETE (X-HTTP-Method-Override or _method)");
+}
+
+HttpResponse CloudApi::update(const std::string& id, const nlohmann::json& body) {
+  const UserChanges changes = UserFields::changes(body);
+  const auto user = m_store.updateUser(id, changes, nowUtcMs());
+  if (!user) throw notFoundRecord(id);
+  m_top.written(*user);
+  return JsonReply::make(200, UserJson::record(*user));
+}
+
+// Only the record's owner may delete it: the session token of that very record, as logout takes it. The
+// application key proves nothing here, since every copy of the game holds it.
+HttpResponse CloudApi::remove(const HttpRequest& req) {
+  requireUserClass(req);
+  const std::string& id = req.matches[2];
+  const std::string token = req.header("authorization");
+  const auto owner = token.empty() ? std::nullopt : m_store.tokenUser(token, nowUtcMs());
+  if (!owner || *owner != id) throw ApiError::unauthorized("deleting a record needs its owner's access token");
+  if (!m_store.deleteUser(id)) throw notFoundRecord(id);
+  m_top.removed(id);
+  return JsonReply::make(200, {{"count", 1}});
+}
+
+HttpResponse CloudApi::query(const HttpRequest& req) {
+  requireUserClass(req);
+  const auto filter = req.param("filter");
+  const UserQuery q = filter ? QueryFilter::parse(*filter) : UserQuery();
+  if (TopReplyCache::serves(q)) {
+    HttpResponse res;
+    res.contentType = "application/json";
+    res.body = m_top.reply(q, [this](const UserQuery& top) { return m_store.queryUsers(top); });
+    return res;
+  }
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  for (const UserRecord& user : m_store.queryUsers(q)) rows.push_back(UserJson::record(user));
+  return JsonReply::make(200, rows);
+}
+
+HttpResponse CloudApi::login(const HttpRequest& req) {
+  const auto [username, password] = UserFields::login(UserFields::parseObject(req.body));
+  const std::string& client = req.clientAddress;
+  if (const auto wait = m_loginThrottle.retryAfterSeconds(client, username, nowUtcMs()))
+    throw ApiError::tooManyRequests("too many failed logins; try again later", *wait);
+  const auto credentials = m_store.credentials(username);
+  const auto verified = m_hashing.run([&] {
+    return credentials ? PasswordHasher::verify(password, credentials->passwordHash) : m_hasher.verifyUnknown(password);
+  });
+  if (!verified) throw hashingBusy();
+  if (!*verified) {
+    m_loginThrottle.failed(client, username, nowUtcMs());
+    if (m_metrics) m_metrics->loginRefused();
+    throw ApiError::unauthorized("login failed");
+  }
+  const AccessToken token{platform::randomHex(32), credentials->userId, nowUtcMs(), kTokenTtlSeconds};
+  m_store.saveToken(token);
+  nlohmann::ordered_json reply;
+  reply["id"] = token.token;
+  reply["ttl"] = token.ttlSeconds;
+  reply["userId"] = token.userId;
+  reply["created"] = UserJson::isoTime(token.createdMs);
+  return JsonReply::make(200, reply);
+}
+
+HttpResponse CloudApi::logout(const HttpRequest& req) {
+  const std::string token = req.header("authorization");
+  if (token.empty() || !m_store.tokenUser(token, nowUtcMs()) || !m_store.deleteToken(token))
+    throw ApiError::unauthorized("the access token is not valid");
+  HttpResponse res;
+  res.status = 204;
+  return res;
+}
+
+}  // namespace service

@@ -1,0 +1,58 @@
+#include "service/api/WebRoutes.h"
+
+#include "service/api/CloudApi.h"
+#include "service/http/CorsPolicy.h"
+#include "service/http/HttpRoutes.h"
+#include "service/http/StaticSite.h"
+
+namespace service {
+namespace {
+
+bool underApi(const std::string& path) {
+  const std::string base = CloudApi::kBasePath;
+  return path == base || path.rfind(base + "/", 0) == 0;
+}
+
+}  // namespace
+
+void installWebRoutes(HttpRoutes& routes, const StaticSite* site, const CorsPolicy& cors) {
+  if (cors.enabled()) {
+    routes.options(CloudApi::kBasePath, [&cors](const HttpRequest& req) {
+      const auto reply = cors.preflight(req.header("Origin"), req.header("Access-Control-Request-Method"));
+      HttpResponse res;
+      res.status = reply->status;
+      for (const auto& [name, value] : reply->headers) res.headers.emplace_back(name, value);
+      return res;
+    });
+    // Every reply of the API, errors included.
+    routes.filter([&cors](const HttpRequest& req, HttpResponse& res) {
+      if (req.method == "OPTIONS" || !underApi(req.path)) return;
+      const std::string origin = req.header("Origin");
+      if (origin.empty()) return;
+      for (const auto& [name, value] : cors.replyHeaders(origin)) res.headers.emplace_back(name, value);
+    });
+  }
+  if (site) {
+    routes.fallbackGet([site](const HttpRequest& req) {
+      HttpResponse res;
+      const auto reply = site->serve(req.method, req.target, req.header("If-None-Match"));
+      if (!reply) {
+        res.status = 404;  // a path below the API that no route takes: the error object follows
+        return res;
+      }
+      res.status = reply->status;
+      for (const auto& [name, value] : reply->headers) {
+        if (name == "Content-Type")
+          res.contentType = value;
+        else
+          res.headers.emplace_back(name, value);
+      }
+      if (reply->status == 304) return res;
+      if (res.contentType.empty()) res.contentType = "application/octet-stream";
+      res.body = reply->body;
+      return res;
+    });
+  }
+}
+
+}  // namespace service
