@@ -53,9 +53,9 @@ void buildHud(Scene& scene, GameObject& canvas, UIManager& ui) {
   ui.newBestCheer = &cheer;
 }
 
-// Button places keep a double tap from answering for the player: where the restart menu has
-// "Continue" (y -90) the offers have their "Yes", and their "No" sits where the restart menu,
-// which it returns to, has no button at all.
+// Button places keep a double tap from answering for the player: no button sits where the button
+// that opened its panel was. "Continue" (y -90) opens the offers, whose "Yes" and "Watch" sit
+// above it and whose "No" sits where the restart menu, which it returns to, has no button at all.
 // Space, Enter or a pad's A press a panel's main button; Escape or B its back button.
 GameObject& mainButton(GameObject& button) {
   button.getComponent<platform::Control>()->primary = true;
@@ -94,15 +94,15 @@ void buildMenus(Scene& scene, GameObject& canvas, UIManager& ui, GameManager& gm
   ui.RestartMenu = &restart;
 
   GameObject& diamond = w::menu(scene, canvas, "DiamondContinuePanel", false);
-  w::text(scene, diamond, "question", {0, 120, 0}, "Spend 1 diamond to continue?", 32);
-  mainButton(w::button(scene, diamond, "diamond-yes", "Yes", {0, kSecondButtonY, 0}, [&gm] { gm.ContinueWithDiamond(); }));
+  w::text(scene, diamond, "question", {0, 140, 0}, "Spend 1 diamond to continue?", 32);
+  mainButton(w::button(scene, diamond, "diamond-yes", "Yes", {0, kTopButtonY, 0}, [&gm] { gm.ContinueWithDiamond(); }));
   backButton(w::button(scene, diamond, "diamond-no", "No", {0, kDeclineY, 0},
                        [&ui] { ui.CloseDiamondContinuePanelWithNo(); }, w::kButtonQuiet));
   ui.DiamondContinuePanel = &diamond;
 
   GameObject& ad = w::menu(scene, canvas, "ADContinuePanel", false);
-  w::text(scene, ad, "question", {0, 120, 0}, "Watch a video to continue?", 32);
-  GameObject& watch = w::button(scene, ad, "ad-yes", "Watch", {0, kSecondButtonY, 0}, [&gm] { gm.ContinueWithAD(); });
+  w::text(scene, ad, "question", {0, 140, 0}, "Watch a video to continue?", 32);
+  GameObject& watch = w::button(scene, ad, "ad-yes", "Watch", {0, kTopButtonY, 0}, [&gm] { gm.ContinueWithAD(); });
   watch.addComponent<WatchButton>();
   mainButton(watch);
   backButton(w::button(scene, ad, "ad-no", "No", {0, kDeclineY, 0}, [&ui] { ui.CloseADContinuePanelWithNo(); },

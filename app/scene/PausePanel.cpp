@@ -29,6 +29,9 @@ void buildPausePanel(platform::Engine& engine, platform::GameObject& canvas, con
   auto* control = resume.getComponent<platform::Control>();
   control->primary = true;
   control->back = true;
+  // The run goes on under the finger that pressed Resume: a quarter of a second passes before a
+  // tap releases the ball.
+  control->tapQuietTicks = 15;
   // Pumps run in held ticks too; only a run in play pauses, and never under a video.
   engine.addPump([&engine, &gm, ref] {
     platform::GameObject* p = ref.get();
