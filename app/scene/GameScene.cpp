@@ -3,7 +3,9 @@
 #include <string>
 
 #include "ads/AdManager.h"
+#include "app/scene/FirstRunGuide.h"
 #include "app/scene/PausePanel.h"
+#include "app/scene/SoundToggle.h"
 #include "app/scene/WatchButton.h"
 #include "app/scene/Widgets.h"
 #include "game/ApplicationManager.h"
@@ -68,6 +70,7 @@ GameObject& backButton(GameObject& button) {
 
 constexpr float kTopButtonY = 20, kSecondButtonY = -90, kThirdButtonY = -200, kDeclineY = -310;
 
+
 void buildMenus(Scene& scene, GameObject& canvas, UIManager& ui, GameManager& gm, ApplicationManager& app) {
   // Built hidden: the UI manager shows the main menu when it starts, in the first tick.
   GameObject& main = w::menu(scene, canvas, "MainMenu", false);
@@ -76,6 +79,7 @@ void buildMenus(Scene& scene, GameObject& canvas, UIManager& ui, GameManager& gm
   mainButton(w::button(scene, main, "start", "Start", {0, kTopButtonY, 0}, [&ui] { ui.StartGame(); }));
   w::button(scene, main, "leaderboard", "Leaderboard", {0, kSecondButtonY, 0}, [&gm] { gm.OpenRankPanel(); });
   w::button(scene, main, "quit", "Quit", {0, kThirdButtonY, 0}, [&app] { app.Quit(); }, w::kButtonQuiet);
+  soundButton(scene, main, {0, kDeclineY, 0});
   ui.MainMenu = &main;
 
   GameObject& restart = w::menu(scene, canvas, "RestartMenu", false);
@@ -129,6 +133,20 @@ void buildRankPanel(GameObject& panel) {
   backButton(mainButton(close));
 }
 
+// The first runs' guidance: the dotted aim in the playfield's frame, beside the effects, and the
+// hint low on the screen, over the play and under the menus.
+void buildGuide(Scene& scene, GameObject& canvas, const PlayfieldObjects& playfield) {
+  GameObject& hint = scene.create("firstRunHint", &canvas);
+  hint.localPosition = {0, -392, 0};
+  hint.addComponent<platform::Text>("tap when the ball points at the next planet", platform::Color{1, 1, 1, 0.9f}, 26);
+  hint.setActive(false);
+  GameObject& guide = scene.create("firstRunGuide");
+  guide.localScale = playfield.stellaRoot->localScale;
+  auto& g = guide.addComponent<FirstRunGuide>();
+  g.player = playfield.player;
+  g.hint = &hint;
+}
+
 // One row: place, name, score.
 void buildRankItem(GameObject& row) {
   Scene& scene = row.scene();
@@ -166,8 +184,10 @@ GameScene buildGame(platform::Engine& engine) {
   s.ui->rankPanelPrefab = engine.assets().loadTemplate(kRankPanelPath);
   s.ui->lossClip = engine.assets().loadClip("Sounds/loss");
   buildHud(scene, canvas, *s.ui);
+  buildGuide(scene, canvas, s.playfield);
   buildMenus(scene, canvas, *s.ui, *s.gameManager, app);
   buildPausePanel(engine, canvas, *s.gameManager);
+  watchSoundChoice(engine);
   return s;
 }
 

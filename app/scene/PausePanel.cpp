@@ -1,5 +1,6 @@
 #include "app/scene/PausePanel.h"
 
+#include "app/scene/SoundToggle.h"
 #include "app/scene/Widgets.h"
 #include "game/GameManager.h"
 #include "platform/Events.h"
@@ -32,6 +33,7 @@ void buildPausePanel(platform::Engine& engine, platform::GameObject& canvas, con
   // The run goes on under the finger that pressed Resume: a quarter of a second passes before a
   // tap releases the ball.
   control->tapQuietTicks = 15;
+  soundButton(scene, panel, {0, -90, 0});
   // Pumps run in held ticks too; only a run in play pauses, and never under a video.
   engine.addPump([&engine, &gm, ref] {
     platform::GameObject* p = ref.get();

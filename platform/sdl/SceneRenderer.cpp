@@ -300,10 +300,19 @@ void SceneRenderer::drawImage(const Image& image, Vec2 centre, Vec2 sizePx, Look
 }
 
 void SceneRenderer::drawText(const Text& text, Vec2 anchor, float pixelSize, Look look) {
-  const int px = static_cast<int>(std::lround(pixelSize));
+  int px = static_cast<int>(std::lround(pixelSize));
   if (px < 4 || px > 512) return;
-  const auto drawn = m_texts.get(text.text, px);
+  auto drawn = m_texts.get(text.text, px);
   if (!drawn) return;
+  if (text.maxWidth > 0 && text.fontSize > 0) {
+    const float widest = text.maxWidth * pixelSize / text.fontSize;
+    if (static_cast<float>(drawn->width) > widest) {
+      px = static_cast<int>(std::floor(static_cast<float>(px) * widest / static_cast<float>(drawn->width)));
+      if (px < 4) return;
+      drawn = m_texts.get(text.text, px);
+      if (!drawn) return;
+    }
+  }
   const float w = static_cast<float>(drawn->width);
   const float x = text.align == Align::Left ? anchor.x + w * 0.5f : text.align == Align::Right ? anchor.x - w * 0.5f : anchor.x;
   const Color color = eased(look.pressed ? shaded(text.color, 0.85f) : text.color, look.ease);
