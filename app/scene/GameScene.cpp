@@ -36,16 +36,21 @@ void buildHud(Scene& scene, GameObject& canvas, UIManager& ui) {
   band.localPosition = {0, w::kHudBandTop - w::kHudBandHeight * 0.5f, 0};
   band.addComponent<platform::Image>(platform::Shape::Rect, platform::Vec2{platform::Canvas::width, w::kHudBandHeight},
                                      platform::Color{0.02f, 0.02f, 0.07f, 0.55f});
+  // Each text keeps to its part of the band, shrinking when the number grows (a best of
+  // 1234567 m, 12345 diamonds).
   ui.currentText = &w::text(scene, hud, "currentText", {0, 426, 0}, "0 m", 52);
+  ui.currentText->maxWidth = 230;
   w::text(scene, hud, "bestLabel", {-200, 452, 0}, "BEST", 18, w::kHighlight);
   ui.highScoreText = &w::text(scene, hud, "highScoreText", {-200, 418, 0},
                               std::to_string(prefs.getInt("HIGHSCORE", 0)) + " m", 28);
+  ui.highScoreText->maxWidth = 124;
   GameObject& icon = scene.create("diamondIcon", &hud);
-  icon.localPosition = {172, 430, 0};
+  icon.localPosition = {150, 430, 0};
   icon.addComponent<platform::Image>(platform::Shape::Diamond, platform::Vec2{28, 28},
                                      platform::Color{0.55f, 0.95f, 1.0f, 1});
-  ui.diamondText = &w::text(scene, hud, "diamondText", {196, 430, 0}, std::to_string(prefs.getInt("DIAMOND", 0)),
+  ui.diamondText = &w::text(scene, hud, "diamondText", {172, 430, 0}, std::to_string(prefs.getInt("DIAMOND", 0)),
                             30, w::kWhite, Align::Left);
+  ui.diamondText->maxWidth = 90;
   // The "New best!" moment during a run: shown by the UI manager for a second when the climb first
   // passes the stored best.
   GameObject& cheer = scene.create("newBestCheer", &hud);
@@ -114,6 +119,9 @@ void buildMenus(Scene& scene, GameObject& canvas, UIManager& ui, GameManager& gm
   ui.ADContinuePanel = &ad;
 }
 
+// The leaderboard's columns: a name from x -160 up to the score, right-aligned at 220.
+constexpr float kNameWidth = 250, kScoreWidth = 120;
+
 // The leaderboard panel: "content/grid" holds the rows, "myName" (its colour is the highlight)
 // and "score" show the player's own name and best.
 void buildRankPanel(GameObject& panel) {
@@ -126,9 +134,10 @@ void buildRankPanel(GameObject& panel) {
   content.localPosition = {0, 330, 0};
   scene.create("grid", &content).addComponent<platform::ColumnLayout>(46.0f);
   w::text(scene, panel, "emptyNote", {0, 60, 0}, "No scores to show: the leaderboard is offline", 24);
-  w::text(scene, panel, "myLabel", {-220, -300, 0}, "You", 30, w::kHighlight, Align::Left);
-  w::text(scene, panel, "myName", {-90, -300, 0}, "", 30, w::kHighlight);
-  w::text(scene, panel, "score", {160, -300, 0}, "0m", 30, w::kHighlight);
+  // The player's own row keeps the rows' columns: place, name, score.
+  w::text(scene, panel, "myLabel", {-220, -300, 0}, "You", 28, w::kHighlight, Align::Left);
+  w::text(scene, panel, "myName", {-160, -300, 0}, "", 28, w::kHighlight, Align::Left).maxWidth = kNameWidth;
+  w::text(scene, panel, "score", {220, -300, 0}, "0m", 28, w::kHighlight, Align::Right).maxWidth = kScoreWidth;
   GameObject& close = w::button(scene, panel, "leaderboard-close", "Close", {0, -400, 0}, [&rankPanel] { rankPanel.Close(); });
   backButton(mainButton(close));
 }
@@ -151,8 +160,8 @@ void buildGuide(Scene& scene, GameObject& canvas, const PlayfieldObjects& playfi
 void buildRankItem(GameObject& row) {
   Scene& scene = row.scene();
   w::text(scene, row, "no", {-220, 0, 0}, "", 28, w::kWhite, Align::Left);
-  w::text(scene, row, "name", {-160, 0, 0}, "", 28, w::kWhite, Align::Left);
-  w::text(scene, row, "result", {220, 0, 0}, "", 28, w::kWhite, Align::Right);
+  w::text(scene, row, "name", {-160, 0, 0}, "", 28, w::kWhite, Align::Left).maxWidth = kNameWidth;
+  w::text(scene, row, "result", {220, 0, 0}, "", 28, w::kWhite, Align::Right).maxWidth = kScoreWidth;
 }
 
 }  // namespace
