@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # One packaging check (named by $1) on the build tree $BUILD_DIR: exit 0 passed, 77 skipped, else failed.
 set -euo pipefail
+# No pipelines whose reader may stop early (head, grep -q): under pipefail the writer's EPIPE would
+# fail a check by chance. Outputs are taken into variables, then matched.
 check=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -45,8 +47,8 @@ case "$check" in
     unexpected=$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v -e '^usr/' || true)
     [ -z "$unexpected" ] || fail "installed outside /usr: $unexpected"
     # The installed programs run from there.
-    "$root/usr/bin/orbit-hop-cloud" --version | grep -qx "orbit-hop-cloud $VERSION" || fail "orbit-hop-cloud --version"
-    "$root/usr/bin/orbit-hop" --version | grep -qx "orbit-hop $VERSION" || fail "orbit-hop --version"
+    [ "$("$root/usr/bin/orbit-hop-cloud" --version)" = "orbit-hop-cloud $VERSION" ] || fail "orbit-hop-cloud --version"
+    [ "$("$root/usr/bin/orbit-hop" --version)" = "orbit-hop $VERSION" ] || fail "orbit-hop --version"
     ;;
   desktop-files)
     need desktop-file-validate
@@ -100,12 +102,16 @@ case "$check" in
     ! grep -q orbit-hop-cloud "$work/game.list" || fail "the game's package holds the service's files"
     ! grep -q -e ' ./usr/bin/orbit-hop$' -e applications "$work/cloud.list" || fail "the service's package holds the game's files"
     # Dependencies computed from the programs' libraries, and the maintainer scripts.
-    dpkg-deb -f "$game" Depends | grep -q libsdl2 || fail "orbit-hop does not depend on SDL2: $(dpkg-deb -f "$game" Depends)"
-    dpkg-deb -f "$cloud" Depends | grep -q libsqlite3 || fail "orbit-hop-cloud does not depend on SQLite"
-    dpkg-deb -f "$cloud" Depends | grep -q adduser || fail "orbit-hop-cloud does not depend on adduser"
-    dpkg-deb -f "$cloud" Depends | grep -q libsdl2 && fail "orbit-hop-cloud depends on SDL2"
-    dpkg-deb -f "$game" Description | head -n 1 | grep -q 'arcade game' || fail "orbit-hop's summary"
-    dpkg-deb -f "$cloud" Description | head -n 1 | grep -q 'cloud data service' || fail "orbit-hop-cloud's summary"
+    game_depends=$(dpkg-deb -f "$game" Depends)
+    cloud_depends=$(dpkg-deb -f "$cloud" Depends)
+    [[ $game_depends == *libsdl2* ]] || fail "orbit-hop does not depend on SDL2: $game_depends"
+    [[ $cloud_depends == *libsqlite3* ]] || fail "orbit-hop-cloud does not depend on SQLite"
+    [[ $cloud_depends == *adduser* ]] || fail "orbit-hop-cloud does not depend on adduser"
+    [[ $cloud_depends != *libsdl2* ]] || fail "orbit-hop-cloud depends on SDL2"
+    game_description=$(dpkg-deb -f "$game" Description)
+    cloud_description=$(dpkg-deb -f "$cloud" Description)
+    [[ ${game_description%%$'\n'*} == *'arcade game'* ]] || fail "orbit-hop's summary"
+    [[ ${cloud_description%%$'\n'*} == *'cloud data service'* ]] || fail "orbit-hop-cloud's summary"
     dpkg-deb -e "$cloud" "$work/control"
     grep -q 'adduser --system' "$work/control/postinst" || fail "postinst makes no system user"
     [ -x "$work/control/postinst" ] && [ -x "$work/control/prerm" ] || fail "maintainer scripts not executable"
