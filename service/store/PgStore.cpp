@@ -123,11 +123,8 @@ class PgStore::Lease {
 
 PgStore::PgStore(std::string conninfo, std::size_t poolSize)
     : m_conninfo(std::move(conninfo)), m_poolSize(poolSize) {
-  try {
-    prepareSchema();
-  } catch (const StoreUnavailable& e) {
-    throw std::runtime_error(e.what());
-  }
+  // A database not reachable yet throws StoreUnavailable: the caller may try again later.
+  prepareSchema();
 }
 
 void PgStore::prepareSchema() {
