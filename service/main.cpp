@@ -6,6 +6,7 @@
 #include <systemd/sd-daemon.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -157,11 +158,21 @@ int serve(const std::string& configPath) {
   });
 
   std::cout << "listening on " << server->baseUrl() << std::endl;
-  // Under systemd (Type=notify) this is the moment the unit becomes active; elsewhere it does nothing.
-  sd_notify(0, "READY=1");
+  // Under systemd (Type=notify) the unit becomes active once the store answers (a database may come up
+  // after the service); elsewhere sd_notify does nothing. Until then /healthz answers 503.
+  std::thread readiness([&] {
+    bool waiting = false;
+    while (!done && server->storeProblem()) {
+      if (!waiting) sd_notify(0, "STATUS=waiting for the database");
+      waiting = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    if (!done) sd_notify(0, "READY=1\nSTATUS=serving");
+  });
   server->serve();
   sd_notify(0, "STOPPING=1");
   done = true;
+  readiness.join();
   pthread_kill(signals.native_handle(), SIGTERM);
   signals.join();
   server.reset();  // closes the store after the last request

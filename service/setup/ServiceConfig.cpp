@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <string_view>
@@ -72,7 +73,9 @@ const std::vector<std::string>& ServiceConfig::knownKeys() {
       "max_header_bytes", "max_header_count", "handshake_timeout_ms", "header_timeout_ms", "body_timeout_ms",
       "idle_timeout_ms", "write_timeout_ms", "max_connections", "requests_per_connection", "io_threads",
       "hash_threads", "hash_queue", "listen_backlog", "top_cache_ms", "shutdown_grace_ms",
-      "login_failures_per_minute", "trust_forwarded_for", "web_root", "cors_origins"};
+      "login_failures_per_minute", "trust_forwarded_for", "web_root", "cors_origins",
+      // the PostgreSQL pool
+      "pool_min", "pool_idle_ms", "pool_wait_ms"};
 
   return keys;
 }
@@ -119,6 +122,9 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
   c.ioThreads = static_cast<int>(ranged(config, "io_threads", c.ioThreads, 0, 1024));
   c.threads = static_cast<int>(ranged(config, "threads", c.threads, 1, 1024));
   c.poolSize = static_cast<int>(ranged(config, "pool_size", c.threads, 1, 1024));
+  c.poolMin = static_cast<int>(ranged(config, "pool_min", std::min(c.poolMin, c.poolSize), 0, c.poolSize));
+  c.poolIdleMs = ranged(config, "pool_idle_ms", c.poolIdleMs, 1, 24 * 3600 * 1000);
+  c.poolWaitMs = ranged(config, "pool_wait_ms", c.poolWaitMs, 0, 3600 * 1000);
   c.hashThreads = static_cast<int>(ranged(config, "hash_threads", c.hashThreads, 0, 1024));
   c.hashQueue = static_cast<int>(ranged(config, "hash_queue", c.hashQueue, 0, 100000));
   c.listenBacklog = static_cast<int>(ranged(config, "listen_backlog", c.listenBacklog, 1, 1000000));
