@@ -36,6 +36,7 @@ CloudApi::CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, HashPoo
     : m_store(store),
       m_keys(std::move(keys)),
       m_loginThrottle(store, rules.loginFailuresPerMinute),
+      m_updatesNeedOwner(rules.updatesNeedOwner),
       m_hashing(hashing),
       m_top(topLifetime),
       m_hasher(hasher),
@@ -130,12 +131,14 @@ HttpResponse CloudApi::overridden(const HttpRequest& req) {
     const auto it = body.find("_method");
     if (it != body.end() && it->is_string()) method = it->get<std::string>();
   }
-  if (method == "PUT") return update(req.matches[2], body);
+  if (method == "PUT") return update(req, body);
   if (method == "DELETE") return remove(req);
   throw ApiError::badRequest("POST on a record needs the method PUT or DELETE (X-HTTP-Method-Override or _method)");
 }
 
-HttpResponse CloudApi::update(const std::string& id, const nlohmann::json& body) {
+HttpResponse CloudApi::update(const HttpRequest& req, const nlohmann::json& body) {
+  const std::string& id = req.matches[2];
+  if (m_updatesNeedOwner) requireOwner(req, id, "updating a record needs its owner's access token");
   const UserChanges changes = UserFields::changes(body);
   const auto user = m_store.updateUser(id, changes, nowUtcMs());
   if (!user) throw notFoundRecord(id);
@@ -148,12 +151,16 @@ HttpResponse CloudApi::update(const std::string& id, const nlohmann::json& body)
 HttpResponse CloudApi::remove(const HttpRequest& req) {
   requireUserClass(req);
   const std::string& id = req.matches[2];
-  const std::string token = req.header("authorization");
-  const auto owner = token.empty() ? std::nullopt : m_store.tokenUser(token, nowUtcMs());
-  if (!owner || *owner != id) throw ApiError::unauthorized("deleting a record needs its owner's access token");
+  requireOwner(req, id, "deleting a record needs its owner's access token");
   if (!m_store.deleteUser(id)) throw notFoundRecord(id);
   m_top.removed(id);
   return JsonReply::make(200, {{"count", 1}});
+}
+
+void CloudApi::requireOwner(const HttpRequest& req, const std::string& id, const char* what) const {
+  const std::string token = req.header("authorization");
+  const auto owner = token.empty() ? std::nullopt : m_store.tokenUser(token, nowUtcMs());
+  if (!owner || *owner != id) throw ApiError::unauthorized(what);
 }
 
 HttpResponse CloudApi::query(const HttpRequest& req) {

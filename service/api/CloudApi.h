@@ -29,6 +29,9 @@ class CloudApi {
   // forwarded address is taken (or not) by the routes, into HttpRequest::clientAddress.
   struct ClientRules {
     int loginFailuresPerMinute = 20;
+    // Every copy of the game holds the application key, so only a session token of the record's
+    // owner proves who writes. Off: the old rule, for clients that send no token.
+    bool updatesNeedOwner = true;
   };
 
   // Passwords are hashed and checked on hashing; topLifetime as TopReplyCache's. Counts into metrics
@@ -52,7 +55,9 @@ class CloudApi {
   HttpResponse read(const HttpRequest& req);
   HttpResponse exists(const HttpRequest& req);
   HttpResponse overridden(const HttpRequest& req);
-  HttpResponse update(const std::string& id, const nlohmann::json& body);
+  HttpResponse update(const HttpRequest& req, const nlohmann::json& body);
+  // Throws 401 unless the request carries a valid session token of the record id.
+  void requireOwner(const HttpRequest& req, const std::string& id, const char* what) const;
   HttpResponse remove(const HttpRequest& req);
   HttpResponse query(const HttpRequest& req);
   HttpResponse login(const HttpRequest& req);
@@ -61,6 +66,7 @@ class CloudApi {
   Store& m_store;
   const SignedKeyCheck m_keys;
   const LoginThrottle m_loginThrottle;
+  const bool m_updatesNeedOwner;
   HashPool& m_hashing;
   TopReplyCache m_top;
   const PasswordHasher m_hasher;

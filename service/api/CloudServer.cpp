@@ -39,7 +39,7 @@ CloudServer::CloudServer(const ServiceConfig& config)
       m_store(StoreFactory::open(config)),
       m_hashing(hashThreads(config), config.hashQueue),
       m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs),
-            CloudApi::ClientRules{config.loginFailuresPerMinute}, m_hashing, topLifetime(config), PasswordHasher(),
+            CloudApi::ClientRules{config.loginFailuresPerMinute, config.updatesNeedOwner}, m_hashing, topLifetime(config), PasswordHasher(),
             &m_metrics),
       m_site(config.webRoot.empty() ? std::nullopt : std::make_optional<StaticSite>(config.webRoot)),
       m_cors(corsPolicy(config)),

@@ -52,7 +52,8 @@ const std::vector<std::string>& ServiceConfig::knownKeys() {
       "max_header_bytes", "max_header_count", "handshake_timeout_ms", "header_timeout_ms", "body_timeout_ms",
       "idle_timeout_ms", "write_timeout_ms", "max_connections", "requests_per_connection", "io_threads",
       "hash_threads", "hash_queue", "listen_backlog", "top_cache_ms", "shutdown_grace_ms",
-      "login_failures_per_minute", "trust_forwarded_for", "web_root", "cors_origins"};
+      "login_failures_per_minute", "trust_forwarded_for", "web_root", "cors_origins",
+      "updates_need_owner"};
 
   return keys;
 }
@@ -103,6 +104,7 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
       ranged(config, "login_failures_per_minute", c.loginFailuresPerMinute, 1, 1000 * 1000));
   c.trustForwardedFor = config.boolean("trust_forwarded_for", c.trustForwardedFor);
   c.metrics = config.boolean("metrics", c.metrics);
+  c.updatesNeedOwner = config.boolean("updates_need_owner", c.updatesNeedOwner);
   c.webRoot = config.string("web_root", "");
   if (!c.webRoot.empty() && !std::filesystem::is_directory(c.webRoot))
     throw platform::ConfigError("configuration key 'web_root' must name a folder, not '" + c.webRoot + "'");

@@ -31,6 +31,7 @@ struct ServiceConfig {
   int loginFailuresPerMinute = 20;  // per client address and per user name; further logins get 429
   bool trustForwardedFor = false;   // behind a reverse proxy: the client is the first X-Forwarded-For address
   bool metrics = true;              // serve GET /metrics
+  bool updatesNeedOwner = true;     // an update of a record needs its owner's session token ("authorization")
   std::string webRoot;                   // the web build's folder, served at "/" (empty: none)
   std::vector<std::string> corsOrigins;  // pages elsewhere that may call the API (empty: none)
 

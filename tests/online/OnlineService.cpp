@@ -70,6 +70,15 @@ std::string OnlineService::registerAccount(const std::string& username, const st
   body.email = email;
   const auto rsp = ReadCreateUserRsp(exchange(ApiCloudMcm::CreateNewInstance("user", ToJson(body))));
   if (!rsp || !rsp->id) throw std::runtime_error("registration gave no id");
+  m_usernames[*rsp->id] = username;
+  return *rsp->id;
+}
+
+std::string OnlineService::ownerToken(const std::string& id) {
+  const auto name = m_usernames.find(id);
+  if (name == m_usernames.end()) throw std::runtime_error("no account " + id + " was registered here");
+  const auto rsp = ReadCreateUserRsp(exchange(ApiCloudMcm::LoginUser(name->second, AccountSettings::accountPassword())));
+  if (!rsp || !rsp->id) throw std::runtime_error("the login of " + name->second + " gave no token");
   return *rsp->id;
 }
 
@@ -77,13 +86,13 @@ void OnlineService::setScore(const std::string& id, const std::string& score) {
   Score body;
   body.score = score;
   body._method = "PUT";
-  exchange(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", ToJson(body), id));
+  exchange(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", ToJson(body), id, ownerToken(id)));
 }
 
 void OnlineService::setDiamond(const std::string& id, int diamond) {
   platform::JsonWriter body;
   body.beginObject().key("diamond").value(std::to_string(diamond)).key("_method").value("PUT").endObject();
-  exchange(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", body.text(), id));
+  exchange(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", body.text(), id, ownerToken(id)));
 }
 
 CreateUserRsp OnlineService::read(const std::string& id) {

@@ -4,7 +4,9 @@
 // own), and a client signed with the setup's keys.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "CloudClient.h"
@@ -57,9 +59,15 @@ class CloudFixture : public ::testing::Test {
   Finished admin(const std::vector<std::string>& args) const;
   // Registers a user and returns its record id.
   std::string registerUser(CloudClient& c, const std::string& username, const std::string& email = "Player");
-  // Sets the score through the header form of the update.
+  // Sets the score through the header form of the update, as the record's owner.
   Reply setScore(CloudClient& c, const std::string& id, const std::string& score);
+  // The owner's session token of a record registered by registerUser (logged in once, then kept).
+  std::string ownerToken(CloudClient& c, const std::string& id);
+  // The "authorization" header line that makes an update its owner's.
+  std::vector<std::string> asOwner(CloudClient& c, const std::string& id, std::vector<std::string> more = {});
 
+  std::map<std::string, std::string> m_usernames;  // record id -> user name, of registerUser
+  std::map<std::string, std::string> m_tokens;     // record id -> session token, of ownerToken
   TempDir m_temp;
   DevFiles m_dev;
   std::unique_ptr<PgCluster> m_postgres;
