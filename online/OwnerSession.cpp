@@ -17,10 +17,6 @@ namespace {
 
 constexpr long kUnauthorized = 401;
 
-ApiCloudMcm::Request OwnUpdate(const std::string& body) {
-  const std::string id = platform::Prefs::current().getString("USERID", "");
-  return ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", body, id, OwnerSession::Token());
-}
 
 }  // namespace
 
@@ -44,12 +40,22 @@ bool OwnerSession::StoreLoginReply(const std::string& ret) {
 }
 
 void OwnerSession::SendUpdate(JobExchange& exchange, const std::string& body, HttpProxy::Callback onReply) {
+  SendAsOwner(
+      exchange,
+      [body](const std::string& token) {
+        const std::string id = platform::Prefs::current().getString("USERID", "");
+        return ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", body, id, token);
+      },
+      std::move(onReply));
+}
+
+void OwnerSession::SendAsOwner(JobExchange& exchange, OwnRequest make, HttpProxy::Callback onReply) {
   auto done = std::make_shared<HttpProxy::Callback>(std::move(onReply));
-  exchange.Send(OwnUpdate(body), [&exchange, body, done](const std::string& first) {
+  exchange.Send(make(Token()), [&exchange, make, done](const std::string& first) {
     if (exchange.status() != kUnauthorized) return (*done)(first);
     platform::Log::info(exchange.job() + ": the service wants the owner's token; logging in again");
     exchange.Send(ApiCloudMcm::LoginUser(platform::Device::uniqueId(), AccountSettings::accountPassword()),
-                  [&exchange, body, done, first](const std::string& login) {
+                  [&exchange, make, done, first](const std::string& login) {
                     bool stored = false;
                     try {
                       stored = StoreLoginReply(login);
@@ -59,7 +65,7 @@ void OwnerSession::SendUpdate(JobExchange& exchange, const std::string& body, Ht
                     }
                     // Without a new session the first refusal stands; with one, one more try.
                     if (!stored) return (*done)(first);
-                    exchange.Send(OwnUpdate(body), [done](const std::string& retried) { (*done)(retried); });
+                    exchange.Send(make(Token()), [done](const std::string& retried) { (*done)(retried); });
                   });
   });
 }
