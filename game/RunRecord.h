@@ -24,8 +24,8 @@ struct RunRecord {
   static constexpr const char* kPrefix = "OHR1:";
   // Two hours of play at the game's 60 ticks a second.
   static constexpr std::uint32_t kMaxTicks = 2 * 3600 * 60;
-  // The longest text: room for a tap every half second of two hours.
-  static constexpr std::size_t kMaxBytes = 112 * 1024;
+  // The longest text: room for a tap a second through two hours, within the service's 64 KiB body.
+  static constexpr std::size_t kMaxBytes = 60 * 1024;
 
   enum class Move : char { Release = 't', ContinueDiamond = 'd', ContinueVideo = 'v', Restart = 'r' };
   struct Step {

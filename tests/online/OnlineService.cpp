@@ -28,7 +28,9 @@ OnlineService::~OnlineService() = default;
 
 void OnlineService::start() {
   m_service = std::make_unique<servicetest::CloudProcess>(
-      m_dir + "/cloud.toml", servicetest::Environment{{"ORBIT_HOP_CLOUD_port", "0"}},
+      m_dir + "/cloud.toml", servicetest::Environment{{"ORBIT_HOP_CLOUD_port", "0"},
+                                     // The flows seed scores straight; the verified board is tested in the service's tests.
+                                     {"ORBIT_HOP_CLOUD_leaderboard", "claimed"}},
       m_temp.file("cloud-" + std::to_string(++m_started) + ".err"));
   m_baseUrl = m_service->baseUrl();
   useClientSettings();

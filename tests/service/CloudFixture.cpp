@@ -37,6 +37,8 @@ Environment CloudFixture::instanceEnv() const {
   Environment env{{"ORBIT_HOP_CLOUD_port", "0"},
                   {"ORBIT_HOP_CLOUD_database", m_dev.database},
                   {"ORBIT_HOP_CLOUD_store", storeKind()}};
+  // The store's and the routes' tests write scores straight; the verified board has tests of its own.
+  if (!verifiedBoard()) env.emplace_back("ORBIT_HOP_CLOUD_leaderboard", "claimed");
   const Environment own = serviceEnv();
   env.insert(env.end(), own.begin(), own.end());
   return env;

@@ -39,6 +39,9 @@ class CloudFixture : public ::testing::Test {
   void execSql(const std::string& sql) const;
   // Settings the service of this test starts with, on top of the dev setup.
   virtual Environment serviceEnv() const { return {}; }
+  // Whether the service keeps its default leaderboard of replayed runs; else it shows scores as
+  // written ("claimed"), as the tests of storing and listing them need.
+  virtual bool verifiedBoard() const { return false; }
   void TearDown() override;
 
   // Starts (again) a service on the same database.
