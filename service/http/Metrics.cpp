@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "service/http/ApiBasePath.h"
+#include "service/http/ProcessMetrics.h"
 
 namespace service {
 namespace {
@@ -123,6 +124,7 @@ std::string Metrics::render() const {
          "# HELP orbit_hop_cloud_replay_seconds_total Wall time spent replaying runs.\n"
          "# TYPE orbit_hop_cloud_replay_seconds_total counter\n"
          "orbit_hop_cloud_replay_seconds_total " + std::to_string(static_cast<double>(m_replayMicros.load()) / 1e6) + "\n";
+  out += ProcessMetrics::render();
   return out;
 }
 
