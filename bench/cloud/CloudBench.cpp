@@ -130,6 +130,10 @@ CloudProcess* startInstance(const std::string& store, const std::string& databas
                                {"ORBIT_HOP_CLOUD_database", database},
                                {"ORBIT_HOP_CLOUD_threads", "96"},
                                {"ORBIT_HOP_CLOUD_pool_size", "40"},
+                               // The users are loaded straight into the store, with no sessions to
+                               // update as; the figures are of the store's writes.
+                               {"ORBIT_HOP_CLOUD_updates_need_owner", "false"},
+                               {"ORBIT_HOP_CLOUD_leaderboard", "claimed"},
                                // Held connections stay held for the figure taken beside them.
                                {"ORBIT_HOP_CLOUD_idle_timeout_ms", "120000"},
                                {"ORBIT_HOP_CLOUD_header_timeout_ms", "120000"},
