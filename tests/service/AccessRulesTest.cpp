@@ -196,6 +196,8 @@ TEST_P(AccessRulesTest, FailedLoginsPastTheLimitWaitFromEveryInstance) {
   const std::string wrong = R"({"username":"guessed","password":"not-it"})";
   const std::string right = R"({"username":"guessed","password":")" + m_dev.accountPassword + "\"}";
 
+  ownerToken(first, id);  // the owner's session, for the updates below, before the name is limited
+
   // The failures count on both instances together: alternate between them up to the limit.
   for (int i = 0; i < kLoginLimit; ++i) {
     SCOPED_TRACE(i);
