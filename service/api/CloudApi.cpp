@@ -25,7 +25,21 @@ nlohmann::json bodyObject(const HttpRequest& req) {
   return UserFields::parseObject(req.body);
 }
 
+HttpResponse unhealthy(const std::string& problem) {
+  nlohmann::ordered_json body;
+  body["status"] = "unavailable";
+  body["reason"] = problem;
+  return JsonReply::make(503, body);
+}
+
 ApiError notFoundRecord(const std::string& id) { return ApiError::notFound("no user record with id '" + id + "'"); }
+
+ApiError unauthorisedApp() { return ApiError::unauthorized("the application id or signed key is not valid"); }
+
+std::int64_t steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 ApiError hashingBusy() { return ApiError::unavailable("too many logins at once; try again shortly"); }
 
@@ -41,45 +55,57 @@ CloudApi::CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, HashPoo
       m_hasher(hasher),
       m_metrics(metrics) {}
 
+HttpResponse CloudApi::failed(std::exception_ptr failure) const {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiError& e) {
+    return JsonReply::error(e);
+  } catch (const StoreUnavailable& e) {
+    platform::Log::warning(std::string("store unavailable: ") + e.what());
+    if (m_metrics) m_metrics->storeError();
+    return JsonReply::error(ApiError::unavailable("the store is not available"));
+  } catch (const std::exception& e) {
+    platform::Log::warning(std::string("request failed: ") + e.what());
+    return JsonReply::error(ApiError::internal("the request failed"));
+  }
+}
+
 HttpRoutes::Handler CloudApi::guarded(Route route) {
   return [this, route](const HttpRequest& req) {
     try {
-      if (!authorised(req))
-        return JsonReply::error(ApiError::unauthorized("the application id or signed key is not valid"));
+      if (!authorised(req)) return JsonReply::error(unauthorisedApp());
       return (this->*route)(req);
-    } catch (const ApiError& e) {
-      return JsonReply::error(e);
-    } catch (const StoreUnavailable& e) {
-      platform::Log::warning(std::string("store unavailable: ") + e.what());
-      if (m_metrics) m_metrics->storeError();
-      return JsonReply::error(ApiError::unavailable("the store is not available"));
-    } catch (const std::exception& e) {
-      platform::Log::warning(std::string("request failed: ") + e.what());
-      return JsonReply::error(ApiError::internal("the request failed"));
+    } catch (...) {
+      return failed(std::current_exception());
     }
   };
 }
 
-void CloudApi::install(HttpRoutes& routes, bool serveMetrics) {
-  if (serveMetrics && m_metrics) {
-    routes.get("/metrics", [metrics = m_metrics](const HttpRequest&) {
-      HttpResponse res;
-      res.contentType = Metrics::kContentType;
-      res.body = metrics->render();
-      return res;
-    });
-  }
-  routes.get("/healthz", [this](const HttpRequest& req) { return health(req); });
+HttpRoutes::QuickHandler CloudApi::guardedQuickly(QuickRoute route) {
+  return [this, route](const HttpRequest& req) -> std::optional<HttpResponse> {
+    try {
+      if (!authorised(req)) return JsonReply::error(unauthorisedApp());
+      if (!route) return std::nullopt;
+      return (this->*route)(req);
+    } catch (...) {
+      return failed(std::current_exception());
+    }
+  };
+}
+
+void CloudApi::install(HttpRoutes& routes) {
+  routes.get("/healthz", [this](const HttpRequest& req) { return health(req); },
+             [this](const HttpRequest& req) { return quickHealth(req); });
   const std::string base = kBasePath;
   // The fixed user routes come first: they would otherwise match as a record id.
-  routes.post(base + "/user/login", guarded(&CloudApi::login));
-  routes.get(base + "/user/logout", guarded(&CloudApi::logout));
-  routes.get(base + "/{}", guarded(&CloudApi::query));
-  routes.post(base + "/{}", guarded(&CloudApi::create));
-  routes.get(base + "/{}/{}/exists", guarded(&CloudApi::exists));
-  routes.get(base + "/{}/{}", guarded(&CloudApi::read));
-  routes.post(base + "/{}/{}", guarded(&CloudApi::overridden));
-  routes.del(base + "/{}/{}", guarded(&CloudApi::remove));
+  routes.post(base + "/user/login", guarded(&CloudApi::login), guardedQuickly());
+  routes.get(base + "/user/logout", guarded(&CloudApi::logout), guardedQuickly());
+  routes.get(base + "/{}", guarded(&CloudApi::query), guardedQuickly(&CloudApi::quickQuery));
+  routes.post(base + "/{}", guarded(&CloudApi::create), guardedQuickly());
+  routes.get(base + "/{}/{}/exists", guarded(&CloudApi::exists), guardedQuickly());
+  routes.get(base + "/{}/{}", guarded(&CloudApi::read), guardedQuickly());
+  routes.post(base + "/{}/{}", guarded(&CloudApi::overridden), guardedQuickly());
+  routes.del(base + "/{}/{}", guarded(&CloudApi::remove), guardedQuickly());
 }
 
 bool CloudApi::authorised(const HttpRequest& req) const {
@@ -89,11 +115,22 @@ bool CloudApi::authorised(const HttpRequest& req) const {
 // 200 only when the store answers and is still the database opened; else 503 with the reason.
 HttpResponse CloudApi::health(const HttpRequest&) {
   const auto problem = m_store.problem();
-  if (!problem) return JsonReply::make(200, {{"status", "ok"}});
-  nlohmann::ordered_json body;
-  body["status"] = "unavailable";
-  body["reason"] = *problem;
-  return JsonReply::make(503, body);
+  if (!problem) {
+    m_answeredAtMs = steadyMs();
+    return JsonReply::make(200, {{"status", "ok"}});
+  }
+  m_answeredAtMs = std::numeric_limits<std::int64_t>::min();
+  return unhealthy(*problem);
+}
+
+// The file checks on every call, so that a file deleted, replaced or made read-only shows at once; the
+// database's own answer at most kHealthyForMs old.
+std::optional<HttpResponse> CloudApi::quickHealth(const HttpRequest&) {
+  if (const auto problem = m_store.quickProblem()) return unhealthy(*problem);
+  const std::int64_t answeredAt = m_answeredAtMs;
+  if (answeredAt != std::numeric_limits<std::int64_t>::min() && steadyMs() - answeredAt < kHealthyForMs)
+    return JsonReply::make(200, {{"status", "ok"}});
+  return std::nullopt;
 }
 
 HttpResponse CloudApi::create(const HttpRequest& req) {
@@ -169,6 +206,19 @@ HttpResponse CloudApi::query(const HttpRequest& req) {
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
   for (const UserRecord& user : m_store.queryUsers(q)) rows.push_back(UserJson::record(user));
   return JsonReply::make(200, rows);
+}
+
+std::optional<HttpResponse> CloudApi::quickQuery(const HttpRequest& req) {
+  requireUserClass(req);
+  const auto filter = req.param("filter");
+  const UserQuery q = filter ? QueryFilter::parse(*filter) : UserQuery();
+  if (!TopReplyCache::serves(q)) return std::nullopt;
+  auto body = m_top.prepared(q);
+  if (!body) return std::nullopt;
+  HttpResponse res;
+  res.contentType = "application/json";
+  res.body = std::move(*body);
+  return res;
 }
 
 HttpResponse CloudApi::login(const HttpRequest& req) {

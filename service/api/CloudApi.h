@@ -2,7 +2,11 @@
 // The data interface under /mcm/api: records of the "user" class (create, read, exists, update, delete,
 // query) and the user's login and logout, and /healthz. Every request under the base path must carry
 // valid application headers. Only routes: the transport is elsewhere.
+#include <atomic>
 #include <chrono>
+#include <exception>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -36,18 +40,27 @@ class CloudApi {
   CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, HashPool& hashing, std::chrono::milliseconds topLifetime,
            PasswordHasher hasher = PasswordHasher(), Metrics* metrics = nullptr);
 
-  // Adds the routes, each with the header check and an error object for every failure; with
-  // serveMetrics, GET /metrics too (no signature needed, as a scraper has none).
-  void install(HttpRoutes& routes, bool serveMetrics = false);
+  // Adds the routes, each with the header check and an error object for every failure. (GET /metrics
+  // has a listener of its own, off the API's port.)
+  void install(HttpRoutes& routes);
 
   // False when the application headers do not verify.
   bool authorised(const HttpRequest& req) const;
 
  private:
   using Route = HttpResponse (CloudApi::*)(const HttpRequest&);
+  using QuickRoute = std::optional<HttpResponse> (CloudApi::*)(const HttpRequest&);
   HttpRoutes::Handler guarded(Route route);
+  // The header check on the connection's thread (so a refusal never waits for a worker), then the quick
+  // part of the route when it has one.
+  HttpRoutes::QuickHandler guardedQuickly(QuickRoute route = nullptr);
+  // The reply to an ApiError or a failure thrown by a route.
+  HttpResponse failed(std::exception_ptr failure) const;
 
   HttpResponse health(const HttpRequest& req);
+  // Answers from the file checks and a recent full check; none when the database itself must be asked.
+  std::optional<HttpResponse> quickHealth(const HttpRequest& req);
+  std::optional<HttpResponse> quickQuery(const HttpRequest& req);
   HttpResponse create(const HttpRequest& req);
   HttpResponse read(const HttpRequest& req);
   HttpResponse exists(const HttpRequest& req);
@@ -65,6 +78,10 @@ class CloudApi {
   TopReplyCache m_top;
   const PasswordHasher m_hasher;
   Metrics* const m_metrics;
+  // When the database last answered a health check (steady clock, ms); a later check within
+  // kHealthyFor of it answers without asking again.
+  std::atomic<std::int64_t> m_answeredAtMs{std::numeric_limits<std::int64_t>::min()};
+  static constexpr std::int64_t kHealthyForMs = 1000;
 };
 
 }  // namespace service

@@ -7,6 +7,7 @@
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
 #include "service/api/WebRoutes.h"
+#include "service/setup/ProcessorCount.h"
 #include "service/setup/StoreFactory.h"
 
 namespace service {
@@ -20,11 +21,11 @@ CorsPolicy corsPolicy(const ServiceConfig& config) {
   }
 }
 
-int cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
-
 int hashThreads(const ServiceConfig& config) {
-  return config.hashThreads > 0 ? config.hashThreads : std::max(1, cores() / 2);
+  return config.hashThreads > 0 ? config.hashThreads : std::max(1, usableProcessors() / 2);
 }
+
+int ioThreads(const ServiceConfig& config) { return config.ioThreads > 0 ? config.ioThreads : usableProcessors(); }
 
 std::chrono::milliseconds topLifetime(const ServiceConfig& config) {
   if (config.topCacheMs >= 0) return std::chrono::milliseconds(config.topCacheMs);
@@ -37,6 +38,7 @@ std::chrono::milliseconds topLifetime(const ServiceConfig& config) {
 CloudServer::CloudServer(const ServiceConfig& config)
     : m_config(config),
       m_store(StoreFactory::open(config)),
+      m_requestLog(*RequestLog::modeNamed(config.requestLog)),
       m_hashing(hashThreads(config), config.hashQueue),
       m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs),
             CloudApi::ClientRules{config.loginFailuresPerMinute}, m_hashing, topLifetime(config), PasswordHasher(),
@@ -45,26 +47,35 @@ CloudServer::CloudServer(const ServiceConfig& config)
       m_cors(corsPolicy(config)),
       m_routes(config.trustForwardedFor),
       m_tls(config.certFile, config.keyFile) {
-  m_api.install(m_routes, config.metrics);
+  m_api.install(m_routes);
   installWebRoutes(m_routes, m_site ? &*m_site : nullptr, m_cors);
   if (m_site) platform::Log::info("serving the web build in " + config.webRoot + " at /");
   for (const std::string& origin : config.corsOrigins) platform::Log::info("the API answers pages from " + origin);
   // Every login waiting for hashing holds a worker; the pool has room for all of them beside the
   // configured workers, so reads and updates never wait behind a hash.
   const int workers = config.threads + hashThreads(config) + config.hashQueue;
-  m_http = std::make_unique<HttpServer>(
-      config.limits, m_tls, [this](HttpRequest& req) { return m_routes.dispatch(req); },
-      config.ioThreads > 0 ? config.ioThreads : cores(), workers, &m_metrics);
+  HttpSession::Handler handler{[this](HttpRequest& req) { return m_routes.dispatchQuickly(req); },
+                               [this](HttpRequest& req) { return m_routes.dispatch(req); }};
+  m_http = std::make_unique<HttpServer>(config.limits, m_tls, std::move(handler), ioThreads(config), workers,
+                                        &m_metrics, &m_requestLog);
 }
 
 // The server goes first: its workers use the store until they have finished; then the pruner.
 CloudServer::~CloudServer() {
   m_http.reset();
+  m_metricsListener.reset();
   m_pruner.reset();
 }
 
 int CloudServer::bind() {
   m_port = m_http->bind(m_config.listen, m_config.port, m_config.listenBacklog);
+  if (m_config.metrics) {
+    const auto [address, port] = *splitHostPort(m_config.metricsListen);
+    m_metricsListener = std::make_unique<MetricsListener>(m_metrics, m_config.limits);
+    const int bound = m_metricsListener->listen(address, port);
+    const std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
+    platform::Log::info("metrics on http://" + host + ":" + std::to_string(bound) + "/metrics");
+  }
   return m_port;
 }
 

@@ -128,9 +128,14 @@ SqliteStore::SqliteStore(const std::string& path) : m_path(path) {
   });
 }
 
-std::optional<std::string> SqliteStore::problem() {
+std::optional<std::string> SqliteStore::quickProblem() {
   if (auto why = m_file->changed()) return why;
   if (SqliteFileIdentity::readOnly(m_path)) return "the database file '" + m_path + "' has been made read-only";
+  return std::nullopt;
+}
+
+std::optional<std::string> SqliteStore::problem() {
+  if (auto why = quickProblem()) return why;
   try {
     read([](SqliteDatabase& db) {
       StatementUse s(db.statement("SELECT 1 FROM users LIMIT 1"));

@@ -44,6 +44,7 @@ class SqliteStore : public Store {
   // safe while the service writes. Throws StoreUnavailable when the copy cannot be written.
   void backupTo(const std::string& file);
   std::optional<std::string> problem() override;
+  std::optional<std::string> quickProblem() override;
 
  private:
   class Reader;

@@ -51,6 +51,9 @@ class Store {
 
   // Why the store cannot serve now (no answer, the database file gone or replaced), or none when it can.
   virtual std::optional<std::string> problem() = 0;
+  // The part of problem() told without asking the database (the file gone or replaced): cheap enough to
+  // run for every health check on the connection's own thread.
+  virtual std::optional<std::string> quickProblem() { return std::nullopt; }
 };
 
 }  // namespace service

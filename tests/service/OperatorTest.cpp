@@ -162,7 +162,7 @@ class MetricsEndpointTest : public CloudFixture {
     double value = -1;
     testsupport::waitUntil(
         [&] {
-          const Reply r = c.send("GET", m_service->rootUrl() + "/metrics", "", {}, {});
+          const Reply r = c.send("GET", m_service->metricsUrl(), "", {}, {});
           value = r.status == 200 ? seriesValue(r.body, series) : -1;
           return value >= atLeast;
         },
