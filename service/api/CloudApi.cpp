@@ -36,11 +36,6 @@ ApiError notFoundRecord(const std::string& id) { return ApiError::notFound("no u
 
 ApiError unauthorisedApp() { return ApiError::unauthorized("the application id or signed key is not valid"); }
 
-std::int64_t steadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 ApiError hashingBusy() { return ApiError::unavailable("too many logins at once; try again shortly"); }
 
 }  // namespace
@@ -115,22 +110,15 @@ bool CloudApi::authorised(const HttpRequest& req) const {
 // 200 only when the store answers and is still the database opened; else 503 with the reason.
 HttpResponse CloudApi::health(const HttpRequest&) {
   const auto problem = m_store.problem();
-  if (!problem) {
-    m_answeredAtMs = steadyMs();
-    return JsonReply::make(200, {{"status", "ok"}});
-  }
-  m_answeredAtMs = std::numeric_limits<std::int64_t>::min();
+  if (!problem) return JsonReply::make(200, {{"status", "ok"}});
   return unhealthy(*problem);
 }
 
-// The file checks on every call, so that a file deleted, replaced or made read-only shows at once; the
-// database's own answer at most kHealthyForMs old.
 std::optional<HttpResponse> CloudApi::quickHealth(const HttpRequest&) {
-  if (const auto problem = m_store.quickProblem()) return unhealthy(*problem);
-  const std::int64_t answeredAt = m_answeredAtMs;
-  if (answeredAt != std::numeric_limits<std::int64_t>::min() && steadyMs() - answeredAt < kHealthyForMs)
-    return JsonReply::make(200, {{"status", "ok"}});
-  return std::nullopt;
+  const Store::QuickVerdict verdict = m_store.quickProblem();
+  if (!verdict.known) return std::nullopt;
+  if (verdict.problem) return unhealthy(*verdict.problem);
+  return JsonReply::make(200, {{"status", "ok"}});
 }
 
 HttpResponse CloudApi::create(const HttpRequest& req) {

@@ -2,10 +2,8 @@
 // The data interface under /mcm/api: records of the "user" class (create, read, exists, update, delete,
 // query) and the user's login and logout, and /healthz. Every request under the base path must carry
 // valid application headers. Only routes: the transport is elsewhere.
-#include <atomic>
 #include <chrono>
 #include <exception>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -58,7 +56,7 @@ class CloudApi {
   HttpResponse failed(std::exception_ptr failure) const;
 
   HttpResponse health(const HttpRequest& req);
-  // Answers from the file checks and a recent full check; none when the database itself must be asked.
+  // The store's quick verdict; none when the database itself must be asked.
   std::optional<HttpResponse> quickHealth(const HttpRequest& req);
   std::optional<HttpResponse> quickQuery(const HttpRequest& req);
   HttpResponse create(const HttpRequest& req);
@@ -78,10 +76,6 @@ class CloudApi {
   TopReplyCache m_top;
   const PasswordHasher m_hasher;
   Metrics* const m_metrics;
-  // When the database last answered a health check (steady clock, ms); a later check within
-  // kHealthyFor of it answers without asking again.
-  std::atomic<std::int64_t> m_answeredAtMs{std::numeric_limits<std::int64_t>::min()};
-  static constexpr std::int64_t kHealthyForMs = 1000;
 };
 
 }  // namespace service
