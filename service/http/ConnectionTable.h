@@ -19,8 +19,8 @@ class ConnectionTable {
   using Closer = std::function<void()>;  // closes the connection; safe from any thread
 
   enum class Phase : int {
-    Head,  // the handshake, or a request from its first byte to its last header
-    Idle,  // waiting between requests
+    Head,  // from the accept to the first request's last header, or a later request's first byte to its last
+    Idle,  // waiting between requests, after one at least
     Busy,  // a request's body, its handling or its reply
   };
 

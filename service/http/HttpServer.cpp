@@ -37,7 +37,12 @@ HttpServer::HttpServer(const HttpLimits& limits, TlsContext& tls, HttpSession::H
       m_acceptor(*m_loops.front()),
       m_acceptPause(*m_loops.front()),
       m_connections(limits.maxConnections) {
-  for (const auto& loop : m_loops) m_guards.emplace_back(loop->get_executor());
+  for (const auto& loop : m_loops) {
+    m_guards.emplace_back(loop->get_executor());
+    // Makes the loop's reactor (its epoll and event descriptors) now: made on the first connection, it
+    // would fail, and end the process, at the moment the process is out of descriptors.
+    const asio::ip::tcp::socket reactorMade(*loop);
+  }
 }
 
 HttpServer::~HttpServer() {

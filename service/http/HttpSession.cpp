@@ -144,7 +144,9 @@ asio::awaitable<void> HttpSession::serveRequests() {
   for (int served = 0; served < limits.requestsPerConnection && !m_shared.stopping; ++served) {
     if (buffer.size() == 0) {
       if (buffer.capacity() > kKeptBufferBytes) buffer.shrink_to_fit();
-      m_slot->set(Phase::Idle);
+      // Until its first request is in, a connection is still in its head; only a client that has been
+      // served is idle between requests.
+      m_slot->set(served == 0 ? Phase::Head : Phase::Idle);
       tcp.expires_after(limits.idleTimeout);
       auto [ec, n] = co_await m_stream.async_read_some(buffer.prepare(kReadBytes), kTuple);
       if (ec) co_return;
