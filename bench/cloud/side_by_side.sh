@@ -7,7 +7,7 @@
 #
 # Environment: SERVER_CPUS (default 8-11) the cores both servers are pinned to, one after the other;
 # CLIENT_CPUS (default 0-3) wrk's; SECONDS_EACH (default 10) the length of each wrk run; ATTACK_SECONDS
-# (default 60). Needs wrk, sqlite3, taskset and openssl (Debian's packages of those names).
+# (default 60; 0 leaves the attack out); KINDS (default "healthz top12 update") the runs. Needs wrk, sqlite3, taskset and openssl (Debian's packages of those names).
 set -euo pipefail
 
 new_bin=$(realpath "$1")
@@ -17,6 +17,7 @@ server_cpus=${SERVER_CPUS:-8-11}
 client_cpus=${CLIENT_CPUS:-0-3}
 each=${SECONDS_EACH:-10}
 attack_seconds=${ATTACK_SECONDS:-60}
+kinds=${KINDS:-healthz top12 update}
 for tool in wrk sqlite3 taskset openssl; do
   command -v "$tool" >/dev/null || { echo "side_by_side: $tool is not installed" >&2; exit 3; }
 done
@@ -92,8 +93,11 @@ wrk.method = "POST"
 request = function()
   local id = string.format("%024x", math.random(0, users - 1))
   local body = '{"score":"' .. math.random(0, 5000000) .. '"}'
-  return wrk.format("POST", "/mcm/api/user/" .. id, {["X-HTTP-Method-Override"] = "PUT",
-    ["Content-Type"] = "application/json"}, body)
+  local headers = {}  -- wrk.format takes these instead of wrk.headers (the -H ones), not beside them
+  for name, value in pairs(wrk.headers) do headers[name] = value end
+  headers["X-HTTP-Method-Override"] = "PUT"
+  headers["Content-Type"] = "application/json"
+  return wrk.format("POST", "/mcm/api/user/" .. id, headers, body)
 end
 LUA
 top_path='/mcm/api/user?filter=%7B%22order%22%3A%22score%20DESC%22%2C%22limit%22%3A12%7D'
@@ -168,10 +172,12 @@ attack() {
 
 start new "$new_bin"
 start old "$old_bin"
-for kind in healthz top12 update; do
+for kind in $kinds; do
   for name in old new; do measure "$name" "$kind"; done
 done
-for name in old new; do attack "$name"; done
+if [ "$attack_seconds" -gt 0 ]; then
+  for name in old new; do attack "$name"; done
+fi
 
 printf '\n%s users (seeded in %.0f s); servers pinned to cores %s, wrk to %s; %s s per run, 64 connections\n' \
   "$users" "$seed_seconds" "$server_cpus" "$client_cpus" "$each"
@@ -182,7 +188,7 @@ row() {
   ratio=$(echo "$o $n" | awk '{ if ($1 + 0 > 0) printf "%.2f", $2 / $1; else print "-" }')
   printf '%-34s %14s %14s %8s\n' "$label" "$o" "$n" "$ratio"
 }
-for kind in healthz top12 update; do
+for kind in $kinds; do
   row "$kind req/s" "$kind,rps"
   row "$kind server CPU per request (us)" "$kind,cpu"
   row "$kind p50 (us)" "$kind,p50"
