@@ -20,6 +20,16 @@ int SqliteCheckpointer::committed(void* self, sqlite3*, const char*, int frames)
   return SQLITE_OK;
 }
 
+void SqliteCheckpointer::catchUp(SqliteDatabase& writer) {
+  try {
+    // PASSIVE again: it waits for no reader. With the writer here, nothing is added to the log meanwhile,
+    // so it can finish; the frames left are the few since this thread's last round.
+    writer.exec("PRAGMA wal_checkpoint(PASSIVE)");
+  } catch (const SqliteError& e) {
+    platform::Log::warning(std::string("store: checkpoint failed: ") + e.what());
+  }
+}
+
 SqliteCheckpointer::~SqliteCheckpointer() {
   {
     const std::lock_guard lock(m_mutex);
@@ -33,13 +43,10 @@ void SqliteCheckpointer::loop() {
   std::unique_lock lock(m_mutex);
   while (!m_wake.wait_for(lock, m_every, [this] { return m_stopping; })) {
     if (m_frames < m_threshold) continue;
-    const bool pastBound = m_frames >= m_bound;
     lock.unlock();
     try {
       // PASSIVE never waits for the writer or the readers; what it cannot copy now waits for the next round.
-      // RESTART waits (the busy time-out) for the writer's commit, keeps the next one out while it copies
-      // what is left, then for the readers of the old log, so that the next commit starts the log over.
-      m_db->exec(pastBound ? "PRAGMA wal_checkpoint(RESTART)" : "PRAGMA wal_checkpoint(PASSIVE)");
+      m_db->exec("PRAGMA wal_checkpoint(PASSIVE)");
     } catch (const SqliteError& e) {
       platform::Log::warning(std::string("store: checkpoint failed: ") + e.what());
     }

@@ -1,10 +1,8 @@
 #pragma once
 // Copies committed pages from the write-ahead log back into the database file on its own thread and
 // connection, once the log has grown past a threshold. Left to the writer, this work (writes all over the
-// big file and its sync) would stall the commits behind it. The copies are passive: they wait for no
-// reader and no writer. Under a steady stream of commits they never quite catch up, so the log cannot
-// start over by itself; past a hard bound this thread's copy waits for the writer to finish its commit,
-// holds the next one back while it copies the little that is left, and lets the log start over.
+// big file and its sync) would stall the commits behind it; done rarely, pages written many times are
+// copied once and in file order.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,8 +17,7 @@ namespace service {
 
 class SqliteCheckpointer {
  public:
-  // Copies once the log has thresholdFrames, looked at every so often; past boundFrames the copy blocks
-  // the writer for its rest.
+  // Copies once the log has thresholdFrames, looked at every so often; boundFrames is where the writer takes over.
   SqliteCheckpointer(const std::string& path, int thresholdFrames, int boundFrames, std::chrono::milliseconds every);
   ~SqliteCheckpointer();
   SqliteCheckpointer(const SqliteCheckpointer&) = delete;
@@ -28,6 +25,11 @@ class SqliteCheckpointer {
 
   // Watches the writer's commits (the frames now in the log) instead of SQLite's own checkpoints.
   void watch(sqlite3* writer);
+  // The log has grown past the bound: the writer should copy what is left between two commits, so that
+  // its next commit can start the log over (and journal_size_limit cut the file back).
+  bool logPastBound() const { return m_frames >= m_bound; }
+  // The writer's catch-up: copies what this thread has not yet copied, while no write is in progress.
+  static void catchUp(SqliteDatabase& writer);
 
  private:
   void loop();

@@ -118,13 +118,14 @@ SqliteStore::SqliteStore(const std::string& path) : m_path(path) {
   db->exec("PRAGMA cache_size=-65536");  // 64 MiB for the writer: updates land all over a big table
   // When the log starts over, the file is cut back to this.
   db->exec("PRAGMA journal_size_limit=" + std::to_string(kLogFileLimitBytes));
-  // Checkpoints are the checkpointer's job, off the commit path: from 4 MiB of log, looked at ten times a
-  // second, so that each copy is small. Past 64 MiB its copy holds the writer back for the little that is
-  // left, so that the log can start over. (The checkpointer's hook on the writer also turns off SQLite's
-  // own checkpoints after commits.)
-  m_checkpointer = std::make_unique<SqliteCheckpointer>(path, 1024, 16384, std::chrono::milliseconds(100));
+  // Checkpoints are the checkpointer's job, off the commit path: from 16 MiB of log, looked at ten times a
+  // second. Past 64 MiB the writer copies the rest between two commits, so that the log can start over.
+  // (The checkpointer's hook on the writer also turns off SQLite's own checkpoints after commits.)
+  m_checkpointer = std::make_unique<SqliteCheckpointer>(path, 4096, 16384, std::chrono::milliseconds(100));
   m_checkpointer->watch(db->handle());
-  m_writer = std::make_unique<GroupCommit>(std::move(db));
+  m_writer = std::make_unique<GroupCommit>(std::move(db), [this](SqliteDatabase& writer) {
+    if (m_checkpointer->logPastBound()) SqliteCheckpointer::catchUp(writer);
+  });
 }
 
 namespace {
