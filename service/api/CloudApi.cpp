@@ -25,7 +25,16 @@ nlohmann::json bodyObject(const HttpRequest& req) {
   return UserFields::parseObject(req.body);
 }
 
+HttpResponse unhealthy(const std::string& problem) {
+  nlohmann::ordered_json body;
+  body["status"] = "unavailable";
+  body["reason"] = problem;
+  return JsonReply::make(503, body);
+}
+
 ApiError notFoundRecord(const std::string& id) { return ApiError::notFound("no user record with id '" + id + "'"); }
+
+ApiError unauthorisedApp() { return ApiError::unauthorized("the application id or signed key is not valid"); }
 
 ApiError hashingBusy() { return ApiError::unavailable("too many logins at once; try again shortly"); }
 
@@ -43,46 +52,58 @@ CloudApi::CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, HashPoo
       m_hasher(hasher),
       m_metrics(metrics) {}
 
+HttpResponse CloudApi::failed(std::exception_ptr failure) const {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiError& e) {
+    return JsonReply::error(e);
+  } catch (const StoreUnavailable& e) {
+    platform::Log::warning(std::string("store unavailable: ") + e.what());
+    if (m_metrics) m_metrics->storeError();
+    return JsonReply::error(ApiError::unavailable("the store is not available"));
+  } catch (const std::exception& e) {
+    platform::Log::warning(std::string("request failed: ") + e.what());
+    return JsonReply::error(ApiError::internal("the request failed"));
+  }
+}
+
 HttpRoutes::Handler CloudApi::guarded(Route route) {
   return [this, route](const HttpRequest& req) {
     try {
-      if (!authorised(req))
-        return JsonReply::error(ApiError::unauthorized("the application id or signed key is not valid"));
+      if (!authorised(req)) return JsonReply::error(unauthorisedApp());
       return (this->*route)(req);
-    } catch (const ApiError& e) {
-      return JsonReply::error(e);
-    } catch (const StoreUnavailable& e) {
-      platform::Log::warning(std::string("store unavailable: ") + e.what());
-      if (m_metrics) m_metrics->storeError();
-      return JsonReply::error(ApiError::unavailable("the store is not available"));
-    } catch (const std::exception& e) {
-      platform::Log::warning(std::string("request failed: ") + e.what());
-      return JsonReply::error(ApiError::internal("the request failed"));
+    } catch (...) {
+      return failed(std::current_exception());
     }
   };
 }
 
-void CloudApi::install(HttpRoutes& routes, bool serveMetrics) {
-  if (serveMetrics && m_metrics) {
-    routes.get("/metrics", [metrics = m_metrics](const HttpRequest&) {
-      HttpResponse res;
-      res.contentType = Metrics::kContentType;
-      res.body = metrics->render();
-      return res;
-    });
-  }
-  routes.get("/healthz", [this](const HttpRequest& req) { return health(req); });
+HttpRoutes::QuickHandler CloudApi::guardedQuickly(QuickRoute route) {
+  return [this, route](const HttpRequest& req) -> std::optional<HttpResponse> {
+    try {
+      if (!authorised(req)) return JsonReply::error(unauthorisedApp());
+      if (!route) return std::nullopt;
+      return (this->*route)(req);
+    } catch (...) {
+      return failed(std::current_exception());
+    }
+  };
+}
+
+void CloudApi::install(HttpRoutes& routes) {
+  routes.get("/healthz", [this](const HttpRequest& req) { return health(req); },
+             [this](const HttpRequest& req) { return quickHealth(req); });
   const std::string base = kBasePath;
   // The fixed user routes come first: they would otherwise match as a record id.
-  routes.post(base + "/user/login", guarded(&CloudApi::login));
-  routes.get(base + "/user/logout", guarded(&CloudApi::logout));
-  routes.get(base + "/{}", guarded(&CloudApi::query));
-  routes.post(base + "/{}", guarded(&CloudApi::create));
-  routes.get(base + "/{}/{}/exists", guarded(&CloudApi::exists));
-  routes.post(base + "/{}/{}/run", guarded(&CloudApi::uploadRun));
-  routes.get(base + "/{}/{}", guarded(&CloudApi::read));
-  routes.post(base + "/{}/{}", guarded(&CloudApi::overridden));
-  routes.del(base + "/{}/{}", guarded(&CloudApi::remove));
+  routes.post(base + "/user/login", guarded(&CloudApi::login), guardedQuickly());
+  routes.get(base + "/user/logout", guarded(&CloudApi::logout), guardedQuickly());
+  routes.get(base + "/{}", guarded(&CloudApi::query), guardedQuickly(&CloudApi::quickQuery));
+  routes.post(base + "/{}", guarded(&CloudApi::create), guardedQuickly());
+  routes.get(base + "/{}/{}/exists", guarded(&CloudApi::exists), guardedQuickly());
+  routes.post(base + "/{}/{}/run", guarded(&CloudApi::uploadRun), guardedQuickly());
+  routes.get(base + "/{}/{}", guarded(&CloudApi::read), guardedQuickly());
+  routes.post(base + "/{}/{}", guarded(&CloudApi::overridden), guardedQuickly());
+  routes.del(base + "/{}/{}", guarded(&CloudApi::remove), guardedQuickly());
 }
 
 bool CloudApi::authorised(const HttpRequest& req) const {
@@ -93,10 +114,14 @@ bool CloudApi::authorised(const HttpRequest& req) const {
 HttpResponse CloudApi::health(const HttpRequest&) {
   const auto problem = m_store.problem();
   if (!problem) return JsonReply::make(200, {{"status", "ok"}});
-  nlohmann::ordered_json body;
-  body["status"] = "unavailable";
-  body["reason"] = *problem;
-  return JsonReply::make(503, body);
+  return unhealthy(*problem);
+}
+
+std::optional<HttpResponse> CloudApi::quickHealth(const HttpRequest&) {
+  const Store::QuickVerdict verdict = m_store.quickProblem();
+  if (!verdict.known) return std::nullopt;
+  if (verdict.problem) return unhealthy(*verdict.problem);
+  return JsonReply::make(200, {{"status", "ok"}});
 }
 
 HttpResponse CloudApi::create(const HttpRequest& req) {
@@ -226,6 +251,19 @@ HttpResponse CloudApi::query(const HttpRequest& req) {
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
   for (const UserRecord& user : m_store.queryUsers(q)) rows.push_back(UserJson::record(user));
   return JsonReply::make(200, rows);
+}
+
+std::optional<HttpResponse> CloudApi::quickQuery(const HttpRequest& req) {
+  requireUserClass(req);
+  const auto filter = req.param("filter");
+  const UserQuery q = filter ? QueryFilter::parse(*filter) : UserQuery();
+  if (!TopReplyCache::serves(q)) return std::nullopt;
+  auto body = m_top.prepared(q);
+  if (!body) return std::nullopt;
+  HttpResponse res;
+  res.contentType = "application/json";
+  res.body = std::move(*body);
+  return res;
 }
 
 HttpResponse CloudApi::login(const HttpRequest& req) {
