@@ -75,7 +75,12 @@ void buildMenus(Scene& scene, GameObject& canvas, UIManager& ui, GameManager& gm
   w::text(scene, main, "hint", {0, 150, 0}, "tap to leap from planet to planet", 24);
   mainButton(w::button(scene, main, "start", "Start", {0, kTopButtonY, 0}, [&ui] { ui.StartGame(); }));
   w::button(scene, main, "leaderboard", "Leaderboard", {0, kSecondButtonY, 0}, [&gm] { gm.OpenRankPanel(); });
+#ifndef __EMSCRIPTEN__
+  // A page cannot close itself; leaving it is the browser's.
   w::button(scene, main, "quit", "Quit", {0, kThirdButtonY, 0}, [&app] { app.Quit(); }, w::kButtonQuiet);
+#else
+  (void)app;
+#endif
   ui.MainMenu = &main;
 
   GameObject& restart = w::menu(scene, canvas, "RestartMenu", false);
