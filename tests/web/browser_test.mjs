@@ -2,7 +2,7 @@
 // player (the service's record shows it), the built-in player lands on a planet above the first (read back from the
 // page's data- attributes and title), the canvas is drawn (a screenshot with many colours), the game's files
 // come compressed, and a reload keeps the stored account (the second visit logs in instead of registering
-// again). Then, as on a phone (a slow link, touch): the page shows its progress while it loads, draws the
+// again). A file that does not come is told, and Retry loads the game once it is back. Then, as on a phone (a slow link, touch): the page shows its progress while it loads, draws the
 // game, and a touch starts the sound.
 //
 // node browser_test.mjs --cloud ORBIT_HOP_CLOUD --site WEB_BUILD_FOLDER
@@ -112,6 +112,33 @@ async function main() {
       });
       console.log('after the reload: logged in with the stored account');
       await cdp.send('Target.closeTarget', { targetId });
+
+      // A file that does not come: a message and a Retry, which loads the game once the file is back.
+      const aside = path.join(setup.temp, 'aside');
+      fs.mkdirSync(aside);
+      const wasmFiles = fs.readdirSync(setup.webRoot).filter((n) => n.startsWith('orbit-hop.wasm'));
+      for (const n of wasmFiles) fs.renameSync(path.join(setup.webRoot, n), path.join(aside, n));
+      const broken = await newTab(cdp);
+      describeSession = broken.sessionId;
+      await cdp.send('Page.navigate', { url: `${origin}/?device-id=${deviceId}` }, broken.sessionId);
+      await waitFor('the message of a failed load', async () => {
+        const seen = await bodyAttributesWhileLoading(cdp, broken.sessionId);
+        seen.done = Boolean(seen.attrs && seen.attrs['data-state'] === 'failed');
+        return seen;
+      });
+      const shown = await evaluate(cdp, broken.sessionId, `({failed: !document.getElementById('failed').hidden,
+        why: document.getElementById('why').textContent, retry: document.getElementById('retry').textContent})`);
+      if (!shown.failed || !/orbit-hop\.wasm/.test(shown.why) || shown.retry !== 'Retry')
+        throw new Error(`the failed load shows: ${JSON.stringify(shown)}`);
+      for (const n of wasmFiles) fs.renameSync(path.join(aside, n), path.join(setup.webRoot, n));
+      await evaluate(cdp, broken.sessionId, 'document.getElementById("retry").click()');
+      await waitFor('the game after Retry', async () => {
+        const seen = await bodyAttributesWhileLoading(cdp, broken.sessionId);
+        seen.done = Boolean(seen.attrs && seen.attrs['data-first-frame-ms']);
+        return seen;
+      });
+      console.log(`a missing file: "${shown.why}"; Retry loaded the game once it was back`);
+      await cdp.send('Target.closeTarget', { targetId: broken.targetId });
 
       // A phone: a slow link and a touch screen, no built-in player.
       const phone = await newTab(cdp);
