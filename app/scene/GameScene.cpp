@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ads/AdManager.h"
+#include "app/scene/OfflineMark.h"
 #include "app/scene/PausePanel.h"
 #include "app/scene/WatchButton.h"
 #include "app/scene/Widgets.h"
@@ -51,6 +52,9 @@ void buildHud(Scene& scene, GameObject& canvas, UIManager& ui) {
   cheer.addComponent<platform::Text>("New best!", w::kHighlight, 40);
   cheer.setActive(false);
   ui.newBestCheer = &cheer;
+  // Under the height, in the band; OfflineMark shows it while the service cannot be reached.
+  w::text(scene, hud, "offline", {0, 392, 0}, "offline", 18, w::kHighlight).gameObject().setActive(false);
+  hud.addComponent<OfflineMark>();
 }
 
 // Button places keep a double tap from answering for the player: where the restart menu has

@@ -2,7 +2,8 @@
 // player (the service's record shows it), the built-in player lands on a planet above the first (read back from the
 // page's data- attributes and title), the canvas is drawn (a screenshot with many colours), the game's files
 // come compressed, and a reload keeps the stored account (the second visit logs in instead of registering
-// again). A file that does not come is told, and Retry loads the game once it is back. Then, as on a phone (a slow link, touch): the page shows its progress while it loads, draws the
+// again). A file that does not come is told, and Retry loads the game once it is back; a page on an origin
+// the service does not list says so in the console. Then, as on a phone (a slow link, touch): the page shows its progress while it loads, draws the
 // game, and a touch starts the sound.
 //
 // node browser_test.mjs --cloud ORBIT_HOP_CLOUD --site WEB_BUILD_FOLDER
@@ -13,7 +14,7 @@ import path from 'node:path';
 
 import {
   argument, bodyAttributes, bodyAttributesWhileLoading, callApi, colourCount, evaluate, findChromium, newTab,
-  pageLog, prepareSite, skip, startChromium, startServiceFor, stop, throttle, waitFor, watchTransfers,
+  pageLog, prepareSite, skip, startChromium, startCloud, startServiceFor, stop, throttle, waitFor, watchTransfers,
 } from './browser_support.mjs';
 
 const GAME_FILES = ['orbit-hop.js', 'orbit-hop.wasm', 'orbit-hop.data'];
@@ -139,6 +140,31 @@ async function main() {
       });
       console.log(`a missing file: "${shown.why}"; Retry loaded the game once it was back`);
       await cdp.send('Target.closeTarget', { targetId: broken.targetId });
+
+      // A page on an origin the service does not list (a second service serves it, and its game.toml
+      // names the first): the console says which origin the service must list.
+      const mirrorRoot = path.join(setup.temp, 'mirror');
+      fs.mkdirSync(mirrorRoot);
+      for (const n of fs.readdirSync(setup.webRoot)) fs.copyFileSync(path.join(setup.webRoot, n), path.join(mirrorRoot, n));
+      fs.appendFileSync(path.join(mirrorRoot, 'game.toml'), `UrlMcm = "${origin}/mcm/api"\n`);
+      const mirror = startCloud(cloudBin, path.join(setup.dev, 'cloud.toml'), {
+        ORBIT_HOP_CLOUD_port: '0', ORBIT_HOP_CLOUD_web_root: mirrorRoot,
+        ORBIT_HOP_CLOUD_database: path.join(setup.temp, 'mirror.sqlite'),
+      });
+      cleanups.push(() => stop(mirror.child, 'SIGTERM'));
+      const mirrorOrigin = await mirror.listening;
+      const elsewhere = await newTab(cdp);
+      describeSession = elsewhere.sessionId;
+      await cdp.send('Page.navigate', { url: `${mirrorOrigin}/?device-id=${deviceId}-elsewhere` }, elsewhere.sessionId);
+      const refusal = await waitFor('the console line of a cross-origin refusal', async () => {
+        const line = cdp.console.find((l) => l.includes(`refuses this page's origin ${mirrorOrigin}`));
+        return { line, done: Boolean(line) };
+      });
+      if (!refusal.line.includes(origin)) throw new Error(`the line does not name the service: ${refusal.line}`);
+      const offlineShot = await cdp.send('Page.captureScreenshot', { format: 'png' }, elsewhere.sessionId);
+      fs.writeFileSync(path.resolve('web-browser-refused.png'), Buffer.from(offlineShot.data, 'base64'));
+      console.log(`a page the service does not list: "${refusal.line}"`);
+      await cdp.send('Target.closeTarget', { targetId: elsewhere.targetId });
 
       // A phone: a slow link and a touch screen, no built-in player.
       const phone = await newTab(cdp);
