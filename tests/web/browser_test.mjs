@@ -1,6 +1,7 @@
 // The web build in headless Chromium, served by the real orbit-hop-cloud: the page registers a
 // player (the service's record shows it), the built-in player lands on a planet above the first (read back from the
-// page's data- attributes and title), the canvas is drawn (a screenshot with many colours), the game's files
+// page's data- attributes and title), a hidden page pauses the run, the canvas is drawn (a screenshot with many
+// colours), the game's files
 // come compressed, and a reload keeps the stored account (the second visit logs in instead of registering
 // again). A file that does not come is told, and Retry loads the game once it is back; a page on an origin
 // the service does not list says so in the console. Then, as on a phone (a slow link, touch): the page shows its progress while it loads, draws the
@@ -62,6 +63,24 @@ async function main() {
       });
       if (!/^Orbit Hop · \d+ m$/.test(first.title)) throw new Error(`title after a landing: ${first.title}`);
       console.log(`landed: ${first.title}; ${first.attrs['data-event-landing']} landing(s)`);
+
+      // A page that is hidden pauses the run, as a lost focus does. (Headless Chromium hides no
+      // tab: the page is told so as a browser tells it.) Past the house ad the first run shows after
+      // its first landing, under which nothing pauses.
+      await waitFor('play past the first ad', async () => {
+        const seen = await bodyAttributes(cdp, sessionId);
+        seen.done = Number(seen.attrs['data-event-landing'] || 0) >= 4;
+        return seen;
+      });
+      await evaluate(cdp, sessionId, `Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+        document.dispatchEvent(new Event('visibilitychange')); true`);
+      await waitFor('the pause of a hidden page', async () => {
+        const shown = await evaluate(cdp, sessionId,
+          `Module.orbitEvents.some((e) => e.event === 'menu' && e.name === 'PausePanel' && e.shown)`);
+        return { shown, done: shown };
+      });
+      console.log('a hidden page paused the run');
 
       // The game's files came as brotli, fewer bytes over the wire than on disk.
       let wire = 0;
