@@ -8,7 +8,7 @@ Module.orbitScriptRan = true;
 // where a test that reads the page back finds it.
 Module.printErr = function (text) {
   if (/^\S+ \S+ WARN  /.test(text)) console.warn(text);
-  else if (/: fatal: |^Aborted/.test(text)) console.error(text);
+  else if (/^\S+ \S+ ERROR /.test(text) || /: fatal: |^Aborted/.test(text)) console.error(text);
   else console.info(text);
   var log = document.getElementById('log');
   if (!log) {
