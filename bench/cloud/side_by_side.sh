@@ -54,13 +54,16 @@ SQL
 } >/dev/null
 seed_seconds=$(echo "$(date +%s.%N) - $seed_start" | bc)
 
-# name binary -> starts the server pinned to SERVER_CPUS; sets port_<name> and pid_<name>.
+# name binary -> starts the server pinned to SERVER_CPUS; sets port_<name> and pid_<name>. Updates carry
+# the application's signed key and no owner's token, and their scores go to the record and its index as
+# in the old build (an older build warns about the keys it does not know and goes on).
 start() {
   local name=$1 bin=$2
   cp "$work/seed.sqlite" "$work/$name.sqlite"
   ORBIT_HOP_CLOUD_database="$work/$name.sqlite" ORBIT_HOP_CLOUD_port=0 \
     ORBIT_HOP_CLOUD_metrics_listen=127.0.0.1:0 ORBIT_HOP_CLOUD_request_log=errors \
     ORBIT_HOP_CLOUD_idle_timeout_ms=120000 ORBIT_HOP_CLOUD_threads=96 \
+    ORBIT_HOP_CLOUD_updates_need_owner=false ORBIT_HOP_CLOUD_leaderboard=claimed \
     taskset -c "$server_cpus" "$bin" --config "$work/dev/cloud.toml" >"$work/$name.out" 2>"$work/$name.err" &
   local pid=$!
   pids+=("$pid")

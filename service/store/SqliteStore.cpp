@@ -118,14 +118,17 @@ SqliteStore::SqliteStore(const std::string& path) : m_path(path) {
   db->exec("PRAGMA cache_size=-65536");  // 64 MiB for the writer: updates land all over a big table
   // When the log starts over, the file is cut back to this.
   db->exec("PRAGMA journal_size_limit=" + std::to_string(kLogFileLimitBytes));
-  // Checkpoints are the checkpointer's job, off the commit path: from 16 MiB of log, looked at ten times a
-  // second. Past 64 MiB the writer copies the rest between two commits, so that the log can start over.
-  // (The checkpointer's hook on the writer also turns off SQLite's own checkpoints after commits.)
-  m_checkpointer = std::make_unique<SqliteCheckpointer>(path, 4096, 16384, std::chrono::milliseconds(100));
+  // The checkpointer copies the log into the database file for every 2 MiB of it; the log starts over
+  // from 64 MiB, as soon as no more than 1 MiB of it is left to copy (the writer's share). Long rounds of
+  // the log, not short ones: a page written many times in one round is copied once, and the writer's
+  // share comes seldom. Past 256 MiB (a reader holding an old snapshot, copies falling behind a slow
+  // disk) the writer waits for the checkpointer and copies the rest itself. (The checkpointer's hook on
+  // the writer also turns off SQLite's own checkpoints.)
+  m_checkpointer = std::make_unique<SqliteCheckpointer>(
+      path, SqliteCheckpointer::Sizes{512, 16384, 256, 65536}, std::chrono::milliseconds(5));
   m_checkpointer->watch(db->handle());
-  m_writer = std::make_unique<GroupCommit>(std::move(db), [this](SqliteDatabase& writer) {
-    if (m_checkpointer->logPastBound()) SqliteCheckpointer::catchUp(writer);
-  });
+  m_writer = std::make_unique<GroupCommit>(std::move(db),
+                                           [this](SqliteDatabase& writer) { m_checkpointer->afterCommit(writer); });
 }
 
 namespace {
