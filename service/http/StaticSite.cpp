@@ -55,7 +55,9 @@ std::string entityTag(const fs::path& file) {
   std::error_code ec;
   const auto size = fs::file_size(file, ec);
   const auto mtime = fs::last_write_time(file, ec).time_since_epoch().count();
-  return "\"" + std::to_string(size) + "-" + std::to_string(mtime) + "\"";
+  std::string tag(1, '"');
+  tag.append(std::to_string(size)).append("-").append(std::to_string(mtime)).append("\"");
+  return tag;
 }
 
 // If-None-Match holds "*" or a list of tags, maybe weak (W/"..."): ours, quotes included, in it.
