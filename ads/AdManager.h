@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ads/Ads.h"
 #include "platform/Scene.h"
+#include "platform/ads/Ads.h"
 
 class AdManager : public platform::Component {
  public:

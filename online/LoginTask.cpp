@@ -6,8 +6,8 @@
 #include "cloud/RecordId.h"
 #include "online/AccountSettings.h"
 #include "online/CreateUserRsp.h"
-#include "platform/storage/Device.h"
 #include "platform/core/Log.h"
+#include "platform/storage/Device.h"
 #include "platform/storage/Prefs.h"
 
 namespace HTTPTaskQueue {

@@ -6,8 +6,8 @@
 #include "game/UIManager.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
-#include "platform/storage/Prefs.h"
 #include "platform/Ui.h"
+#include "platform/storage/Prefs.h"
 
 namespace {
 platform::Text* textOf(platform::GameObject* object, const char* child) {

@@ -2,12 +2,12 @@
 
 #include "platform/core/Digest.h"
 #include "platform/core/Log.h"
-#include "service/http/ApiError.h"
-#include "service/http/JsonReply.h"
-#include "service/http/Metrics.h"
 #include "service/api/QueryFilter.h"
 #include "service/api/UserFields.h"
 #include "service/api/UserJson.h"
+#include "service/http/ApiError.h"
+#include "service/http/JsonReply.h"
+#include "service/http/Metrics.h"
 #include "service/http/WallClock.h"
 
 namespace service {

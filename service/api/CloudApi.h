@@ -8,12 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "service/api/HashPool.h"
-#include "service/http/ApiBasePath.h"
-#include "service/http/HttpRoutes.h"
 #include "service/api/LoginThrottle.h"
 #include "service/api/PasswordHasher.h"
 #include "service/api/SignedKeyCheck.h"
 #include "service/api/TopReplyCache.h"
+#include "service/http/ApiBasePath.h"
+#include "service/http/HttpRoutes.h"
 #include "service/store/Store.h"
 
 namespace service {

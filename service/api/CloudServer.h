@@ -6,13 +6,13 @@
 
 #include "service/api/CloudApi.h"
 #include "service/api/HashPool.h"
+#include "service/api/TokenPruner.h"
+#include "service/http/CorsPolicy.h"
 #include "service/http/HttpRoutes.h"
 #include "service/http/HttpServer.h"
 #include "service/http/Metrics.h"
-#include "service/http/TlsContext.h"
-#include "service/http/CorsPolicy.h"
 #include "service/http/StaticSite.h"
-#include "service/api/TokenPruner.h"
+#include "service/http/TlsContext.h"
 #include "service/setup/ServiceConfig.h"
 #include "service/store/Store.h"
 

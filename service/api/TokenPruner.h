@@ -2,8 +2,8 @@
 // Removes expired access tokens (one row is left behind by every launch of the game) and the closed
 // windows of failed logins, at start-up and then every hour, on a thread of its own.
 #include <chrono>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "cloud/reqLogin.h"
 #include "online/ReqRegisterUser.h"
 #include "online/Score.h"
-#include "cloud/reqLogin.h"
 
 using platform::JsonWriter;
 

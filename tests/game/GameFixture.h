@@ -10,11 +10,11 @@
 #include "app/scene/GameScene.h"
 #include "game/GameManager.h"
 #include "game/UIManager.h"
-#include "platform/core/Config.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
-#include "platform/storage/Prefs.h"
 #include "platform/Random.h"
+#include "platform/core/Config.h"
+#include "platform/storage/Prefs.h"
 #include "tasks/TaskQueueTable.h"
 
 class GameFixture : public ::testing::Test {

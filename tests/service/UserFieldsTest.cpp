@@ -1,9 +1,9 @@
 // Reading bodies and filters on their own: counts, the members an update may carry, the filter's forms.
 #include <gtest/gtest.h>
 
-#include "service/http/ApiError.h"
 #include "service/api/QueryFilter.h"
 #include "service/api/UserFields.h"
+#include "service/http/ApiError.h"
 
 namespace {
 
