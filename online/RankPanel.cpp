@@ -23,7 +23,7 @@ void setText(platform::Text* text, const std::string& value) {
 void RankPanel::UpdateView(int myIndex) {
   int number = 1;
   gridTrans = gameObject().find("content/grid");
-  rankItemPrefab = platform::Engine::current().assets().loadTemplate("Prefabs/rankItem");
+  rankItemPrefab = engine().assets().loadTemplate("Prefabs/rankItem");
   myName = gameObject().find("myName");
   myScore = gameObject().find("score");
   const platform::Text* highlight = textOf(myName);

@@ -78,7 +78,7 @@ void circleBall::update() {
     CheckIsDie();
   }
 
-  if (platform::Engine::current().input().pointerWentDown()) {
+  if (engine().input().pointerWentDown()) {
     platform::Events::emit(platform::EventRecord("tap"));
     startRoutine(DisableColliderForAWhile());
     m_target.reset();
