@@ -27,7 +27,6 @@ class AdManager : public platform::Component {
   // Read by tests and tools.
   platform::Ads* sdk() const { return m_ads.get(); }
   const std::string& rewardedPlacement() const { return placementID; }
-  const std::string& secondPlacement() const { return bannerPlacementID; }
 
  private:
   void InitHandles();

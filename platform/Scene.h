@@ -104,7 +104,6 @@ class GameObject {
 
   Scene& scene() const { return *m_scene; }
   const std::string& name() const { return m_name; }
-  void setName(std::string name) { m_name = std::move(name); }
 
   // Hierarchy. setParent keeps the local position and scale (they are then read in the new frame).
   GameObject* parent() const { return m_parent; }
