@@ -41,7 +41,7 @@ void expectStacked(const std::vector<GameObject*>& planets) {
 
 }  // namespace
 
-class CourseTest : public GameFixture {};
+class CourseTest : public testsupport::StartedGameFixture {};
 
 TEST_F(CourseTest, StartingARunTakesFourPlanetsAtOnceAndStacksThreeAtTheEndOfTheFrame) {
   gm().StartGame();

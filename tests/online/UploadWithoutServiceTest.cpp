@@ -21,7 +21,7 @@
 
 namespace {
 
-class UploadWithoutService : public onlinetest::GameFixture {
+class UploadWithoutService : public testsupport::GameFixture {
  protected:
   void SetUp() override {
     platform::Config::setCurrent(platform::Config::empty("ORBIT_HOP_TEST_NO_SERVICE_"));
