@@ -32,7 +32,7 @@ platform::GameObject& button(platform::Scene& scene, platform::GameObject& paren
     if (click) engine.sound().play(*click);
     if (onPress) onPress();
   });
-  text(scene, o, "label", {0, 0, 0}, label, 34);
+  text(scene, o, "label", {0, 0, 0}, label, 34).maxWidth = kButtonSize.x - 28;
   return o;
 }
 
