@@ -55,8 +55,9 @@ set(ORBIT_DESKTOP_ONLY
   platform/sdl/Screenshot.cpp
   platform/sdl/PngImage.cpp)
 
-# main() of each program: in a layer's folder, not in its library.
-set(ORBIT_PROGRAM_SOURCES app/main.cpp service/main.cpp)
+# main() of each program (the game, its replay verifier, the service): in a layer's folder, not in
+# its library.
+set(ORBIT_PROGRAM_SOURCES app/main.cpp app/verify.cpp service/main.cpp)
 
 # The folders of a layer, or of every layer when LAYER is empty.
 function(orbit_layer_folders layer out)
