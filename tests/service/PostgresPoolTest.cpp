@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -152,6 +153,41 @@ TEST_F(PostgresPoolTest, AServiceStartedBeforeItsDatabaseServesOnceItComesUp) {
   const Reply read = c.get("/user/" + id);
   EXPECT_EQ(read.status, 200) << read.body;
   EXPECT_NE(serviceLog().find("PostgreSQL answers; the store is ready"), std::string::npos);
+}
+
+// Four instances with the pool's defaults (32 connections each) on a server with fewer slots than that
+// (30 here, for a load a test can make; 100 is Debian's default): together they would take more than
+// the server has, and no request fails for it.
+class PostgresSharedServerTest : public CloudFixture {
+ protected:
+  std::string storeKind() const override { return "postgresql"; }
+};
+
+TEST_F(PostgresSharedServerTest, FourInstancesWithTheDefaultsShareAServerTooSmallForAllTheirPoolsWithout503s) {
+  execSql("ALTER SYSTEM SET max_connections = 30");
+  m_postgres->stop();
+  m_postgres->start();  // the instance waits for it and serves again
+  std::vector<std::unique_ptr<CloudProcess>> others;
+  for (int i = 1; i < 4; ++i) others.push_back(startInstance("instance-" + std::to_string(i) + ".log"));
+  std::vector<const CloudProcess*> instances{m_service.get()};
+  for (const auto& o : others) instances.push_back(o.get());
+
+  CloudClient first = client();
+  const std::string id = registerUser(first, "device-shared-slots");
+  std::mutex mutex;
+  std::vector<long> failed;
+  constexpr std::size_t kClientsPerInstance = 40;
+  testsupport::runConcurrently(instances.size() * kClientsPerInstance, [&](std::size_t i) {
+    CloudClient c(instances[i % instances.size()]->baseUrl(), m_dev.caFile, m_dev.appId, m_dev.appKey);
+    for (int round = 0; round < 4; ++round) {
+      const Reply r = c.get("/user/" + id);
+      if (r.status != 200) {
+        const std::lock_guard lock(mutex);
+        failed.push_back(r.status);
+      }
+    }
+  });
+  EXPECT_EQ(failed, std::vector<long>{});
 }
 
 }  // namespace
