@@ -27,7 +27,9 @@ nlohmann::json bodyObject(const HttpRequest& req) {
 
 ApiError notFoundRecord(const std::string& id) { return ApiError::notFound("no user record with id '" + id + "'"); }
 
-ApiError hashingBusy() { return ApiError::unavailable("too many logins at once; try again shortly"); }
+ApiError hashingBusy(const char* what) {
+  return ApiError::unavailable(std::string("too many ") + what + " at once; try again shortly");
+}
 
 }  // namespace
 
@@ -36,6 +38,7 @@ CloudApi::CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, HashPoo
     : m_store(store),
       m_keys(std::move(keys)),
       m_loginThrottle(store, rules.loginFailuresPerMinute),
+      m_registrationThrottle(store, rules.registrationsPerHour),
       m_hashing(hashing),
       m_top(topLifetime),
       m_hasher(hasher),
@@ -99,11 +102,19 @@ HttpResponse CloudApi::health(const HttpRequest&) {
 HttpResponse CloudApi::create(const HttpRequest& req) {
   requireUserClass(req);
   const Registration r = UserFields::registration(UserFields::parseObject(req.body));
-  const auto hash = m_hashing.run([&] { return m_hasher.hash(r.password); });
-  if (!hash) throw hashingBusy();
+  ReservedAttempt attempt = m_registrationThrottle.reserve(req.clientAddress, nowUtcMs());
+  if (!attempt.granted())
+    throw ApiError::tooManyRequests("too many registrations from this address; try again later",
+                                    attempt.retryAfterSeconds(nowUtcMs()));
+  const auto hash = m_hashing.run(HashLane::Registration, [&] { return m_hasher.hash(r.password); });
+  if (!hash) {
+    attempt.giveBack(nowUtcMs());
+    throw hashingBusy("registrations");
+  }
   NewUser user{r.username, *hash, r.fields.email, r.fields.score, r.fields.diamond};
   const auto created = m_store.createUser(user, nowUtcMs());
   if (!created) throw ApiError::unprocessable("the user name is already registered");
+  m_loginThrottle.remember(req.clientAddress, r.username, nowUtcMs());
   m_top.written(*created);
   return JsonReply::make(200, UserJson::record(*created));
 }
@@ -171,21 +182,27 @@ HttpResponse CloudApi::query(const HttpRequest& req) {
   return JsonReply::make(200, rows);
 }
 
+// The attempt is counted before the password is hashed, so that logins made at once cannot pass the limit
+// together; a login that succeeds is given back.
 HttpResponse CloudApi::login(const HttpRequest& req) {
   const auto [username, password] = UserFields::login(UserFields::parseObject(req.body));
   const std::string& client = req.clientAddress;
-  if (const auto wait = m_loginThrottle.retryAfterSeconds(client, username, nowUtcMs()))
-    throw ApiError::tooManyRequests("too many failed logins; try again later", *wait);
+  ReservedAttempt attempt = m_loginThrottle.reserve(client, username, nowUtcMs());
+  if (!attempt.granted())
+    throw ApiError::tooManyRequests("too many failed logins; try again later", attempt.retryAfterSeconds(nowUtcMs()));
   const auto credentials = m_store.credentials(username);
-  const auto verified = m_hashing.run([&] {
+  const auto verified = m_hashing.run(HashLane::Login, [&] {
     return credentials ? PasswordHasher::verify(password, credentials->passwordHash) : m_hasher.verifyUnknown(password);
   });
-  if (!verified) throw hashingBusy();
+  if (!verified) {
+    attempt.giveBack(nowUtcMs());
+    throw hashingBusy("logins");
+  }
   if (!*verified) {
-    m_loginThrottle.failed(client, username, nowUtcMs());
     if (m_metrics) m_metrics->loginRefused();
     throw ApiError::unauthorized("login failed");
   }
+  m_loginThrottle.succeeded(attempt, client, username, nowUtcMs());
   const AccessToken token{platform::randomHex(32), credentials->userId, nowUtcMs(), kTokenTtlSeconds};
   m_store.saveToken(token);
   nlohmann::ordered_json reply;

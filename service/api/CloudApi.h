@@ -12,6 +12,7 @@
 #include "service/http/HttpRoutes.h"
 #include "service/api/LoginThrottle.h"
 #include "service/api/PasswordHasher.h"
+#include "service/api/RegistrationThrottle.h"
 #include "service/api/SignedKeyCheck.h"
 #include "service/api/TopReplyCache.h"
 #include "service/store/Store.h"
@@ -29,6 +30,7 @@ class CloudApi {
   // forwarded address is taken (or not) by the routes, into HttpRequest::clientAddress.
   struct ClientRules {
     int loginFailuresPerMinute = 20;
+    int registrationsPerHour = 20;
   };
 
   // Passwords are hashed and checked on hashing; topLifetime as TopReplyCache's. Counts into metrics
@@ -61,6 +63,7 @@ class CloudApi {
   Store& m_store;
   const SignedKeyCheck m_keys;
   const LoginThrottle m_loginThrottle;
+  const RegistrationThrottle m_registrationThrottle;
   HashPool& m_hashing;
   TopReplyCache m_top;
   const PasswordHasher m_hasher;

@@ -20,6 +20,14 @@ CorsPolicy corsPolicy(const ServiceConfig& config) {
   }
 }
 
+TrustedProxies trustedProxies(const ServiceConfig& config) {
+  try {
+    return TrustedProxies(config.trustedProxies);
+  } catch (const std::invalid_argument& e) {
+    throw platform::ConfigError(std::string("configuration key 'trusted_proxies': ") + e.what());
+  }
+}
+
 int cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
 int hashThreads(const ServiceConfig& config) {
@@ -37,21 +45,21 @@ std::chrono::milliseconds topLifetime(const ServiceConfig& config) {
 CloudServer::CloudServer(const ServiceConfig& config)
     : m_config(config),
       m_store(StoreFactory::open(config)),
-      m_hashing(hashThreads(config), config.hashQueue),
+      m_hashing(hashThreads(config), config.hashQueue, config.registrationHashQueue),
       m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs),
-            CloudApi::ClientRules{config.loginFailuresPerMinute}, m_hashing, topLifetime(config), PasswordHasher(),
+            CloudApi::ClientRules{config.loginFailuresPerMinute, config.registrationsPerHour}, m_hashing, topLifetime(config), PasswordHasher(),
             &m_metrics),
       m_site(config.webRoot.empty() ? std::nullopt : std::make_optional<StaticSite>(config.webRoot)),
       m_cors(corsPolicy(config)),
-      m_routes(config.trustForwardedFor),
+      m_routes(ClientAddress(config.trustForwardedFor, trustedProxies(config))),
       m_tls(config.certFile, config.keyFile) {
   m_api.install(m_routes, config.metrics);
   installWebRoutes(m_routes, m_site ? &*m_site : nullptr, m_cors);
   if (m_site) platform::Log::info("serving the web build in " + config.webRoot + " at /");
   for (const std::string& origin : config.corsOrigins) platform::Log::info("the API answers pages from " + origin);
-  // Every login waiting for hashing holds a worker; the pool has room for all of them beside the
-  // configured workers, so reads and updates never wait behind a hash.
-  const int workers = config.threads + hashThreads(config) + config.hashQueue;
+  // Every login or registration waiting for hashing holds a worker; the pool has room for all of them (each
+  // lane's running and queued) beside the configured workers, so reads and updates never wait behind a hash.
+  const int workers = config.threads + 2 * hashThreads(config) + config.hashQueue + config.registrationHashQueue;
   m_http = std::make_unique<HttpServer>(
       config.limits, m_tls, [this](HttpRequest& req) { return m_routes.dispatch(req); },
       config.ioThreads > 0 ? config.ioThreads : cores(), workers, &m_metrics);
@@ -69,7 +77,7 @@ int CloudServer::bind() {
 }
 
 void CloudServer::serve() {
-  m_pruner = std::make_unique<TokenPruner>(*m_store, LoginThrottle::kWindowMs);
+  m_pruner = std::make_unique<TokenPruner>(*m_store);
   m_http->serve(std::chrono::milliseconds(m_config.shutdownGraceMs));
 }
 

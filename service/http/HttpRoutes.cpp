@@ -50,7 +50,7 @@ void HttpRoutes::add(std::string method, const std::string& pattern, Handler han
 }
 
 HttpResponse HttpRoutes::dispatch(HttpRequest& req) const {
-  req.clientAddress = ClientAddress::of(req.clientAddress, req.header("X-Forwarded-For"), m_trustForwardedFor);
+  req.clientAddress = m_clients.of(req.clientAddress, req.header("X-Forwarded-For"));
   HttpResponse res = route(req);
   if (res.status >= 400 && res.body.empty()) res = JsonReply::error(ApiError::forStatus(res.status));
   for (const ReplyFilter& f : m_filters) f(req, res);

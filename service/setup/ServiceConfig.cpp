@@ -52,7 +52,9 @@ const std::vector<std::string>& ServiceConfig::knownKeys() {
       "max_header_bytes", "max_header_count", "handshake_timeout_ms", "header_timeout_ms", "body_timeout_ms",
       "idle_timeout_ms", "write_timeout_ms", "max_connections", "requests_per_connection", "io_threads",
       "hash_threads", "hash_queue", "listen_backlog", "top_cache_ms", "shutdown_grace_ms",
-      "login_failures_per_minute", "trust_forwarded_for", "web_root", "cors_origins"};
+      "login_failures_per_minute", "trust_forwarded_for", "web_root", "cors_origins",
+      // abuse limits and the real client behind a balancer
+      "registrations_per_hour", "registration_hash_queue", "proxy_protocol", "trusted_proxies"};
 
   return keys;
 }
@@ -101,7 +103,13 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
   c.shutdownGraceMs = ranged(config, "shutdown_grace_ms", c.shutdownGraceMs, 0, 3600 * 1000);
   c.loginFailuresPerMinute = static_cast<int>(
       ranged(config, "login_failures_per_minute", c.loginFailuresPerMinute, 1, 1000 * 1000));
+  c.registrationsPerHour =
+      static_cast<int>(ranged(config, "registrations_per_hour", c.registrationsPerHour, 1, 1000 * 1000 * 1000));
+  c.registrationHashQueue =
+      static_cast<int>(ranged(config, "registration_hash_queue", c.registrationHashQueue, 0, 100000));
   c.trustForwardedFor = config.boolean("trust_forwarded_for", c.trustForwardedFor);
+  c.proxyProtocol = config.boolean("proxy_protocol", c.proxyProtocol);
+  c.trustedProxies = splitList(config.string("trusted_proxies", ""));
   c.metrics = config.boolean("metrics", c.metrics);
   c.webRoot = config.string("web_root", "");
   if (!c.webRoot.empty() && !std::filesystem::is_directory(c.webRoot))

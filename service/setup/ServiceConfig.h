@@ -24,12 +24,17 @@ struct ServiceConfig {
   int poolSize = 32;               // PostgreSQL connections
   int hashThreads = 0;             // password hashing; 0: half the cores
   int hashQueue = 32;              // logins waiting for a hashing thread; more get 503
+  int registrationHashQueue = 8;   // registrations waiting for a hashing thread, apart from the logins
   int listenBacklog = 4096;
   std::int64_t topCacheMs = -1;    // lifetime of the prepared top-12 reply; 0: until a write changes it;
                                    // -1: 1000 (other instances and admin commands write too)
   std::int64_t shutdownGraceMs = 5000;  // SIGTERM: how long requests in flight may still run
-  int loginFailuresPerMinute = 20;  // per client address and per user name; further logins get 429
-  bool trustForwardedFor = false;   // behind a reverse proxy: the client is the first X-Forwarded-For address
+  int loginFailuresPerMinute = 20;  // per client address, per name and address, per name from strangers
+  int registrationsPerHour = 20;    // per client address; further registrations get 429
+  bool trustForwardedFor = false;   // behind a reverse proxy: the client is the rightmost X-Forwarded-For
+                                    // address that is not one of trusted_proxies
+  bool proxyProtocol = false;       // connections from trusted_proxies begin with a PROXY protocol v2 header
+  std::vector<std::string> trustedProxies;  // addresses or networks (10.0.0.0/8, fd00::/8) of the balancers
   bool metrics = true;              // serve GET /metrics
   std::string webRoot;                   // the web build's folder, served at "/" (empty: none)
   std::vector<std::string> corsOrigins;  // pages elsewhere that may call the API (empty: none)

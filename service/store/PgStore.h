@@ -15,7 +15,7 @@ namespace service {
 
 class PgStore : public Store {
  public:
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
 
   // Connects, creates or checks the schema; throws std::runtime_error when the database cannot be used.
   PgStore(std::string conninfo, std::size_t poolSize);
@@ -34,9 +34,13 @@ class PgStore : public Store {
   bool deleteToken(const std::string& token) override;
   std::int64_t pruneTokens(std::int64_t nowMs) override;
 
-  FailureWindow loginFailures(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) override;
-  void countLoginFailure(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) override;
-  void pruneLoginFailures(std::int64_t olderThanMs) override;
+  std::optional<std::int64_t> reserveAttempt(const std::vector<AttemptLimit>& limits, std::int64_t nowMs) override;
+  void releaseAttempt(const std::vector<AttemptLimit>& limits, std::int64_t nowMs) override;
+  void pruneAttempts(std::int64_t olderThanMs) override;
+  void rememberLoginAddress(const std::string& username, const std::string& address, std::int64_t nowMs) override;
+  bool knownLoginAddress(const std::string& username, const std::string& address, std::int64_t sinceMs) override;
+  void pruneLoginAddresses(std::int64_t olderThanMs) override;
+  void setPasswordHash(const std::string& userId, const std::string& passwordHash) override;
 
   std::vector<std::string> integrityProblems() override;
   std::optional<std::string> problem() override;
@@ -46,6 +50,9 @@ class PgStore : public Store {
   // Runs one statement on a pooled connection; connection loss becomes StoreUnavailable.
   PgResult exec(const std::string& sql, const PgParams& params);
   void prepareSchema();
+  // Runs f(connection) in one transaction on one pooled connection.
+  template <class F>
+  void transaction(F&& f);
 
   const std::string m_conninfo;
   const std::size_t m_poolSize;

@@ -1,5 +1,6 @@
 #include "CloudFixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -39,6 +40,10 @@ Environment CloudFixture::instanceEnv() const {
                   {"ORBIT_HOP_CLOUD_store", storeKind()}};
   const Environment own = serviceEnv();
   env.insert(env.end(), own.begin(), own.end());
+  // Tests register many users from loopback; the tests of the registration limit set their own.
+  const std::string registrations = "ORBIT_HOP_CLOUD_registrations_per_hour";
+  if (std::none_of(own.begin(), own.end(), [&](const auto& kv) { return kv.first == registrations; }))
+    env.emplace_back(registrations, "1000000");
   return env;
 }
 
