@@ -191,17 +191,26 @@ HttpResponse CloudApi::login(const HttpRequest& req) {
   if (!attempt.granted())
     throw ApiError::tooManyRequests("too many failed logins; try again later", attempt.retryAfterSeconds(nowUtcMs()));
   const auto credentials = m_store.credentials(username);
-  const auto verified = m_hashing.run(HashLane::Login, [&] {
-    return credentials ? PasswordHasher::verify(password, credentials->passwordHash) : m_hasher.verifyUnknown(password);
+  // The password is right: the hash, when of an older scheme or cost, is made again in the same job.
+  struct Checked {
+    bool right = false;
+    std::optional<std::string> newHash;
+  };
+  const auto checked = m_hashing.run(HashLane::Login, [&] {
+    if (!credentials) return Checked{m_hasher.verifyUnknown(password), std::nullopt};
+    Checked c{PasswordHasher::verify(password, credentials->passwordHash), std::nullopt};
+    if (c.right && m_hasher.outdated(credentials->passwordHash)) c.newHash = m_hasher.hash(password);
+    return c;
   });
-  if (!verified) {
+  if (!checked) {
     attempt.giveBack(nowUtcMs());
     throw hashingBusy("logins");
   }
-  if (!*verified) {
+  if (!checked->right) {
     if (m_metrics) m_metrics->loginRefused();
     throw ApiError::unauthorized("login failed");
   }
+  if (checked->newHash) m_store.setPasswordHash(credentials->userId, *checked->newHash);
   m_loginThrottle.succeeded(attempt, client, username, nowUtcMs());
   const AccessToken token{platform::randomHex(32), credentials->userId, nowUtcMs(), kTokenTtlSeconds};
   m_store.saveToken(token);
