@@ -49,6 +49,10 @@ HttpRoutes::Handler CloudApi::guarded(Route route) {
     try {
       if (!authorised(req))
         return JsonReply::error(ApiError::unauthorized("the application id or signed key is not valid"));
+      // As in bodies (CheckedJson): no store is handed a NUL, which one would keep and another cut at.
+      for (const std::string& segment : req.matches)
+        if (segment.find('\0') != std::string::npos)
+          return JsonReply::error(ApiError::badRequest("the path holds the character U+0000, which is not accepted"));
       return (this->*route)(req);
     } catch (const ApiError& e) {
       return JsonReply::error(e);

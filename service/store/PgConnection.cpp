@@ -37,7 +37,12 @@ PgConnection::PgConnection(const std::string& conninfo) {
 
 PgResult PgConnection::exec(const std::string& sql, const PgParams& params) {
   std::vector<const char*> values;
-  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  for (const auto& p : params) {
+    // Sent as a C string, the value would end at the NUL: refused (as PostgreSQL refuses it in text).
+    if (p && p->find('\0') != std::string::npos)
+      throw PgError("a parameter holds the character U+0000, which text cannot store", "22021", false);
+    values.push_back(p ? p->c_str() : nullptr);
+  }
   return checked(PQexecParams(m_conn.get(), sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
                               nullptr, nullptr, 0));
 }
