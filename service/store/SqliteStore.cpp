@@ -49,6 +49,19 @@ std::string querySql(const UserQuery& q) {
          " LIMIT ? OFFSET ?";
 }
 
+// The file holds password hashes: readable by the service's user alone, whatever the umask. SQLite gives
+// the log and the lock file (-wal, -shm) the mode of the database file when it makes them.
+void createPrivately(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) return;  // made meanwhile by another process; its mode is its own
+    throw std::runtime_error("cannot create the database '" + path + "': " + std::strerror(errno));
+  }
+  const int changed = ::fchmod(fd, 0600);  // the umask may have taken bits away, never added any; made sure
+  ::close(fd);
+  if (changed != 0) throw std::runtime_error("cannot set the mode of the database '" + path + "': " + std::strerror(errno));
+}
+
 }  // namespace
 
 // Borrows an idle read connection (or opens one) and gives it back when done.
@@ -103,7 +116,10 @@ SqliteStore::SqliteStore(const std::string& path) : m_path(path) {
   const bool existed = stat(path.c_str(), &st) == 0;
   if (existed && SqliteFileIdentity::readOnly(path))
     throw std::runtime_error("the database '" + path + "' is read-only; the service needs to write it");
-  if (!existed) platform::Log::info("store: no database at '" + path + "'; creating a new one");
+  if (!existed) {
+    platform::Log::info("store: no database at '" + path + "'; creating a new one");
+    createPrivately(path);
+  }
   auto db = std::make_unique<SqliteDatabase>(path, true);
   if (sqlite3_db_readonly(db->handle(), "main") == 1)
     throw std::runtime_error("the database '" + path + "' can only be opened read-only; the service needs to write it");
