@@ -28,6 +28,13 @@ TrustedProxies trustedProxies(const ServiceConfig& config) {
   }
 }
 
+std::optional<ProxyProtocol> proxyProtocol(const ServiceConfig& config) {
+  if (!config.proxyProtocol) return std::nullopt;
+  if (config.trustedProxies.empty())
+    throw platform::ConfigError("configuration key 'proxy_protocol' needs 'trusted_proxies': the balancers that send it");
+  return ProxyProtocol(trustedProxies(config));
+}
+
 int cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
 int hashThreads(const ServiceConfig& config) {
@@ -62,7 +69,7 @@ CloudServer::CloudServer(const ServiceConfig& config)
   const int workers = config.threads + 2 * hashThreads(config) + config.hashQueue + config.registrationHashQueue;
   m_http = std::make_unique<HttpServer>(
       config.limits, m_tls, [this](HttpRequest& req) { return m_routes.dispatch(req); },
-      config.ioThreads > 0 ? config.ioThreads : cores(), workers, &m_metrics);
+      config.ioThreads > 0 ? config.ioThreads : cores(), workers, &m_metrics, proxyProtocol(config));
 }
 
 // The server goes first: its workers use the store until they have finished; then the pruner.

@@ -10,12 +10,13 @@ namespace service {
 namespace asio = boost::asio;
 
 HttpServer::HttpServer(const HttpLimits& limits, TlsContext& tls, HttpSession::Handler handler, int ioThreads,
-                       int workers, Metrics* metrics)
+                       int workers, Metrics* metrics, std::optional<ProxyProtocol> proxyProtocol)
     : m_limits(limits),
       m_tls(tls),
       m_handler(std::move(handler)),
       m_ioThreads(ioThreads),
       m_metrics(metrics),
+      m_proxyProtocol(std::move(proxyProtocol)),
       m_io(ioThreads),
       m_workers(static_cast<std::size_t>(workers)),
       m_acceptor(m_io),
@@ -48,7 +49,8 @@ void HttpServer::accept() {
       socket.set_option(asio::ip::tcp::no_delay(true), ec);
       const auto session = std::make_shared<HttpSession>(
           std::move(socket), m_tls.current(),
-          HttpSession::Shared{m_limits, m_handler, m_workers, m_connections, m_stopping, m_metrics}, m_nextId++);
+          HttpSession::Shared{m_limits, m_handler, m_workers, m_connections, m_stopping, m_metrics,
+                              m_proxyProtocol ? &*m_proxyProtocol : nullptr}, m_nextId++);
       session->start();
     } else if (ec == asio::error::no_descriptors) {
       platform::Log::warning("accept: out of file descriptors");

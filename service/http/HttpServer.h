@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -29,9 +30,9 @@ class ListenError : public std::runtime_error {
 
 class HttpServer {
  public:
-  // Counts into metrics when given.
+  // Counts into metrics when given; with proxyProtocol, connections from its balancers begin with the header.
   HttpServer(const HttpLimits& limits, TlsContext& tls, HttpSession::Handler handler, int ioThreads, int workers,
-             Metrics* metrics = nullptr);
+             Metrics* metrics = nullptr, std::optional<ProxyProtocol> proxyProtocol = std::nullopt);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -52,6 +53,7 @@ class HttpServer {
   const HttpSession::Handler m_handler;
   const int m_ioThreads;
   Metrics* const m_metrics;
+  const std::optional<ProxyProtocol> m_proxyProtocol;
   boost::asio::io_context m_io;
   boost::asio::thread_pool m_workers;
   boost::asio::ip::tcp::acceptor m_acceptor;

@@ -18,6 +18,7 @@
 #include "service/setup/HttpLimits.h"
 #include "service/http/HttpRequest.h"
 #include "service/http/HttpResponse.h"
+#include "service/http/ProxyProtocol.h"
 
 namespace service {
 
@@ -35,6 +36,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     ConnectionTable& connections;
     const std::atomic<bool>& stopping;
     Metrics* metrics;  // counts requests and open connections when given
+    const ProxyProtocol* proxyProtocol = nullptr;  // when given, trusted balancers name the client first
   };
 
   HttpSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<boost::asio::ssl::context> tls, Shared shared,

@@ -53,7 +53,10 @@ std::unique_ptr<CloudProcess> CloudFixture::startInstance(const std::string& log
 
 void CloudFixture::startService(const Environment& extra) {
   m_service.reset();
-  Environment env = instanceEnv();
+  // The extra settings win over the test's own (a variable set twice would be read at its first).
+  Environment env;
+  for (const auto& kv : instanceEnv())
+    if (std::none_of(extra.begin(), extra.end(), [&](const auto& e) { return e.first == kv.first; })) env.push_back(kv);
   env.insert(env.end(), extra.begin(), extra.end());
   m_service = std::make_unique<CloudProcess>(m_dev.cloudToml, env, m_temp.file("service.log"));
 }
