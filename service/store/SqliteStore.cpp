@@ -55,7 +55,7 @@ void createPrivately(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno == EEXIST) return;  // made meanwhile by another process; its mode is its own
-    throw std::runtime_error("cannot create the database '" + path + "': " + std::strerror(errno));
+    throw std::runtime_error("cannot open database '" + path + "' to create it: " + std::strerror(errno));
   }
   const int changed = ::fchmod(fd, 0600);  // the umask may have taken bits away, never added any; made sure
   ::close(fd);

@@ -66,6 +66,40 @@ TEST_P(AbuseLimitsTest, ConcurrentWrongLoginsForOneNameCheckNoMorePasswordsThanT
   EXPECT_EQ(refused, kLogins - kLoginLimit);
 }
 
+TEST_P(AbuseLimitsTest, TheOwnerLogsInWhileOthersGuessAtTheirNameFromManyAddresses) {
+  CloudClient owner = client();
+  const nlohmann::json registration = {{"username", "owned"}, {"password", m_dev.accountPassword}, {"email", "O"}};
+  ASSERT_EQ(owner.post("/user", registration.dump(), {from("192.0.2.7")}).status, 200);
+  constexpr int kAttackers = 8;
+  std::vector<CloudClient> attackers = connectedClients(kAttackers);
+  std::atomic<bool> stop{false};
+  std::atomic<int> nextAddress{0}, guessed{0}, slowed{0}, other{0};
+  std::vector<std::thread> attack;
+  for (int t = 0; t < kAttackers; ++t) {
+    attack.emplace_back([&, t] {
+      while (!stop) {
+        const int n = nextAddress++;  // every guess from an address of its own
+        const std::string address = "10." + std::to_string(n / 65536 % 256) + "." + std::to_string(n / 256 % 256) + "." +
+                                    std::to_string(n % 256);
+        const long s = attackers[static_cast<std::size_t>(t)]
+                           .post("/user/login", R"({"username":"owned","password":"guess"})", {from(address)})
+                           .status;
+        (s == 401 ? guessed : s == 429 ? slowed : other)++;
+      }
+    });
+  }
+  // Once the name slows strangers down, the owner logs in from their own address, again and again.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (slowed == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GT(slowed, 0);
+  const nlohmann::json login = {{"username", "owned"}, {"password", m_dev.accountPassword}};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(owner.post("/user/login", login.dump(), {from("192.0.2.7")}).status, 200) << i;
+  stop = true;
+  for (auto& t : attack) t.join();
+  EXPECT_GE(guessed, kLoginLimit);
+  EXPECT_EQ(other, 0);
+}
+
 TEST_P(AbuseLimitsTest, RegistrationsArePerAddressAndWaitOutTheHour) {
   CloudClient c = client();
   auto registration = [&](const std::string& name, const std::string& address) {
