@@ -113,7 +113,7 @@ void loadSqlite(const std::string& path) {
 }
 
 void loadPostgres(const std::string& conninfo) {
-  { service::PgStore schema(conninfo, 1); }
+  { service::PgStore schema(conninfo, service::PgPoolSettings{1, 1}); }
   service::PgConnection db(conninfo);
   db.exec("INSERT INTO users (id, username, password_hash, email, score, diamond, created_ms, updated_ms) "
           "SELECT lpad(to_hex(g), 24, '0'), 'device-' || g, $1, 'Player ' || g, (random() * 5000000)::integer, 3, 0, 0 "
