@@ -13,6 +13,7 @@
 #include "online/RegisterTask.h"
 #include "online/DiamondCount.h"
 #include "online/UploadHighScoreTask.h"
+#include "online/UploadRunTask.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
@@ -76,6 +77,7 @@ void GameManager::Init() {
 platform::Routine GameManager::GenerateNextOne() { return CourseGenerator(*this); }
 
 void GameManager::StartGame() {
+  runRecorder.started(replaySeed);
   player->setActive(true);
   platform::GameObject& first = StellaSpawner::Instance().Add();
   first.localPosition = {0, 0, 0};
@@ -101,9 +103,12 @@ void GameManager::UpdateHighScore() {
     best = static_cast<int>(std::ceil(y));
     prefs.setInt("HIGHSCORE", best);
     HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::UploadHighScoreTask>(best));
+    // After the score, the proof of it: the session's runs up to this landing.
+    if (const std::string run = runRecorder.encodedUpToNow(); !run.empty()) HTTPTaskQueue::QueueRunUpload(best, run);
   }
   if (static_cast<int>(std::ceil(y - kNewPlanetAbove)) > m_currentScore) startRoutine(GenerateNextOne());
   m_currentScore = static_cast<int>(std::ceil(y));
+  runRecorder.landed(m_currentScore);
   platform::Events::emit(platform::EventRecord("landing").num("y", y).integer("score", m_currentScore));
   UIManager::Instance->currentText->text = std::to_string(m_currentScore) + " m";
   UIManager::Instance->highScoreText->text = std::to_string(best) + " m";
@@ -124,6 +129,7 @@ void GameManager::ContinueWithDiamond() {
     return;
   }
   count -= 1;
+  runRecorder.moved(RunRecord::Move::ContinueDiamond);
   DiamondCount::Change(count);
   platform::Events::emit(platform::EventRecord("continue").str("how", "diamond"));
   ContinueGame();
@@ -155,6 +161,7 @@ void GameManager::OpenRankPanel() {
 }
 
 void GameManager::Restart() {
+  runRecorder.moved(RunRecord::Move::Restart);
   platform::Events::emit(platform::EventRecord("restart"));
   Reset();
   StartGame();

@@ -25,10 +25,26 @@ nlohmann::json bodyObject(const HttpRequest& req) {
   return UserFields::parseObject(req.body);
 }
 
+HttpResponse unhealthy(const std::string& problem) {
+  nlohmann::ordered_json body;
+  body["status"] = "unavailable";
+  body["reason"] = problem;
+  return JsonReply::make(503, body);
+}
+
 ApiError notFoundRecord(const std::string& id) { return ApiError::notFound("no user record with id '" + id + "'"); }
+
+ApiError unauthorisedApp() { return ApiError::unauthorized("the application id or signed key is not valid"); }
 
 ApiError hashingBusy(const char* what) {
   return ApiError::unavailable(std::string("too many ") + what + " at once; try again shortly");
+}
+
+// As in bodies (CheckedJson): no store is handed a NUL, which one would keep and another cut at.
+void refuseNul(const HttpRequest& req) {
+  for (const std::string& segment : req.matches)
+    if (segment.find('\0') != std::string::npos)
+      throw ApiError::badRequest("the path holds the character U+0000, which is not accepted");
 }
 
 }  // namespace
@@ -39,54 +55,67 @@ CloudApi::CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, HashPoo
       m_keys(std::move(keys)),
       m_loginThrottle(store, rules.loginFailuresPerMinute),
       m_registrationThrottle(store, rules.registrationsPerHour),
+      m_updatesNeedOwner(rules.updatesNeedOwner),
+      m_leaderboardVerified(rules.leaderboardVerified),
       m_hashing(hashing),
       m_top(topLifetime),
       m_hasher(hasher),
       m_metrics(metrics) {}
 
+HttpResponse CloudApi::failed(std::exception_ptr failure) const {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiError& e) {
+    return JsonReply::error(e);
+  } catch (const StoreUnavailable& e) {
+    platform::Log::warning(std::string("store unavailable: ") + e.what());
+    if (m_metrics) m_metrics->storeError();
+    return JsonReply::error(ApiError::unavailable("the store is not available"));
+  } catch (const std::exception& e) {
+    platform::Log::warning(std::string("request failed: ") + e.what());
+    return JsonReply::error(ApiError::internal("the request failed"));
+  }
+}
+
 HttpRoutes::Handler CloudApi::guarded(Route route) {
   return [this, route](const HttpRequest& req) {
     try {
-      if (!authorised(req))
-        return JsonReply::error(ApiError::unauthorized("the application id or signed key is not valid"));
-      // As in bodies (CheckedJson): no store is handed a NUL, which one would keep and another cut at.
-      for (const std::string& segment : req.matches)
-        if (segment.find('\0') != std::string::npos)
-          return JsonReply::error(ApiError::badRequest("the path holds the character U+0000, which is not accepted"));
+      if (!authorised(req)) return JsonReply::error(unauthorisedApp());
+      refuseNul(req);
       return (this->*route)(req);
-    } catch (const ApiError& e) {
-      return JsonReply::error(e);
-    } catch (const StoreUnavailable& e) {
-      platform::Log::warning(std::string("store unavailable: ") + e.what());
-      if (m_metrics) m_metrics->storeError();
-      return JsonReply::error(ApiError::unavailable("the store is not available"));
-    } catch (const std::exception& e) {
-      platform::Log::warning(std::string("request failed: ") + e.what());
-      return JsonReply::error(ApiError::internal("the request failed"));
+    } catch (...) {
+      return failed(std::current_exception());
     }
   };
 }
 
-void CloudApi::install(HttpRoutes& routes, bool serveMetrics) {
-  if (serveMetrics && m_metrics) {
-    routes.get("/metrics", [metrics = m_metrics](const HttpRequest&) {
-      HttpResponse res;
-      res.contentType = Metrics::kContentType;
-      res.body = metrics->render();
-      return res;
-    });
-  }
-  routes.get("/healthz", [this](const HttpRequest& req) { return health(req); });
+HttpRoutes::QuickHandler CloudApi::guardedQuickly(QuickRoute route) {
+  return [this, route](const HttpRequest& req) -> std::optional<HttpResponse> {
+    try {
+      if (!authorised(req)) return JsonReply::error(unauthorisedApp());
+      refuseNul(req);
+      if (!route) return std::nullopt;
+      return (this->*route)(req);
+    } catch (...) {
+      return failed(std::current_exception());
+    }
+  };
+}
+
+void CloudApi::install(HttpRoutes& routes) {
+  routes.get("/healthz", [this](const HttpRequest& req) { return health(req); },
+             [this](const HttpRequest& req) { return quickHealth(req); });
   const std::string base = kBasePath;
   // The fixed user routes come first: they would otherwise match as a record id.
-  routes.post(base + "/user/login", guarded(&CloudApi::login));
-  routes.get(base + "/user/logout", guarded(&CloudApi::logout));
-  routes.get(base + "/{}", guarded(&CloudApi::query));
-  routes.post(base + "/{}", guarded(&CloudApi::create));
-  routes.get(base + "/{}/{}/exists", guarded(&CloudApi::exists));
-  routes.get(base + "/{}/{}", guarded(&CloudApi::read));
-  routes.post(base + "/{}/{}", guarded(&CloudApi::overridden));
-  routes.del(base + "/{}/{}", guarded(&CloudApi::remove));
+  routes.post(base + "/user/login", guarded(&CloudApi::login), guardedQuickly());
+  routes.get(base + "/user/logout", guarded(&CloudApi::logout), guardedQuickly());
+  routes.get(base + "/{}", guarded(&CloudApi::query), guardedQuickly(&CloudApi::quickQuery));
+  routes.post(base + "/{}", guarded(&CloudApi::create), guardedQuickly());
+  routes.get(base + "/{}/{}/exists", guarded(&CloudApi::exists), guardedQuickly());
+  routes.post(base + "/{}/{}/run", guarded(&CloudApi::uploadRun), guardedQuickly());
+  routes.get(base + "/{}/{}", guarded(&CloudApi::read), guardedQuickly());
+  routes.post(base + "/{}/{}", guarded(&CloudApi::overridden), guardedQuickly());
+  routes.del(base + "/{}/{}", guarded(&CloudApi::remove), guardedQuickly());
 }
 
 bool CloudApi::authorised(const HttpRequest& req) const {
@@ -97,10 +126,14 @@ bool CloudApi::authorised(const HttpRequest& req) const {
 HttpResponse CloudApi::health(const HttpRequest&) {
   const auto problem = m_store.problem();
   if (!problem) return JsonReply::make(200, {{"status", "ok"}});
-  nlohmann::ordered_json body;
-  body["status"] = "unavailable";
-  body["reason"] = *problem;
-  return JsonReply::make(503, body);
+  return unhealthy(*problem);
+}
+
+std::optional<HttpResponse> CloudApi::quickHealth(const HttpRequest&) {
+  const Store::QuickVerdict verdict = m_store.quickProblem();
+  if (!verdict.known) return std::nullopt;
+  if (verdict.problem) return unhealthy(*verdict.problem);
+  return JsonReply::make(200, {{"status", "ok"}});
 }
 
 HttpResponse CloudApi::create(const HttpRequest& req) {
@@ -145,13 +178,17 @@ HttpResponse CloudApi::overridden(const HttpRequest& req) {
     const auto it = body.find("_method");
     if (it != body.end() && it->is_string()) method = it->get<std::string>();
   }
-  if (method == "PUT") return update(req.matches[2], body);
+  if (method == "PUT") return update(req, body);
   if (method == "DELETE") return remove(req);
   throw ApiError::badRequest("POST on a record needs the method PUT or DELETE (X-HTTP-Method-Override or _method)");
 }
 
-HttpResponse CloudApi::update(const std::string& id, const nlohmann::json& body) {
-  const UserChanges changes = UserFields::changes(body);
+HttpResponse CloudApi::update(const HttpRequest& req, const nlohmann::json& body) {
+  const std::string& id = req.matches[2];
+  if (m_updatesNeedOwner) requireOwner(req, id, "updating a record needs its owner's access token");
+  UserChanges changes = UserFields::changes(body);
+  // A score that no replay has proved is a claim: it does not reach the leaderboard or the record.
+  if (m_leaderboardVerified) changes.score.reset();
   const auto user = m_store.updateUser(id, changes, nowUtcMs());
   if (!user) throw notFoundRecord(id);
   m_top.written(*user);
@@ -163,12 +200,62 @@ HttpResponse CloudApi::update(const std::string& id, const nlohmann::json& body)
 HttpResponse CloudApi::remove(const HttpRequest& req) {
   requireUserClass(req);
   const std::string& id = req.matches[2];
-  const std::string token = req.header("authorization");
-  const auto owner = token.empty() ? std::nullopt : m_store.tokenUser(token, nowUtcMs());
-  if (!owner || *owner != id) throw ApiError::unauthorized("deleting a record needs its owner's access token");
+  requireOwner(req, id, "deleting a record needs its owner's access token");
   if (!m_store.deleteUser(id)) throw notFoundRecord(id);
   m_top.removed(id);
   return JsonReply::make(200, {{"count", 1}});
+}
+
+// A run record that proves a score: replayed by the verifier; the height it reaches becomes the
+// verified best when it beats the one stored. A record that does not reach the claimed score, or is not
+// a record, changes nothing.
+HttpResponse CloudApi::uploadRun(const HttpRequest& req) {
+  requireUserClass(req);
+  const std::string& id = req.matches[2];
+  requireOwner(req, id, "uploading a run needs its owner's access token");
+  const nlohmann::json body = UserFields::parseObject(req.body);
+  const auto score = body.find("score");
+  const auto run = body.find("run");
+  const auto claimed = score != body.end() && score->is_string() ? UserFields::counter(score->get<std::string>())
+                                                                   : std::nullopt;
+  if (!claimed) throw ApiError::badRequest("a run needs \"score\", a string of decimal digits");
+  if (run == body.end() || !run->is_string() || run->get<std::string>().empty())
+    throw ApiError::badRequest("a run needs \"run\", the run record as a string");
+  if (!m_verifier) throw ApiError::unavailable("this service replays no runs");
+  const RunVerifier::Result result = m_verifier->verify(run->get<std::string>());
+  if (m_metrics) m_metrics->replayed(result.outcome == RunVerifier::Outcome::Replayed && result.height >= *claimed, result.seconds);
+  switch (result.outcome) {
+    case RunVerifier::Outcome::Busy:
+      throw ApiError::unavailable("too many runs are being replayed; try again shortly");
+    case RunVerifier::Outcome::Failed:
+      platform::Log::warning("replay failed: " + result.reason);
+      throw ApiError::unavailable("the run could not be replayed now");
+    case RunVerifier::Outcome::Refused:
+      throw ApiError::unprocessable("the run was refused: " + result.reason);
+    case RunVerifier::Outcome::Replayed:
+      break;
+  }
+  if (result.height < *claimed)
+    throw ApiError::unprocessable("the run reaches " + std::to_string(result.height) + ", not the claimed " +
+                                  std::to_string(*claimed));
+  auto user = m_store.findUser(id);
+  if (!user) throw notFoundRecord(id);
+  if (!user->score || *user->score < result.height) {
+    UserChanges changes;
+    changes.score = result.height;
+    user = m_store.updateUser(id, changes, nowUtcMs());
+    if (!user) throw notFoundRecord(id);
+    m_top.written(*user);
+  }
+  nlohmann::ordered_json reply = UserJson::record(*user);
+  reply["verified"] = std::to_string(result.height);
+  return JsonReply::make(200, reply);
+}
+
+void CloudApi::requireOwner(const HttpRequest& req, const std::string& id, const char* what) const {
+  const std::string token = req.header("authorization");
+  const auto owner = token.empty() ? std::nullopt : m_store.tokenUser(token, nowUtcMs());
+  if (!owner || *owner != id) throw ApiError::unauthorized(what);
 }
 
 HttpResponse CloudApi::query(const HttpRequest& req) {
@@ -184,6 +271,19 @@ HttpResponse CloudApi::query(const HttpRequest& req) {
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
   for (const UserRecord& user : m_store.queryUsers(q)) rows.push_back(UserJson::record(user));
   return JsonReply::make(200, rows);
+}
+
+std::optional<HttpResponse> CloudApi::quickQuery(const HttpRequest& req) {
+  requireUserClass(req);
+  const auto filter = req.param("filter");
+  const UserQuery q = filter ? QueryFilter::parse(*filter) : UserQuery();
+  if (!TopReplyCache::serves(q)) return std::nullopt;
+  auto body = m_top.prepared(q);
+  if (!body) return std::nullopt;
+  HttpResponse res;
+  res.contentType = "application/json";
+  res.body = std::move(*body);
+  return res;
 }
 
 // The attempt is counted before the password is hashed, so that logins made at once cannot pass the limit

@@ -65,6 +65,25 @@ std::string spellingHint(const std::string& written) {
 
 }  // namespace
 
+std::optional<std::pair<std::string, int>> splitHostPort(const std::string& text) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return std::nullopt;
+  std::string host = text.substr(0, colon);
+  if (host.front() == '[') {
+    if (host.back() != ']' || host.size() < 3) return std::nullopt;
+    host = host.substr(1, host.size() - 2);
+  } else if (host.find(':') != std::string::npos) {
+    return std::nullopt;  // an IPv6 address goes in brackets
+  }
+  int port = 0;
+  for (const char c : text.substr(colon + 1)) {
+    if (c < '0' || c > '9' || port > 65535) return std::nullopt;
+    port = port * 10 + (c - '0');
+  }
+  if (port > 65535) return std::nullopt;
+  return std::make_pair(host, port);
+}
+
 const std::vector<std::string>& ServiceConfig::knownKeys() {
   static const std::vector<std::string> keys = {
       "listen", "port",    "cert_file", "key_file", "store",     "database", "AppID",
@@ -74,6 +93,8 @@ const std::vector<std::string>& ServiceConfig::knownKeys() {
       "idle_timeout_ms", "write_timeout_ms", "max_connections", "requests_per_connection", "io_threads",
       "hash_threads", "hash_queue", "listen_backlog", "top_cache_ms", "shutdown_grace_ms",
       "login_failures_per_minute", "trust_forwarded_for", "web_root", "cors_origins",
+      "updates_need_owner", "leaderboard", "verifier", "replay_threads", "replay_queue", "replay_cpu_seconds",
+      "request_log", "metrics_listen",
       // the PostgreSQL pool
       "pool_min", "pool_idle_ms", "pool_wait_ms",
       // abuse limits and the real client behind a balancer
@@ -142,6 +163,23 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
   c.proxyProtocol = config.boolean("proxy_protocol", c.proxyProtocol);
   c.trustedProxies = splitList(config.string("trusted_proxies", ""));
   c.metrics = config.boolean("metrics", c.metrics);
+  c.updatesNeedOwner = config.boolean("updates_need_owner", c.updatesNeedOwner);
+  c.leaderboard = config.string("leaderboard", c.leaderboard);
+  if (c.leaderboard != "verified" && c.leaderboard != "claimed")
+    throw platform::ConfigError("configuration key 'leaderboard' must be \"verified\" or \"claimed\", not '" +
+                                c.leaderboard + "'");
+  c.verifier = config.string("verifier", "");
+  c.replayThreads = static_cast<int>(ranged(config, "replay_threads", c.replayThreads, 1, 1024));
+  c.replayQueue = static_cast<int>(ranged(config, "replay_queue", c.replayQueue, 0, 100000));
+  c.replayCpuSeconds = static_cast<int>(ranged(config, "replay_cpu_seconds", c.replayCpuSeconds, 1, 3600));
+  c.metricsListen = config.string("metrics_listen", c.metricsListen);
+  if (!splitHostPort(c.metricsListen))
+    throw platform::ConfigError("configuration key 'metrics_listen' must be ADDRESS:PORT (such as 127.0.0.1:9464), not '" +
+                                c.metricsListen + "'");
+  c.requestLog = config.string("request_log", c.requestLog);
+  if (c.requestLog != "all" && c.requestLog != "errors" && c.requestLog != "off")
+    throw platform::ConfigError("configuration key 'request_log' must be \"all\", \"errors\" or \"off\", not '" +
+                                c.requestLog + "'");
   c.webRoot = config.string("web_root", "");
   if (!c.webRoot.empty() && !std::filesystem::is_directory(c.webRoot))
     throw platform::ConfigError("configuration key 'web_root' must name a folder, not '" + c.webRoot + "'");

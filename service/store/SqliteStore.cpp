@@ -145,9 +145,32 @@ SqliteStore::SqliteStore(const std::string& path) : m_path(path) {
   });
 }
 
-std::optional<std::string> SqliteStore::problem() {
+namespace {
+
+constexpr std::int64_t kAnswerKeptMs = 1000;
+
+std::int64_t steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+std::optional<std::string> SqliteStore::fileProblem() const {
   if (auto why = m_file->changed()) return why;
   if (SqliteFileIdentity::readOnly(m_path)) return "the database file '" + m_path + "' has been made read-only";
+  return std::nullopt;
+}
+
+Store::QuickVerdict SqliteStore::quickProblem() {
+  if (auto why = fileProblem()) return {true, std::move(why)};
+  const std::int64_t answeredAt = m_answeredAtMs;
+  if (answeredAt != 0 && steadyMs() - answeredAt < kAnswerKeptMs) return {true, std::nullopt};
+  return {};
+}
+
+std::optional<std::string> SqliteStore::problem() {
+  if (auto why = fileProblem()) return why;
   try {
     read([](SqliteDatabase& db) {
       StatementUse s(db.statement("SELECT 1 FROM users LIMIT 1"));
@@ -155,8 +178,10 @@ std::optional<std::string> SqliteStore::problem() {
       return true;
     });
   } catch (const std::exception& e) {
+    m_answeredAtMs = 0;
     return std::string("the database does not answer: ") + e.what();
   }
+  m_answeredAtMs = steadyMs();
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The embedded store: one SQLite file in WAL mode. Reads use a pool of connections in parallel;
 // writes go through the one writer, which commits them in groups.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,9 +49,13 @@ class SqliteStore : public Store {
   // safe while the service writes. Throws StoreUnavailable when the copy cannot be written.
   void backupTo(const std::string& file);
   std::optional<std::string> problem() override;
+  // The file checks every time; the database's own answer when one came within the last second.
+  QuickVerdict quickProblem() override;
 
  private:
   class Reader;
+  std::optional<std::string> fileProblem() const;
+  std::atomic<std::int64_t> m_answeredAtMs{0};  // steady clock; 0: not since the start or the last failure
   template <class F>
   auto read(F&& f);
   template <class F>

@@ -63,6 +63,13 @@ class Store {
 
   // Why the store cannot serve now (no answer, the database file gone or replaced), or none when it can.
   virtual std::optional<std::string> problem() = 0;
+  // What problem() would say, when it can be told without waiting on the database (cheap enough for every
+  // health check on a connection's own thread); known false when only asking the database tells.
+  struct QuickVerdict {
+    bool known = false;
+    std::optional<std::string> problem;
+  };
+  virtual QuickVerdict quickProblem() { return {}; }
 };
 
 }  // namespace service

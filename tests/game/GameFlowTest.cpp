@@ -100,7 +100,8 @@ TEST_F(GameFlowTest, LandingsUpdateTheScoreTheStoredBestAndTheCourse) {
     const std::size_t waiting = jobs.Waiting();
     landAt(c.y);
     jobs.TaskStarting.unsubscribe(token);
-    EXPECT_EQ(jobs.Waiting() + started - waiting, c.upload() ? 1u : 0u) << "uploads of the best";
+    // The best's score, then the record of the runs that reached it.
+    EXPECT_EQ(jobs.Waiting() + started - waiting, c.upload() ? 2u : 0u) << "uploads of the best";
     EXPECT_EQ(prefs->getInt("HIGHSCORE", -1), c.best);
     EXPECT_EQ(engine->routines().running() - routines, c.morePlanets ? 1u : 0u);
     EXPECT_EQ(gm().currentScore(), c.score);
