@@ -36,14 +36,14 @@ ApiCloudMcm::Request ApiCloudMcm::UpdateAttributeOfAinstanceByID(const std::stri
                                                                  const std::string& ID,
                                                                  const std::string& token) {
   HttpHeaders headers = withOverride("PUT");
-  if (!token.empty()) headers.emplace_back("authorization", token);
+  if (!token.empty()) headers.push_back({"authorization", token});
   return HttpRequest::send(InstanceAddress(ClassName, ID), Body, std::move(headers));
 }
 
 ApiCloudMcm::Request ApiCloudMcm::UploadRunOfInstance(const std::string& ClassName, const std::string& Body,
                                                       const std::string& ID, const std::string& token) {
   HttpHeaders headers = ApiCloudKey::Headers();
-  if (!token.empty()) headers.emplace_back("authorization", token);
+  if (!token.empty()) headers.push_back({"authorization", token});
   return HttpRequest::send(InstanceAddress(ClassName, ID) + "/run", Body, std::move(headers));
 }
 

@@ -57,7 +57,12 @@ void HttpRoutes::add(std::string method, const std::string& pattern, Handler han
 }
 
 HttpResponse HttpRoutes::finish(const HttpRequest& req, HttpResponse res) const {
-  if (res.status >= 400 && res.body.empty()) res = JsonReply::error(ApiError::forStatus(res.status));
+  if (res.status >= 400 && res.body.empty() && !res.file) {
+    // The error object, keeping what the route said about the refusal (a preflight's Vary: Origin).
+    HttpResponse error = JsonReply::error(ApiError::forStatus(res.status));
+    error.headers.insert(error.headers.begin(), res.headers.begin(), res.headers.end());
+    res = std::move(error);
+  }
   for (const ReplyFilter& f : m_filters) f(req, res);
   return res;
 }

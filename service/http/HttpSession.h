@@ -60,6 +60,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   boost::asio::awaitable<void> serveRequests();
   // Writes the reply; false when it could not be written.
   boost::asio::awaitable<bool> send(const HttpRequest& req, HttpResponse res, bool keepAlive);
+  // The part of a file a reply sends, one bounded chunk at a time.
+  boost::asio::awaitable<bool> sendFile(const FileBody& body);
   // A reply the front end makes itself (413, 415, 431, ...); the connection ends after it.
   boost::asio::awaitable<void> refuse(HttpRequest& req, int status);
   // Ends the connection without throwing away what the client is still sending, so it reads the reply.
