@@ -155,38 +155,55 @@ TEST_F(PostgresPoolTest, AServiceStartedBeforeItsDatabaseServesOnceItComesUp) {
   EXPECT_NE(serviceLog().find("PostgreSQL answers; the store is ready"), std::string::npos);
 }
 
-// Four instances with the pool's defaults (32 connections each) on a server with fewer slots than that
-// (30 here, for a load a test can make; 100 is Debian's default): together they would take more than
-// the server has, and no request fails for it.
+// Four instances with the pool's default size (32 connections each) on a server with fewer slots than
+// their pools together (30 here, for a load a test can make; 100 is Debian's default). While a lock
+// holds every request, the instances fill the server; the requests left wait for the instances' own
+// connections, and none fails for it.
 class PostgresSharedServerTest : public CloudFixture {
  protected:
   std::string storeKind() const override { return "postgresql"; }
+  // The wait is generous so that a loaded machine cannot turn the test's own lock into a 503.
+  Environment serviceEnv() const override { return {{"ORBIT_HOP_CLOUD_pool_wait_ms", "60000"}}; }
 };
 
-TEST_F(PostgresSharedServerTest, FourInstancesWithTheDefaultsShareAServerTooSmallForAllTheirPoolsWithout503s) {
-  execSql("ALTER SYSTEM SET max_connections = 30");
+TEST_F(PostgresSharedServerTest, FourInstancesShareAServerTooSmallForAllTheirPoolsWithout503s) {
+  constexpr long kSlots = 30;
+  execSql("ALTER SYSTEM SET max_connections = " + std::to_string(kSlots));
   m_postgres->stop();
   m_postgres->start();  // the instance waits for it and serves again
   std::vector<std::unique_ptr<CloudProcess>> others;
   for (int i = 1; i < 4; ++i) others.push_back(startInstance("instance-" + std::to_string(i) + ".log"));
   std::vector<const CloudProcess*> instances{m_service.get()};
   for (const auto& o : others) instances.push_back(o.get());
-
   CloudClient first = client();
   const std::string id = registerUser(first, "device-shared-slots");
+
+  service::PgConnection monitor(m_dev.database);
+  service::PgConnection locker(m_dev.database);
+  locker.exec("BEGIN");
+  locker.exec("LOCK TABLE users IN ACCESS EXCLUSIVE MODE");
   std::mutex mutex;
   std::vector<long> failed;
-  constexpr std::size_t kClientsPerInstance = 40;
-  testsupport::runConcurrently(instances.size() * kClientsPerInstance, [&](std::size_t i) {
-    CloudClient c(instances[i % instances.size()]->baseUrl(), m_dev.caFile, m_dev.appId, m_dev.appKey);
-    for (int round = 0; round < 4; ++round) {
+  testsupport::TestThreads load;
+  constexpr std::size_t kClients = 4 * 40;
+  for (std::size_t i = 0; i < kClients; ++i) {
+    load.spawn([&, i] {
+      CloudClient c(instances[i % instances.size()]->baseUrl(), m_dev.caFile, m_dev.appId, m_dev.appKey);
       const Reply r = c.get("/user/" + id);
       if (r.status != 200) {
         const std::lock_guard lock(mutex);
         failed.push_back(r.status);
       }
-    }
-  });
+    });
+  }
+  // Full: every slot taken, the instances' connections waiting on the lock.
+  long held = 0;
+  EXPECT_TRUE(testsupport::waitUntil([&] {
+    held = monitor.exec("SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend'").integer(0, 0);
+    return held >= kSlots;
+  })) << held << " of " << kSlots << " slots taken";
+  locker.exec("COMMIT");
+  load.joinAll();
   EXPECT_EQ(failed, std::vector<long>{});
 }
 
