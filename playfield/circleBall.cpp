@@ -79,7 +79,7 @@ void circleBall::update() {
     CheckIsDie();
   }
 
-  if (platform::Engine::current().input().pointerWentDown()) {
+  if (engine().input().pointerWentDown()) {
     platform::Events::emit(platform::EventRecord("tap"));
     GameManager::Instance->runRecorder.moved(RunRecord::Move::Release);
     startRoutine(DisableColliderForAWhile());

@@ -14,8 +14,8 @@
 #include "game/Set60Fps.h"
 #include "game/UIManager.h"
 #include "online/RankPanel.h"
-#include "platform/storage/Prefs.h"
 #include "platform/Ui.h"
+#include "platform/storage/Prefs.h"
 #include "tasks/HttpProxy.h"
 
 namespace app {

@@ -144,6 +144,11 @@ asio::awaitable<void> HttpSession::serveRequests() {
   const HttpLimits& limits = m_shared.limits;
   auto& tcp = beast::get_lowest_layer(m_stream);
   tcp.expires_after(limits.handshakeTimeout);
+  if (m_shared.proxyProtocol && m_shared.proxyProtocol->expectedFrom(m_clientAddress)) {
+    const auto client = co_await m_shared.proxyProtocol->read(tcp, m_clientAddress);
+    if (!client) co_return;
+    m_clientAddress = *client;
+  }
   if (auto [ec] = co_await m_stream.async_handshake(asio::ssl::stream_base::server, kTuple); ec) co_return;
 
   // Room for one whole request; a head and body within their limits always fit.

@@ -19,6 +19,7 @@
 #include "service/http/ConnectionTable.h"
 #include "service/http/HttpRequest.h"
 #include "service/http/HttpResponse.h"
+#include "service/http/ProxyProtocol.h"
 #include "service/setup/HttpLimits.h"
 
 namespace service {
@@ -44,6 +45,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const std::atomic<bool>& stopping;
     Metrics* metrics;        // counts requests and open connections when given
     RequestLog* requestLog;  // logs each request when given
+    const ProxyProtocol* proxyProtocol = nullptr;  // when given, trusted balancers name the client first
   };
 
   HttpSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<boost::asio::ssl::context> tls, Shared shared,

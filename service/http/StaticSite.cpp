@@ -54,9 +54,11 @@ SiteReply plain(int status, std::string text) {
 // Size and modification time of the bytes sent, and their coding: changes whenever a build writes
 // the file again, and differs between the plain file and each compressed one.
 std::string entityTag(const OpenFile& file, std::string_view coding) {
-  std::string tag = "\"" + std::to_string(file.size()) + "-" + std::to_string(file.modified());
-  if (!coding.empty()) tag += "-" + std::string(coding);
-  return tag + "\"";
+  std::string tag(1, '"');
+  tag.append(std::to_string(file.size())).append("-").append(std::to_string(file.modified()));
+  if (!coding.empty()) tag.append("-").append(coding);
+  tag.append("\"");
+  return tag;
 }
 
 // The compressed forms a build may leave beside a file, best first.
