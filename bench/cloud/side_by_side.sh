@@ -35,10 +35,11 @@ trap cleanup EXIT
 app_id=$(sed -n 's/^AppID = "\(.*\)"/\1/p' "$work/dev/cloud.toml")
 app_key=$(sed -n 's/^AppKey = "\(.*\)"/\1/p' "$work/dev/cloud.toml")
 
-# The schema as the new build makes it, then the users in one statement; each build gets its own copy.
+# The schema as the old build makes it, then the users in one statement; each build gets its own copy, and
+# the new one upgrades its copy to its own schema when it opens it.
 seed_start=$(date +%s.%N)
 ORBIT_HOP_CLOUD_database="$work/seed.sqlite" ORBIT_HOP_CLOUD_port=0 ORBIT_HOP_CLOUD_metrics_listen=127.0.0.1:0 \
-  "$new_bin" --config "$work/dev/cloud.toml" >"$work/seed.out" 2>&1 &
+  "$old_bin" --config "$work/dev/cloud.toml" >"$work/seed.out" 2>&1 &
 seed_pid=$!
 for _ in $(seq 100); do grep -q "listening on" "$work/seed.out" && break; sleep 0.1; done
 kill "$seed_pid"; wait "$seed_pid" || true
