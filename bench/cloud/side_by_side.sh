@@ -7,7 +7,8 @@
 #
 # Environment: SERVER_CPUS (default 8-11) the cores both servers are pinned to, one after the other;
 # CLIENT_CPUS (default 0-3) wrk's; SECONDS_EACH (default 10) the length of each wrk run; ATTACK_SECONDS
-# (default 60; 0 leaves the attack out); KINDS (default "healthz top12 update") the runs. Needs wrk, sqlite3, taskset and openssl (Debian's packages of those names).
+# (default 60; 0 leaves the attack out); KINDS (default "healthz top12 update") the runs; SETTLE_SECONDS
+# (default 5) the pause before each run. Needs wrk, sqlite3, taskset and openssl (Debian's packages of those names).
 set -euo pipefail
 
 new_bin=$(realpath "$1")
@@ -176,8 +177,11 @@ attack() {
 
 start new "$new_bin"
 start old "$old_bin"
+settle=${SETTLE_SECONDS:-5}
 for kind in $kinds; do
-  for name in old new; do measure "$name" "$kind"; done
+  # A pause before each run, so that what the server before left to do (copying its log into its database
+  # file) is not counted against the next.
+  for name in old new; do sleep "$settle"; measure "$name" "$kind"; done
 done
 if [ "$attack_seconds" -gt 0 ]; then
   for name in old new; do attack "$name"; done
