@@ -78,9 +78,12 @@ void SqliteCheckpointer::loop() {
   while (!m_wake.wait_for(lock, m_every, [this] { return m_stopping; })) {
     // A copy for every so many new frames; near the restart, round after round until the writer's share
     // is left, as long as the rounds get anywhere (a reader on an old snapshot holds frames back).
+    const auto worthACopy = [this] {
+      const int left = framesLeft();
+      return left >= m_sizes.copyFrom || (m_frames >= m_sizes.restartFrom && left > m_sizes.restartLeft);
+    };
     int before = -1;
-    while (!m_stopping && m_copied != before &&
-           (framesLeft() >= m_sizes.copyFrom || (m_frames >= m_sizes.restartFrom && framesLeft() > m_sizes.restartLeft))) {
+    while (!m_stopping && m_copied != before && worthACopy()) {
       before = m_copied;
       lock.unlock();
       {

@@ -136,11 +136,10 @@ SqliteStore::SqliteStore(const std::string& path) : m_path(path) {
   // When the log starts over, the file is cut back to this.
   db->exec("PRAGMA journal_size_limit=" + std::to_string(kLogFileLimitBytes));
   // The checkpointer copies the log into the database file for every 2 MiB of it; the log starts over
-  // from 64 MiB, as soon as no more than 1 MiB of it is left to copy (the writer's share). Long rounds of
-  // the log, not short ones: a page written many times in one round is copied once, and the writer's
-  // share comes seldom. Past 256 MiB (a reader holding an old snapshot, copies falling behind a slow
-  // disk) the writer waits for the checkpointer and copies the rest itself. (The checkpointer's hook on
-  // the writer also turns off SQLite's own checkpoints.)
+  // from 64 MiB, as soon as no more than 1 MiB of it is left to copy (the writer's share, which stalls
+  // the commits behind it and so should come seldom). Past 256 MiB (copies falling behind a slow disk, a
+  // reader holding an old snapshot) the writer waits for the checkpointer and copies what it can itself.
+  // (The checkpointer's hook on the writer also turns off SQLite's own checkpoints.)
   m_checkpointer = std::make_unique<SqliteCheckpointer>(
       path, SqliteCheckpointer::Sizes{512, 16384, 256, 65536}, std::chrono::milliseconds(5));
   m_checkpointer->watch(db->handle());
