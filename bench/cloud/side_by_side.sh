@@ -54,6 +54,7 @@ SELECT printf('%024x', i), 'device-' || i, 'x', 'Player ' || i, abs(random()) % 
 PRAGMA wal_checkpoint(TRUNCATE);
 SQL
 } >/dev/null
+sync "$work/seed.sqlite"
 seed_seconds=$(echo "$(date +%s.%N) - $seed_start" | bc)
 
 # name binary -> starts the server pinned to SERVER_CPUS; sets port_<name> and pid_<name>. Updates carry
@@ -62,6 +63,9 @@ seed_seconds=$(echo "$(date +%s.%N) - $seed_start" | bc)
 start() {
   local name=$1 bin=$2
   cp "$work/seed.sqlite" "$work/$name.sqlite"
+  # On disk before the server starts: the kernel writing out a fresh copy of a large file beside the
+  # runs stalls the servers' own syncs by a hundred milliseconds and more.
+  sync "$work/$name.sqlite"
   ORBIT_HOP_CLOUD_database="$work/$name.sqlite" ORBIT_HOP_CLOUD_port=0 \
     ORBIT_HOP_CLOUD_metrics_listen=127.0.0.1:0 ORBIT_HOP_CLOUD_request_log=errors \
     ORBIT_HOP_CLOUD_idle_timeout_ms=120000 ORBIT_HOP_CLOUD_threads=96 \
