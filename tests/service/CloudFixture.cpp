@@ -88,19 +88,30 @@ std::string CloudFixture::registerUser(CloudClient& c, const std::string& userna
   const Reply r = c.post("/user", body.dump());
   EXPECT_EQ(r.status, 200) << r.body;
   const std::string id = r.json().value("id", "");
-  if (!id.empty()) m_usernames[id] = username;
+  if (!id.empty()) {
+    const std::lock_guard lock(m_usersMutex);
+    m_usernames[id] = username;
+  }
   return id;
 }
 
 std::string CloudFixture::ownerToken(CloudClient& c, const std::string& id) {
-  const auto known = m_tokens.find(id);
-  if (known != m_tokens.end()) return known->second;
-  const auto name = m_usernames.find(id);
-  if (name == m_usernames.end()) {
-    ADD_FAILURE() << "no user registered by this test has the id " << id;
-    return "";
+  std::string username;
+  {
+    const std::lock_guard lock(m_usersMutex);
+    const auto known = m_tokens.find(id);
+    if (known != m_tokens.end()) return known->second;
+    const auto name = m_usernames.find(id);
+    if (name == m_usernames.end()) {
+      ADD_FAILURE() << "no user registered by this test has the id " << id;
+      return "";
+    }
+    username = name->second;
   }
-  return m_tokens[id] = loginToken(c, name->second);
+  // The login outside the lock: other threads go on meanwhile.
+  const std::string token = loginToken(c, username);
+  const std::lock_guard lock(m_usersMutex);
+  return m_tokens.emplace(id, token).first->second;
 }
 
 std::vector<std::string> CloudFixture::asOwner(CloudClient& c, const std::string& id, std::vector<std::string> more) {

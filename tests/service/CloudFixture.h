@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 #include <string>
 
@@ -69,6 +70,7 @@ class CloudFixture : public ::testing::Test {
   // The "authorization" header line that makes an update its owner's.
   std::vector<std::string> asOwner(CloudClient& c, const std::string& id, std::vector<std::string> more = {});
 
+  std::mutex m_usersMutex;  // tests register and log in from several threads at once
   std::map<std::string, std::string> m_usernames;  // record id -> user name, of registerUser
   std::map<std::string, std::string> m_tokens;     // record id -> session token, of ownerToken
   TempDir m_temp;
