@@ -12,7 +12,7 @@
 #include "online/LoginTask.h"
 #include "online/RegisterTask.h"
 #include "online/DiamondCount.h"
-#include "online/UploadHighScoreTask.h"
+#include "online/HighScore.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
@@ -92,15 +92,13 @@ void GameManager::PlayerIsDead() {
 }
 
 void GameManager::UpdateHighScore() {
-  platform::Prefs& prefs = platform::Prefs::current();
-  int best = prefs.getInt("HIGHSCORE", 0);
+  int best = HighScore::Stored();
   const platform::GameObject* landed = activeStella.get();
   if (!landed) return;
   const float y = landed->localPosition.y;
   if (y > static_cast<float>(best)) {
     best = static_cast<int>(std::ceil(y));
-    prefs.setInt("HIGHSCORE", best);
-    HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::UploadHighScoreTask>(best));
+    HighScore::Raise(best);
   }
   if (static_cast<int>(std::ceil(y - kNewPlanetAbove)) > m_currentScore) startRoutine(GenerateNextOne());
   m_currentScore = static_cast<int>(std::ceil(y));

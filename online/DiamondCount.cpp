@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/UIManager.h"
+#include "online/Outbox.h"
 #include "online/UploadDiamondTask.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Prefs.h"
@@ -20,6 +21,7 @@ void DiamondCount::Change(int count) {
   ++s_changes;
   platform::Prefs& prefs = platform::Prefs::current();
   prefs.setInt("DIAMOND", count);
+  Outbox::HoldDiamonds(count);
   // On disk within moments, by the store's writer: the tick does not wait for the fsyncs.
   prefs.flushSoon();
   if (UIManager::Instance) UIManager::Instance->ShowDiamonds(std::to_string(count));
@@ -36,4 +38,13 @@ bool DiamondCount::FromService(int count, std::uint64_t mark) {
   }
   platform::Prefs::current().setInt("DIAMOND", count);
   return true;
+}
+
+bool DiamondCount::FromRecord(int count, std::uint64_t mark) {
+  if (Outbox::Diamonds()) {
+    platform::Log::info("the device's diamond count " + std::to_string(Stored()) +
+                        " is not acknowledged yet; it stays over the service's " + std::to_string(count));
+    return false;
+  }
+  return FromService(count, mark);
 }

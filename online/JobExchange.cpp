@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "cloud/ApiCloudKey.h"
+#include "online/OutboxSender.h"
 #include "platform/Events.h"
 #include "platform/core/Log.h"
 
@@ -58,6 +59,11 @@ bool JobExchange::Handle(const std::function<bool()>& handling) {
     ok = false;
   }
   platform::Events::emit(platform::EventRecord("reply").str("job", m_job).boolean("ok", ok).integer("status", m_status));
+  // The service answering again is the moment to send what waits; a failure moves the next try on.
+  if (ok)
+    OutboxSender::Answered();
+  else
+    OutboxSender::Failed();
   return ok;
 }
 

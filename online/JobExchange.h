@@ -35,7 +35,7 @@ class JobExchange {
 
   // Runs the reply handling. It returns whether the reply was good; a reply it cannot read
   // (not JSON, wrong types, numbers that are not numbers) throws, is logged, and counts as failed.
-  // Emits the "reply" event either way.
+  // Emits the "reply" event either way, then tells the outbox (OutboxSender) how the service did.
   bool Handle(const std::function<bool()>& handling);
 
   const std::string& job() const { return m_job; }

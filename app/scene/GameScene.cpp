@@ -10,6 +10,7 @@
 #include "game/GameManager.h"
 #include "game/Set60Fps.h"
 #include "game/UIManager.h"
+#include "online/OutboxSender.h"
 #include "online/RankPanel.h"
 #include "platform/storage/Prefs.h"
 #include "platform/Ui.h"
@@ -153,6 +154,7 @@ GameScene buildGame(platform::Engine& engine) {
   auto& app = application.addComponent<ApplicationManager>();
 
   scene.create("HttpProxy").addComponent<HttpProxy>();
+  scene.create("Outbox").addComponent<OutboxSender>();
   scene.create("AdManager").addComponent<AdManager>();
 
   engine.assets().addTemplate(kRankPanelPath, "RankPanel", buildRankPanel);

@@ -1,0 +1,72 @@
+#include "online/OutboxSender.h"
+
+#include <array>
+#include <memory>
+#include <utility>
+
+#include "online/JobExchange.h"
+#include "online/UploadDiamondTask.h"
+#include "online/UploadHighScoreTask.h"
+#include "platform/Engine.h"
+#include "platform/storage/Prefs.h"
+#include "tasks/TaskQueue.h"
+
+OutboxSender* OutboxSender::s_instance = nullptr;
+
+namespace {
+// Only the main thread makes and ends jobs.
+std::array<int, 3> s_onItsWay{};
+OutboxSender::RunUpload s_runUpload;
+
+int& countOf(OutboxSender::Kind kind) { return s_onItsWay[static_cast<std::size_t>(kind)]; }
+}  // namespace
+
+OutboxSender::OnItsWay::OnItsWay(Kind kind) : m_kind(kind) { ++countOf(kind); }
+
+void OutboxSender::OnItsWay::Done() {
+  if (m_kind) --countOf(*std::exchange(m_kind, std::nullopt));
+}
+
+int OutboxSender::CountOnItsWay(Kind kind) { return countOf(kind); }
+
+void OutboxSender::SetRunUpload(RunUpload upload) { s_runUpload = std::move(upload); }
+
+OutboxSender::~OutboxSender() {
+  if (m_pump >= 0) gameObject().scene().engine().removePump(m_pump);
+  if (s_instance == this) s_instance = nullptr;
+}
+
+void OutboxSender::awake() {
+  s_instance = this;
+  gameObject().markSurviveSceneChange();
+  m_pump = gameObject().scene().engine().addPump([this] { Pump(); });
+}
+
+void OutboxSender::Pump() {
+  if (m_schedule.TakeDue(RetrySchedule::Clock::now())) SendWaiting();
+}
+
+bool OutboxSender::AnythingWaits() {
+  return Outbox::Best() || Outbox::Diamonds() || Outbox::RunRecord();
+}
+
+void OutboxSender::Answered() {
+  if (s_instance) s_instance->m_schedule.Answered();
+  SendWaiting();
+}
+
+void OutboxSender::Failed() {
+  if (s_instance && AnythingWaits()) s_instance->m_schedule.Failed(RetrySchedule::Clock::now());
+}
+
+void OutboxSender::SendWaiting() {
+  if (!HTTPTaskQueue::JobExchange::ServiceConfigured() || platform::Prefs::current().getString("USERID", "").empty()) return;
+  using HTTPTaskQueue::TaskQueue;
+  if (Outbox::Best() && CountOnItsWay(Kind::Best) == 0)
+    TaskQueue::Default().AddTask(HTTPTaskQueue::UploadHighScoreTask::Waiting());
+  if (Outbox::Diamonds() && CountOnItsWay(Kind::Diamonds) == 0)
+    TaskQueue::Default().AddTask(HTTPTaskQueue::UploadDiamondTask::Waiting());
+  // A run goes after its best: the service takes a run only for a best it holds.
+  const std::optional<Outbox::Run> run = Outbox::RunRecord();
+  if (run && !Outbox::Best() && s_runUpload && CountOnItsWay(Kind::Run) == 0) s_runUpload(*run, OnItsWay(Kind::Run));
+}
