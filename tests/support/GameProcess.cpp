@@ -41,6 +41,8 @@ bool GameProcess::waitFor(const std::function<bool(const Events&)>& done) {
 
 int GameProcess::stop() { return m_process->stop(SIGTERM); }
 
+void GameProcess::kill() { m_process->stop(SIGKILL); }
+
 std::string GameProcess::log() const { return readFile(m_log); }
 
 std::vector<Json> withEvent(const Events& events, const std::string& event) {

@@ -44,6 +44,8 @@ class GameProcess {
   // SIGTERM, then the exit code (-1 if a signal ended it, or if it did not end within the guard and
   // was killed); the exit code of a game that ended itself.
   int stop();
+  // SIGKILL, as a crash or the system ending the app: no quit hook runs, nothing is flushed.
+  void kill();
   std::string log() const;
   const std::string& eventsFile() const { return m_events; }
 

@@ -1,0 +1,116 @@
+// When the outbox sends what waits: after a request of any job succeeds, and while requests fail,
+// on its retry schedule; always the absolute value it holds, and only one upload of each at a time.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "JobFixture.h"
+#include "online/GetTopTenTask.h"
+#include "online/HighScore.h"
+#include "online/LoginTask.h"
+#include "online/Outbox.h"
+#include "online/OutboxSender.h"
+#include "tasks/TaskQueue.h"
+
+namespace onlinetest {
+namespace {
+
+using nlohmann::json;
+
+class OutboxSend : public JobFixture {
+ protected:
+  // The outbox as a launch finds it that played offline before.
+  void SetUp() override {
+    JobFixture::SetUp();
+    store({{"USERID", "u9"}},
+          {{"HIGHSCORE", 900}, {Outbox::kBestKey, 900}, {"DIAMOND", 4}, {Outbox::kDiamondKey, 4}});
+  }
+  // A service that fails the first `failing` requests with a 500 and then answers each update with
+  // the record it would hold, and the leaderboard with no rows.
+  void serve(int failing) {
+    server->setResponder([this, failing](const httplib::Request& req, httplib::Response& res) {
+      if (answered++ < failing) {
+        res.status = 500;
+        return;
+      }
+      if (req.method == "GET") {
+        res.set_content("[]", "application/json");
+        return;
+      }
+      json record = json::parse(req.body);
+      record.erase("_method");
+      record["id"] = "u9";
+      res.set_content(record.dump(), "application/json");
+    });
+  }
+  std::vector<std::string> updateBodies() const {
+    std::vector<std::string> out;
+    for (const RecordedRequest& r : server->requests())
+      if (r.requestLine() == "POST /mcm/api/user/u9 HTTP/1.1") out.push_back(r.rawBody());
+    return out;
+  }
+  bool outboxEmpty() const { return !prefs->has(Outbox::kBestKey) && !prefs->has(Outbox::kDiamondKey); }
+  void tickUntil(const std::function<bool()>& done) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done() && std::chrono::steady_clock::now() < guard) {
+      engine->tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(done());
+  }
+
+  std::atomic<int> answered = 0;
+  const std::string bestBody = R"({"score":"900","_method":"PUT"})";
+  const std::string countBody = R"({"diamond":"4","_method":"PUT"})";
+};
+
+}  // namespace
+
+TEST_F(OutboxSend, ASuccessOfAnyJobSendsWhatWaitsOnceEachAndTheAcknowledgementsEmptyTheOutbox) {
+  serve(0);
+  const std::size_t before = server->requests().size();
+  HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::GetTopTenTask>());
+  tickUntilIdle();
+  const auto requests = server->requests();
+  ASSERT_EQ(requests.size(), before + 3);
+  EXPECT_EQ(requests[before].method, "GET");
+  EXPECT_EQ(updateBodies(), (std::vector<std::string>{bestBody, countBody}));
+  const platform::Prefs disk = onDisk();
+  EXPECT_FALSE(disk.has(Outbox::kBestKey));
+  EXPECT_FALSE(disk.has(Outbox::kDiamondKey));
+  EXPECT_EQ(disk.getInt("HIGHSCORE"), 900);
+  EXPECT_EQ(disk.getInt("DIAMOND"), 4);
+
+  // Nothing waits now: the next success sends nothing more.
+  HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::GetTopTenTask>());
+  tickUntilIdle();
+  EXPECT_EQ(server->requests().size(), before + 4);
+}
+
+TEST_F(OutboxSend, WhileTheServiceFailsTheOutboxTriesAgainOnItsScheduleUntilItIsAcknowledged) {
+  // The login, then one try of each upload, fail; the outbox tries again by itself.
+  serve(3);
+  HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::LoginTask>());
+  tickUntil([&] { return outboxEmpty() && !HTTPTaskQueue::TaskQueue::Default().IsRunning(); });
+
+  // The same absolute values every time, each upload alone on its way: a failed best, a failed
+  // count, then both again.
+  EXPECT_EQ(updateBodies(), (std::vector<std::string>{bestBody, countBody, bestBody, countBody}));
+  EXPECT_EQ(prefs->getInt("HIGHSCORE"), 900);
+  EXPECT_EQ(prefs->getInt("DIAMOND"), 4);
+  const platform::Prefs disk = onDisk();
+  EXPECT_FALSE(disk.has(Outbox::kBestKey));
+  EXPECT_FALSE(disk.has(Outbox::kDiamondKey));
+  ASSERT_NE(OutboxSender::Instance(), nullptr);
+  EXPECT_EQ(OutboxSender::Instance()->schedule().failures(), 0);
+  EXPECT_FALSE(OutboxSender::Instance()->schedule().due());
+}
+
+}  // namespace onlinetest
