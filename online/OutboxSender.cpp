@@ -43,7 +43,8 @@ void OutboxSender::awake() {
 }
 
 void OutboxSender::Pump() {
-  if (m_schedule.TakeDue(RetrySchedule::Clock::now())) SendWaiting();
+  // The clock is read only while a try is scheduled: most ticks have none.
+  if (m_schedule.due() && m_schedule.TakeDue(RetrySchedule::Clock::now())) SendWaiting();
 }
 
 bool OutboxSender::AnythingWaits() {

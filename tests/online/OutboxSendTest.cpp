@@ -66,6 +66,11 @@ class OutboxSend : public JobFixture {
     ASSERT_TRUE(done());
   }
 
+  void TearDown() override {
+    OutboxSender::SetRunUpload(nullptr);
+    JobFixture::TearDown();
+  }
+
   std::atomic<int> answered = 0;
   const std::string bestBody = R"({"score":"900","_method":"PUT"})";
   const std::string countBody = R"({"diamond":"4","_method":"PUT"})";
@@ -111,6 +116,54 @@ TEST_F(OutboxSend, WhileTheServiceFailsTheOutboxTriesAgainOnItsScheduleUntilItIs
   ASSERT_NE(OutboxSender::Instance(), nullptr);
   EXPECT_EQ(OutboxSender::Instance()->schedule().failures(), 0);
   EXPECT_FALSE(OutboxSender::Instance()->schedule().due());
+}
+
+TEST_F(OutboxSend, ARunWaitsBesideItsBestAndGoesToTheRunUploadOnlyOnceTheBestIsAcknowledged) {
+  struct Handed {
+    int best;
+    std::string record;
+    bool bestStillWaiting;
+  };
+  std::vector<Handed> handed;
+  std::vector<OutboxSender::OnItsWay> onTheirWay;
+  OutboxSender::SetRunUpload([&](const Outbox::Run& run, OutboxSender::OnItsWay token) {
+    handed.push_back({run.best, run.record, Outbox::Best().has_value()});
+    onTheirWay.push_back(std::move(token));
+  });
+  serve(0);
+  HighScore::Raise(950, std::string("encoded run"));
+  tickUntilIdle();
+  // The best went up (the older 900 it replaced is not sent), then the waiting count.
+  EXPECT_EQ(updateBodies(), (std::vector<std::string>{R"({"score":"950","_method":"PUT"})", countBody}));
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0].best, 950);
+  EXPECT_EQ(handed[0].record, "encoded run");
+  EXPECT_FALSE(handed[0].bestStillWaiting);
+  // The run stays in the outbox, on disk, until its own upload is acknowledged.
+  EXPECT_EQ(onDisk().getString(Outbox::kRunKey), "encoded run");
+  EXPECT_EQ(onDisk().getInt(Outbox::kRunBestKey), 950);
+
+  // While its upload is on its way, a success hands it over no second time; once that upload ended
+  // without an acknowledgement, the next success hands it over again.
+  HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::GetTopTenTask>());
+  tickUntilIdle();
+  EXPECT_EQ(handed.size(), 1u);
+  onTheirWay.clear();
+  HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::GetTopTenTask>());
+  tickUntilIdle();
+  EXPECT_EQ(handed.size(), 2u);
+
+  EXPECT_TRUE(Outbox::RunAcknowledged(950));
+  onTheirWay.clear();
+  ASSERT_TRUE(prefs->flush());
+  EXPECT_FALSE(onDisk().has(Outbox::kRunKey));
+
+  // A later best without a run of its own takes an older run's place.
+  HighScore::Raise(960, std::string("older run"));
+  HighScore::Raise(970);
+  EXPECT_FALSE(Outbox::RunRecord());
+  tickUntilIdle();
+  EXPECT_EQ(handed.size(), 2u);
 }
 
 }  // namespace onlinetest
