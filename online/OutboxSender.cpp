@@ -61,13 +61,17 @@ void OutboxSender::Failed() {
 }
 
 void OutboxSender::SendWaiting() {
-  if (!HTTPTaskQueue::JobExchange::ServiceConfigured() || platform::Prefs::current().getString("USERID", "").empty()) return;
+  const bool accountKnown = !platform::Prefs::current().getString("USERID", "").empty();
+  if (!HTTPTaskQueue::JobExchange::ServiceConfigured() || !accountKnown) return;
   using HTTPTaskQueue::TaskQueue;
+  using HTTPTaskQueue::UploadDiamondTask;
+  using HTTPTaskQueue::UploadHighScoreTask;
   if (Outbox::Best() && CountOnItsWay(Kind::Best) == 0)
-    TaskQueue::Default().AddTask(HTTPTaskQueue::UploadHighScoreTask::Waiting());
+    TaskQueue::Default().AddTask(std::make_unique<UploadHighScoreTask>(UploadHighScoreTask::Waiting{}));
   if (Outbox::Diamonds() && CountOnItsWay(Kind::Diamonds) == 0)
-    TaskQueue::Default().AddTask(HTTPTaskQueue::UploadDiamondTask::Waiting());
+    TaskQueue::Default().AddTask(std::make_unique<UploadDiamondTask>(UploadDiamondTask::Waiting{}));
   // A run goes after its best: the service takes a run only for a best it holds.
   const std::optional<Outbox::Run> run = Outbox::RunRecord();
-  if (run && !Outbox::Best() && s_runUpload && CountOnItsWay(Kind::Run) == 0) s_runUpload(*run, OnItsWay(Kind::Run));
+  if (run && !Outbox::Best() && s_runUpload && CountOnItsWay(Kind::Run) == 0)
+    s_runUpload(*run, OnItsWay(Kind::Run));
 }

@@ -17,12 +17,6 @@ namespace HTTPTaskQueue {
 
 UploadDiamondTask::UploadDiamondTask(std::int32_t diamond) : m_diamond(diamond), m_changeMark(DiamondCount::Mark()) {}
 
-std::unique_ptr<UploadDiamondTask> UploadDiamondTask::Waiting() {
-  std::unique_ptr<UploadDiamondTask> job(new UploadDiamondTask());
-  job->m_fromOutbox = true;
-  return job;
-}
-
 void UploadDiamondTask::PerformTask() {
   if (m_fromOutbox) {
     const std::optional<int> waiting = Outbox::Diamonds();

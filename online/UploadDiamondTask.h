@@ -3,7 +3,6 @@
 // (DiamondCount); the count that the reply carries becomes the stored one and the outbox's count is
 // acknowledged, unless the device has changed the count again since this upload's count was made.
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "online/JobExchange.h"
@@ -17,13 +16,13 @@ class UploadDiamondTask : public Task {
   explicit UploadDiamondTask(std::int32_t diamond);
   // The upload of the count waiting in the outbox when the job's turn comes; with none waiting by
   // then, the job ends at once without a request.
-  static std::unique_ptr<UploadDiamondTask> Waiting();
+  struct Waiting {};
+  explicit UploadDiamondTask(Waiting) : m_fromOutbox(true) {}
 
  protected:
   void PerformTask() override;
 
  private:
-  UploadDiamondTask() = default;
   void onUserUpdateResponse(const std::string& ret);
 
   std::int32_t m_diamond = 0;

@@ -12,12 +12,6 @@
 
 namespace HTTPTaskQueue {
 
-std::unique_ptr<UploadHighScoreTask> UploadHighScoreTask::Waiting() {
-  std::unique_ptr<UploadHighScoreTask> job(new UploadHighScoreTask());
-  job->m_fromOutbox = true;
-  return job;
-}
-
 void UploadHighScoreTask::PerformTask() {
   if (m_fromOutbox) {
     const std::optional<int> waiting = Outbox::Best();

@@ -3,7 +3,6 @@
 // acknowledgement: the high score on the device was already raised by the landing, and a success
 // takes it out of the outbox.
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "online/JobExchange.h"
@@ -17,13 +16,13 @@ class UploadHighScoreTask : public Task {
   explicit UploadHighScoreTask(std::int32_t score) : m_highScore(score) {}
   // The upload of the best waiting in the outbox when the job's turn comes; with none waiting by
   // then, the job ends at once without a request.
-  static std::unique_ptr<UploadHighScoreTask> Waiting();
+  struct Waiting {};
+  explicit UploadHighScoreTask(Waiting) : m_fromOutbox(true) {}
 
  protected:
   void PerformTask() override;
 
  private:
-  UploadHighScoreTask() = default;
   void onUserUpdateResponse(const std::string& ret);
 
   std::int32_t m_highScore = 0;
