@@ -1,7 +1,9 @@
 // The web build in headless Chromium, served by the real orbit-hop-cloud: the page registers a
 // player (the service's record shows it), the built-in player lands on a planet above the first (read back from the
 // page's data- attributes and title), the canvas is drawn (a screenshot with many colours), and a
-// reload keeps the stored account (the second visit logs in instead of registering again).
+// reload keeps the stored account (the second visit logs in instead of registering again). Then,
+// with the data API cut off, the climb goes on; a reload keeps the best and diamond count that could
+// not go up, and the next visit online sends them: the service and the page end at those values.
 //
 // node browser_test.mjs --cloud ORBIT_HOP_CLOUD --site WEB_BUILD_FOLDER
 // Exit 0: passed; 1: failed; 77: skipped (no Chromium, or no web build), with the reason.
@@ -169,6 +171,25 @@ async function bodyAttributesWhileLoading(cdp, session) {
   }
 }
 
+async function evaluate(cdp, session, expression) {
+  const r = await cdp.send('Runtime.evaluate', { expression, returnByValue: true }, session);
+  if (r.exceptionDetails) throw new Error(`${expression}: ${JSON.stringify(r.exceptionDetails)}`);
+  return r.result.value;
+}
+
+// The page's preference file as the game wrote it (the int keys), read from its file system.
+async function storedPrefs(cdp, session) {
+  const text = await evaluate(cdp, session,
+    'Module.FS.analyzePath("/persist/orbit-hop/prefs").exists ? ' +
+    'Module.FS.readFile("/persist/orbit-hop/prefs", { encoding: "utf8" }) : ""');
+  const values = {};
+  for (const line of text.split('\n')) {
+    const m = /^i (\S+) (-?\d+)$/.exec(line);
+    if (m) values[m[1]] = Number(m[2]);
+  }
+  return values;
+}
+
 async function pageLog(cdp, session) {
   const r = await cdp.send('Runtime.evaluate', {
     expression: '(document.getElementById("log") || {}).textContent || ""', returnByValue: true,
@@ -309,6 +330,50 @@ async function main() {
         return seen;
       });
       console.log('after the reload: logged in with the stored account');
+
+      // Offline: the data API is cut off while the built-in player climbs on. Once a new best and a
+      // diamond count have both failed to go up, a reload (without the built-in player, so nothing
+      // changes any more) still holds them, waiting in the outbox.
+      await cdp.send('Network.enable', {}, sessionId);
+      await cdp.send('Network.setBlockedURLs', { urls: [`${origin}/mcm/api/*`] }, sessionId);
+      const since = await evaluate(cdp, sessionId, 'Module.orbitEvents.length');
+      await waitFor('a best and a diamond count that failed to go up', async () => {
+        const failed = await evaluate(cdp, sessionId, `Module.orbitEvents.slice(${since})
+          .filter((e) => e.event === 'reply' && !e.ok).map((e) => e.job)`);
+        return { failed, done: failed.includes('UploadHighScoreTask') && failed.includes('UploadDiamondTask') };
+      });
+      const quietUrl = `${origin}/?seed=11&device-id=${deviceId}`;
+      await cdp.send('Page.navigate', { url: quietUrl }, sessionId);
+      const offline = await waitFor('the offline visit', async () => {
+        const seen = await bodyAttributesWhileLoading(cdp, sessionId);
+        if (seen.loading || seen.attrs['data-old-page'] || seen.attrs['data-reply-logintask'] !== 'failed-0') return seen;
+        return { prefs: await storedPrefs(cdp, sessionId), done: true };
+      });
+      const held = offline.prefs;
+      const atServiceOffline = await callApi(origin, ca, app, 'GET', `/user/${login.json.userId}`);
+      if (!(held.HIGHSCORE > Number(atServiceOffline.json.score)) || held.OUTBOX_HIGHSCORE !== held.HIGHSCORE ||
+          held.OUTBOX_DIAMOND !== held.DIAMOND)
+        throw new Error(`after the offline climb and a reload: ${JSON.stringify(held)}; the service holds ` +
+          JSON.stringify(atServiceOffline.json));
+      console.log(`offline and reloaded: best ${held.HIGHSCORE} and ${held.DIAMOND} diamonds wait; the service ` +
+        `holds ${atServiceOffline.json.score}`);
+
+      // Online again, in a new visit: the outbox goes up, and device and service agree.
+      await cdp.send('Page.navigate', { url: 'about:blank' }, sessionId);
+      await cdp.send('Network.setBlockedURLs', { urls: [] }, sessionId);
+      await cdp.send('Page.navigate', { url: quietUrl }, sessionId);
+      const back = await waitFor('the outbox acknowledged', async () => {
+        const seen = await bodyAttributesWhileLoading(cdp, sessionId);
+        if (seen.loading || seen.attrs['data-reply-logintask'] !== 'ok') return seen;
+        const prefs = await storedPrefs(cdp, sessionId);
+        return { prefs, done: prefs.OUTBOX_HIGHSCORE === undefined && prefs.OUTBOX_DIAMOND === undefined };
+      });
+      const atService = await callApi(origin, ca, app, 'GET', `/user/${login.json.userId}`);
+      if (back.prefs.HIGHSCORE !== held.HIGHSCORE || back.prefs.DIAMOND !== held.DIAMOND ||
+          Number(atService.json.score) !== held.HIGHSCORE || Number(atService.json.diamond) !== held.DIAMOND)
+        throw new Error(`online again: the page holds ${JSON.stringify(back.prefs)}, the service ` +
+          `${JSON.stringify(atService.json)}; offline it was ${JSON.stringify(held)}`);
+      console.log(`online again: the service holds best ${atService.json.score} and ${atService.json.diamond} diamonds`);
     } catch (e) {
       e.message += `\npage: ${await describe().catch((d) => d.message)}\nbrowser console:\n${cdp.console.join('\n')}` +
         `\nservice log:\n${cloud.log()}`;
