@@ -13,11 +13,11 @@ class Outbox {
  public:
   Outbox() = delete;
 
-  // The preference keys.
-  static constexpr const char* kBestKey = "OUTBOX_HIGHSCORE";
+  // The preference keys: short enough to be made without the heap, as they are on a landing.
+  static constexpr const char* kBestKey = "OUTBOX_BEST";
   static constexpr const char* kDiamondKey = "OUTBOX_DIAMOND";
   static constexpr const char* kRunKey = "OUTBOX_RUN";
-  static constexpr const char* kRunBestKey = "OUTBOX_RUN_HIGHSCORE";
+  static constexpr const char* kRunBestKey = "OUTBOX_RUN_BEST";
 
   struct Run {
     int best = 0;        // the best the run reached

@@ -61,17 +61,18 @@ void OutboxSender::Failed() {
 }
 
 void OutboxSender::SendWaiting() {
+  // A run goes after its best: the service takes a run only for a best it holds.
+  const bool best = Outbox::Best() && CountOnItsWay(Kind::Best) == 0;
+  const bool diamonds = Outbox::Diamonds() && CountOnItsWay(Kind::Diamonds) == 0;
+  const bool run = !Outbox::Best() && s_runUpload && CountOnItsWay(Kind::Run) == 0 && Outbox::RunRecord();
+  // Most replies in play find nothing to send: they look at nothing more.
+  if (!best && !diamonds && !run) return;
   const bool accountKnown = !platform::Prefs::current().getString("USERID", "").empty();
   if (!HTTPTaskQueue::JobExchange::ServiceConfigured() || !accountKnown) return;
   using HTTPTaskQueue::TaskQueue;
   using HTTPTaskQueue::UploadDiamondTask;
   using HTTPTaskQueue::UploadHighScoreTask;
-  if (Outbox::Best() && CountOnItsWay(Kind::Best) == 0)
-    TaskQueue::Default().AddTask(std::make_unique<UploadHighScoreTask>(UploadHighScoreTask::Waiting{}));
-  if (Outbox::Diamonds() && CountOnItsWay(Kind::Diamonds) == 0)
-    TaskQueue::Default().AddTask(std::make_unique<UploadDiamondTask>(UploadDiamondTask::Waiting{}));
-  // A run goes after its best: the service takes a run only for a best it holds.
-  const std::optional<Outbox::Run> run = Outbox::RunRecord();
-  if (run && !Outbox::Best() && s_runUpload && CountOnItsWay(Kind::Run) == 0)
-    s_runUpload(*run, OnItsWay(Kind::Run));
+  if (best) TaskQueue::Default().AddTask(std::make_unique<UploadHighScoreTask>(UploadHighScoreTask::Waiting{}));
+  if (diamonds) TaskQueue::Default().AddTask(std::make_unique<UploadDiamondTask>(UploadDiamondTask::Waiting{}));
+  if (run) s_runUpload(*Outbox::RunRecord(), OnItsWay(Kind::Run));
 }

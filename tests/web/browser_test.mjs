@@ -351,7 +351,7 @@ async function main() {
       });
       const held = offline.prefs;
       const atServiceOffline = await callApi(origin, ca, app, 'GET', `/user/${login.json.userId}`);
-      if (!(held.HIGHSCORE > Number(atServiceOffline.json.score)) || held.OUTBOX_HIGHSCORE !== held.HIGHSCORE ||
+      if (!(held.HIGHSCORE > Number(atServiceOffline.json.score)) || held.OUTBOX_BEST !== held.HIGHSCORE ||
           held.OUTBOX_DIAMOND !== held.DIAMOND)
         throw new Error(`after the offline climb and a reload: ${JSON.stringify(held)}; the service holds ` +
           JSON.stringify(atServiceOffline.json));
@@ -366,7 +366,7 @@ async function main() {
         const seen = await bodyAttributesWhileLoading(cdp, sessionId);
         if (seen.loading || seen.attrs['data-reply-logintask'] !== 'ok') return seen;
         const prefs = await storedPrefs(cdp, sessionId);
-        return { prefs, done: prefs.OUTBOX_HIGHSCORE === undefined && prefs.OUTBOX_DIAMOND === undefined };
+        return { prefs, done: prefs.OUTBOX_BEST === undefined && prefs.OUTBOX_DIAMOND === undefined };
       });
       const atService = await callApi(origin, ca, app, 'GET', `/user/${login.json.userId}`);
       if (back.prefs.HIGHSCORE !== held.HIGHSCORE || back.prefs.DIAMOND !== held.DIAMOND ||
