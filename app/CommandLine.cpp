@@ -24,7 +24,8 @@ std::uint64_t parseCount(const std::string& option, const std::string& text, boo
 std::string usage() {
   return std::string("usage: ") + kProgramName +
          " [options]\n"
-         "  --config FILE            settings file (TOML); ORBIT_HOP_<key> overrides a key\n"
+         "  --config FILE            settings file (TOML); ORBIT_HOP_<key> overrides a key. Without it:\n"
+         "                           $XDG_CONFIG_HOME/orbit-hop/game.toml, else /etc/orbit-hop/game.toml\n"
          "  --prefs FILE             the preference store (default: the user's data directory)\n"
          "  --device-id ID           use this device identifier\n"
          "  --headless               no window, no sound; ticks run as fast as they can\n"
@@ -40,7 +41,7 @@ std::string usage() {
          "  --mute                   no sound\n"
          "  --fullscreen             fill the screen\n"
          "  --debug                  draw the debug lines\n"
-         "  --help, --version\n";
+         "  --help, -h, --version\n";
 }
 
 LaunchOptions parseCommandLine(const std::vector<std::string>& args) {

@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/ConfigLocation.h"
 #include "app/tools/Autoplay.h"
 #include "app/GameConfigCheck.h"
 #include "app/scene/GameScene.h"
@@ -77,9 +80,14 @@ class EventsFile {
 
 platform::Config loadConfig(const LaunchOptions& o) {
   const std::string prefix = "ORBIT_HOP_";
-  if (!o.configFile) return platform::Config::empty(prefix);
+  std::optional<std::string> file = o.configFile;
+  if (!file) {
+    file = findGameConfig(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    if (!file) return platform::Config::empty(prefix);
+    platform::Log::info("settings from " + *file);
+  }
   try {
-    return platform::Config::load(*o.configFile, prefix);
+    return platform::Config::load(*file, prefix);
   } catch (const platform::ConfigError& e) {
     throw CommandLineError(e.what());
   }

@@ -6,10 +6,13 @@
 #include <cstdio>
 
 #ifdef ORBIT_HAVE_SDL
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 
 #include "GameHarness.h"
+#include "game/UIManager.h"
 #include "platform/Input.h"
 #include "platform/Ui.h"
 #include "platform/sdl/Window.h"
@@ -57,6 +60,35 @@ void BM_DrawFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond);
 
+// The frames that first show a moment's texts, drawn by a view that has drawn nothing yet: its first
+// frame (the font face opens), the HUD's "New best!", the loss panel, the leaderboard's empty note.
+// Wall time of each; the slowest is the hitch a player would see.
+double g_slowestMomentMs = 0;
+void BM_FirstFrameOfEachMoment(benchmark::State& state) {
+  auto& g = game();
+  UIManager& ui = *g.scene.ui;
+  for (auto _ : state) {
+    platform::OffscreenView view(540, 960);
+    const auto timed = [&] {
+      const auto t0 = std::chrono::steady_clock::now();
+      view.draw(g.engine.scene(), g.engine.debug());
+      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    const double first = timed();
+    ui.newBestCheer->setActive(true);
+    const double cheer = timed();
+    ui.newBestCheer->setActive(false);
+    ui.RestartMenu->setActive(true);
+    const double loss = timed();
+    ui.RestartMenu->setActive(false);
+    state.counters["first_frame_ms"] = first;
+    state.counters["new_best_ms"] = cheer;
+    state.counters["loss_panel_ms"] = loss;
+    g_slowestMomentMs = std::max({g_slowestMomentMs, first, cheer, loss});
+  }
+}
+BENCHMARK(BM_FirstFrameOfEachMoment)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 void BM_ClearAndPresent(benchmark::State& state) {
   platform::OffscreenView view(540, 960);
   for (auto _ : state) view.clearOnly();
@@ -83,6 +115,8 @@ int main(int argc, char** argv) {
   if (frame != reporter.cpuMs.end() && bare != reporter.cpuMs.end() && bare->second > 0)
     std::printf("draw frame %.3f ms CPU, clear and present %.3f ms, ratio %.1f (target: a frame under 2 ms)\n", frame->second,
                 bare->second, frame->second / bare->second);
+  std::printf("slowest first frame of a moment (first frame, New best!, loss panel): %.1f ms wall (target: under 20 ms)\n",
+              g_slowestMomentMs);
   benchmark::Shutdown();
   return 0;
 }

@@ -24,6 +24,9 @@ class GameManager : public platform::Component {
   bool isPlaying = false;
   // Leaderboard rows in rank order: player name, score text. One row per record, duplicates kept.
   std::vector<std::pair<std::string, std::string>> rankDic;
+  // Whether rankDic holds the service's answer (possibly no rows at all) rather than nothing for
+  // want of one: the panel tells "no scores yet" from "offline" by it.
+  bool rankDicAnswered = false;
   platform::ObjectRef activeStella;
   // The ball; set by the scene.
   platform::GameObject* player = nullptr;

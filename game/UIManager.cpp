@@ -38,7 +38,10 @@ void UIManager::update() {
 
 void UIManager::BeginRun() {
   m_runHeight = 0;
-  m_bestBeforeRun = platform::Prefs::current().getInt("HIGHSCORE", 0);
+  platform::Prefs& prefs = platform::Prefs::current();
+  m_bestBeforeRun = prefs.getInt("HIGHSCORE", 0);
+  // The runs begun ever: the first ones are guided (app/scene/FirstRunGuide.h).
+  prefs.setInt("RUNS", prefs.getInt("RUNS", 0) + 1);
   m_cheered = false;
   if (currentText) currentText->text = "0 m";
 }

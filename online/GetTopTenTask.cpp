@@ -30,7 +30,10 @@ const auto kByScore = [](const std::pair<float, const CreateUserRsp*>& left,
 }  // namespace
 
 void GetTopTenTask::Reset() {
-  if (GameManager::Instance) GameManager::Instance->rankDic.clear();
+  if (GameManager::Instance) {
+    GameManager::Instance->rankDic.clear();
+    GameManager::Instance->rankDicAnswered = false;
+  }
 }
 
 void GetTopTenTask::PerformTask() {
@@ -67,6 +70,7 @@ void GetTopTenTask::OnTopTenCallback(const std::string& ret) {
   platform::Log::info("GetTopTenTask callback " + platform::Log::Excerpt(ret));
   Rows rows;
   int myIndex = -1;
+  bool answered = false;
   m_exchange.Handle([&] {
     std::optional<std::vector<CreateUserRsp>> list = ReadCreateUserRspList(ret);
     if (!list) return false;
@@ -76,9 +80,13 @@ void GetTopTenTask::OnTopTenCallback(const std::string& ret) {
     int place = -1;
     rows = RankRows(std::move(*list), platform::Prefs::current().getString("USERID", ""), place);
     myIndex = place;
+    answered = true;
     return true;
   });
-  if (GameManager::Instance) GameManager::Instance->rankDic = std::move(rows);
+  if (GameManager::Instance) {
+    GameManager::Instance->rankDic = std::move(rows);
+    GameManager::Instance->rankDicAnswered = answered;
+  }
   if (UIManager::Instance) UIManager::Instance->OpenRankPanel(myIndex);
   Task::PerformTask();
 }

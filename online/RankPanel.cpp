@@ -6,6 +6,7 @@
 #include "game/UIManager.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
+#include "platform/storage/Device.h"
 #include "platform/storage/Prefs.h"
 #include "platform/Ui.h"
 
@@ -51,10 +52,17 @@ void RankPanel::UpdateView(int myIndex) {
     if (auto* layout = gridTrans->getComponent<platform::ColumnLayout>()) layout->update();
   }
 
-  // With no rows (offline, or no reply yet) the panel says so instead of standing empty.
-  if (platform::GameObject* note = gameObject().find("emptyNote"))
+  // With no rows the panel says why instead of standing empty: none yet, or no answer (offline).
+  const bool answered = GameManager::Instance && GameManager::Instance->rankDicAnswered;
+  if (platform::GameObject* note = gameObject().find("emptyNote")) {
     note->setActive(number == 1);
-  setText(textOf(myName), platform::Prefs::current().getString("NAME", ""));
+    if (answered) setText(textOf(note), "No scores yet");
+  }
+  // Before the account's record has been read (offline) the player has no display name yet: the
+  // row shows the device, the name the account is registered under.
+  std::string name = platform::Prefs::current().getString("NAME", "");
+  if (name.empty()) name = platform::Device::uniqueId();
+  setText(textOf(myName), name);
   setText(textOf(myScore), std::to_string(platform::Prefs::current().getInt("HIGHSCORE", 0)) + "m");
 }
 

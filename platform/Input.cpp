@@ -30,6 +30,12 @@ void Control::press() {
   if (m_onPress) m_onPress();
 }
 
+float Control::easedIn() const {
+  if (!m_guardedOpen) return 1.0f;
+  // Fully in place on the first tick it takes presses.
+  return std::clamp(static_cast<float>(visibleTicks) / static_cast<float>(Input::kPressGuardTicks + 1), 0.0f, 1.0f);
+}
+
 bool Control::hit(Vec2 p) const {
   // Canvas objects are laid out in canvas units relative to their parents.
   const Vec3 c = gameObject().worldPosition();
@@ -55,7 +61,9 @@ bool Input::pressGuarded(Control& c) {
     return false;
   }
   c.press();
-  m_ticksSinceInput = 0;
+  m_tookInput = true;
+  // Counted down at the start of each tick, this one included.
+  if (c.tapQuietTicks > 0) m_tapQuietTicks = std::max(m_tapQuietTicks, c.tapQuietTicks + 1);
   return true;
 }
 
@@ -86,29 +94,35 @@ bool Input::inside(const Control& c, const Control* overlay) {
 }
 
 bool Input::guarded(const Control& c) const {
-  // Asked between ticks, it counts the next tick's step of both counters.
-  return guardedAt(c.visibleTicks + 1, m_ticksSinceInput + 1);
+  // Asked between ticks: a control not yet seen visible by a tick appears in the next one.
+  if (!c.visible() || c.visibleTicks == 0) return m_tookInput;
+  return c.m_guardedOpen && c.visibleTicks + 1 <= kPressGuardTicks;
 }
 
-bool Input::guardedAt(int visibleTicks, int ticksSinceInput) {
-  // The last input that was acted on came no later than the tick the control appeared, and
-  // both lie within the guard: this press is the tail of the gesture that opened the panel.
-  return visibleTicks <= kPressGuardTicks && ticksSinceInput <= kPressGuardTicks && ticksSinceInput >= visibleTicks;
-}
+bool Input::guardedNow(const Control& c) const { return c.m_guardedOpen && c.visibleTicks <= kPressGuardTicks; }
 
-bool Input::guardedNow(const Control& c) const { return guardedAt(c.visibleTicks, m_ticksSinceInput); }
+void Input::tap() {
+  if (m_tapQuietTicks > 0) {
+    Log::info("tap ignored: the run has just resumed");
+    return;
+  }
+  m_down = true;
+  m_tookInput = true;
+}
 
 void Input::process() {
   m_down = false;
   m_pauseAsked = false;
-  for (Control* c : m_controls) c->visibleTicks = c->visible() ? c->visibleTicks + 1 : 0;
-  ++m_ticksSinceInput;
+  for (Control* c : m_controls) {
+    c->visibleTicks = c->visible() ? c->visibleTicks + 1 : 0;
+    if (c->visibleTicks == 1) c->m_guardedOpen = m_tookInput;
+  }
+  if (m_tapQuietTicks > 0) --m_tapQuietTicks;
   for (auto& p : m_pending) {
     const Control* overlay = modalOverlay();
     switch (p.kind) {
       case Pending::Tap:
-        m_down = overlay == nullptr;
-        if (m_down) m_ticksSinceInput = 0;
+        if (!overlay) tap();
         break;
       case Pending::Press:
         if (Control* c = findVisible(p.name); !c)
@@ -129,8 +143,7 @@ void Input::process() {
         } else if (Control* c = topmost(p.key == Key::Main ? &Control::primary : &Control::back, overlay)) {
           pressGuarded(*c);
         } else if (p.key == Key::Main) {
-          m_down = overlay == nullptr;
-          if (m_down) m_ticksSinceInput = 0;
+          if (!overlay) tap();
         } else {
           m_pauseAsked = overlay == nullptr;
         }
@@ -142,9 +155,8 @@ void Input::process() {
           if (c->visible() && inside(*c, overlay) && c->hit(p.point)) hitControl = c;
         if (hitControl) {
           pressGuarded(*hitControl);
-        } else {
-          m_down = overlay == nullptr;
-          if (m_down) m_ticksSinceInput = 0;
+        } else if (!overlay) {
+          tap();
         }
         break;
       }

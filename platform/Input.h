@@ -34,10 +34,17 @@ class Control : public Component {
   bool back = false;
   // Ticks in a row this control has been visible at the start of input processing.
   int visibleTicks = 0;
+  // Ticks after a press of this control in which no tap reaches the game (the resumed run's ball
+  // is not released by the second half of the gesture that resumed it).
+  int tapQuietTicks = 0;
+  // How far the control has come in easing in after its panel opened: 0 just opened, 1 pressable.
+  float easedIn() const;
 
   void attached() override;
 
  private:
+  friend class Input;
+  bool m_guardedOpen = false;  // it appeared after input was taken, so its first ticks are guarded
   std::string m_name;
   std::function<void()> m_onPress;
   Input* m_input = nullptr;  // the engine's, once attached
@@ -52,10 +59,11 @@ enum class Key {
 
 class Input {
  public:
-  // A control that appeared fewer ticks ago than this ignores presses while the last input acted on
-  // came before it appeared and is as recent: the second half of a double tap that opened a panel
-  // does not answer it. Presses it ignores do not count as input, so a third tap is ignored too.
-  static constexpr int kPressGuardTicks = 15;
+  // A control that appeared this many ticks ago or fewer ignores presses, however old the input
+  // is: neither the second half of the double tap that opened its panel nor a reflex tap of a
+  // player still playing (the loss panel opens under a tapping finger) answers it. The controls
+  // shown at launch, before any input was taken, are pressable at once: nothing opened them.
+  static constexpr int kPressGuardTicks = 30;
 
   // Backends and scripts queue what happened; the engine reads it at the start of the tick.
   void queuePointerDown(Vec2 canvasPoint);  // a mouse button or touch at a point
@@ -70,8 +78,7 @@ class Input {
   // This tick a pause was asked for: a back key with nothing to go back to, or focus lost.
   bool pauseAsked() const { return m_pauseAsked; }
 
-  // Whether a press on c in the next tick would be the tail of a burst that began before c was
-  // shown, and so be ignored.
+  // Whether a press on c in the next tick would come too soon after c appeared, and so be ignored.
   bool guarded(const Control& c) const;
 
   // The visible control of that name, if any.
@@ -96,11 +103,13 @@ class Input {
   // Presses c unless the guard keeps it; says whether it was pressed.
   bool pressGuarded(Control& c);
   bool guardedNow(const Control& c) const;  // the same, inside process()
-  static bool guardedAt(int visibleTicks, int ticksSinceInput);
+  // A tap (pointer, Space, script) that reaches the game unless a quiet spell is running.
+  void tap();
   std::vector<Pending> m_pending;
   bool m_down = false;
   bool m_pauseAsked = false;
-  int m_ticksSinceInput = 1 << 20;  // ticks since the last tap or press that was acted on
+  bool m_tookInput = false;  // a tap or a press has been acted on since launch
+  int m_tapQuietTicks = 0;   // ticks left in which taps are ignored
 };
 
 }  // namespace platform

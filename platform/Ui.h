@@ -47,6 +47,9 @@ class Text : public Component {
   Color color;
   float fontSize;  // canvas units
   Align align;
+  // The widest it may be drawn, in the same units as fontSize: a longer text is drawn smaller to
+  // fit (a large score, a long label). 0: no limit.
+  float maxWidth = 0;
 };
 
 // Marks the root of screen-space widgets. Children are laid out in canvas units: a portrait canvas

@@ -5,6 +5,7 @@
 
 #include "game/GameManager.h"
 #include "platform/Engine.h"
+#include "playfield/circleDiamond.h"
 
 namespace {
 constexpr platform::Vec3 kParking{1000, 0, 0};
@@ -22,10 +23,19 @@ platform::GameObject& DiamondSpawner::Add() {
   o.setParent(gm.stellaRoot);
   o.localScale = {1, 1, 1};
   o.localPosition = kParking;
+  if (auto* diamond = o.getComponent<circleDiamond>()) diamond->ReturnToPlay();
   std::erase_if(diamonds, [](const platform::ObjectRef& r) { return !r.exists(); });
   if (std::none_of(diamonds.begin(), diamonds.end(), [&o](const platform::ObjectRef& r) { return r.get() == &o; }))
     diamonds.push_back(o.ref());
   return o;
+}
+
+void DiamondSpawner::RetireWith(const platform::GameObject& planet) {
+  for (const platform::ObjectRef& r : diamonds) {
+    platform::GameObject* o = r.get();
+    if (!o || !o->activeSelf()) continue;  // collected: back in the pool already
+    if (auto* diamond = o->getComponent<circleDiamond>(); diamond && diamond->target() == &planet) diamond->Retire();
+  }
 }
 
 void DiamondSpawner::RemoveLastOne() {

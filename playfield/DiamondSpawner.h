@@ -23,6 +23,8 @@ class DiamondSpawner {
   void Remove(platform::GameObject* o);
   // Gives back everything remembered and empties the queue.
   void Clean();
+  // The planet goes back to the pool: its diamonds leave the play (see circleDiamond::Retire).
+  void RetireWith(const platform::GameObject& planet);
 
   // Read by tests and tools: the diamond objects remembered.
   std::size_t Count() const { return diamonds.size(); }

@@ -5,6 +5,7 @@
 
 #include "game/GameManager.h"
 #include "platform/Engine.h"
+#include "playfield/DiamondSpawner.h"
 
 namespace {
 constexpr platform::Vec3 kParking{1000, 0, 0};
@@ -34,6 +35,7 @@ void StellaSpawner::RemoveLastOne() {
   if (stellas.empty()) return;
   const platform::ObjectRef oldest = stellas.front();
   stellas.pop_front();
+  if (const platform::GameObject* o = oldest.get()) DiamondSpawner::Instance().RetireWith(*o);
   Remove(oldest.get());
 }
 

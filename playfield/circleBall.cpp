@@ -11,6 +11,7 @@
 #include "playfield/BallMotion.h"
 #include "playfield/CameraView.h"
 #include "playfield/DiamondSpawner.h"
+#include "playfield/circleDiamond.h"
 #include "playfield/Layers.h"
 #include "playfield/Stella.h"
 
@@ -102,6 +103,10 @@ platform::Routine circleBall::DisableColliderForAWhile() {
 void circleBall::onTriggerBegan(platform::CircleCollider& other) {
   platform::GameObject& c = other.gameObject();
   if (c.layer == Layers::NameToLayer("diamond")) {
+    if (const auto* diamond = c.getComponent<circleDiamond>(); diamond && !diamond->inPlay()) {
+      DiamondSpawner::Instance().Remove(&c);  // out of play since its planet was recycled
+      return;
+    }
     if (diamondClip && audioSource) audioSource->playOneShot(*diamondClip);
     DiamondSpawner::Instance().Remove(&c);
     const int n = DiamondCount::Stored() + 1;

@@ -4,6 +4,7 @@
 
 #include "platform/Random.h"
 #include "platform/Time.h"
+#include "platform/Ui.h"
 
 void circleDiamond::start() {
   w = 0;
@@ -13,6 +14,16 @@ void circleDiamond::start() {
 void circleDiamond::SetTarget(platform::GameObject& go) {
   m_target = go.ref();
   radius = (gameObject().localPosition - go.localPosition).length();
+}
+
+void circleDiamond::Retire() {
+  m_retired = true;
+  if (auto* image = getComponent<platform::Image>()) image->setEnabled(false);
+}
+
+void circleDiamond::ReturnToPlay() {
+  m_retired = false;
+  if (auto* image = getComponent<platform::Image>()) image->setEnabled(true);
 }
 
 void circleDiamond::update() {

@@ -9,6 +9,15 @@ class circleDiamond : public platform::Component {
   void update() override;
   void SetTarget(platform::GameObject& go);
 
+  // Its planet went back to the pool: the diamond leaves the picture and the play with it. It keeps
+  // its orbit unseen until the pool takes it back, at the ball's touch or the next reset, the moment
+  // the course has always given such a diamond back: so the pool hands out the same objects in the
+  // same order, and every random draw of a run stays where it was.
+  void Retire();
+  // Handed out again: seen and collectable.
+  void ReturnToPlay();
+  bool inPlay() const { return !m_retired; }
+
   // Read by tests and tools.
   float angle() const { return w; }
   float angularSpeed() const { return speed; }
@@ -22,4 +31,5 @@ class circleDiamond : public platform::Component {
   float x = 0;
   float y = 0;
   platform::ObjectRef m_target;
+  bool m_retired = false;
 };

@@ -2,9 +2,11 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sqlite3.h>
 #include <systemd/sd-daemon.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -16,42 +18,34 @@
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
 #include "service/admin/AdminCommand.h"
+#include "service/admin/ConfigCheck.h"
 #include "service/api/CloudServer.h"
+#include "service/http/HttpServer.h"
 #include "service/setup/DevSetup.h"
+#include "service/setup/ServiceCommandLine.h"
 #include "service/setup/ServiceConfig.h"
 #include "service/store/SqliteDatabase.h"
+#include "service/store/SqliteError.h"
 #include "service/store/SqliteSchema.h"
+#include "service/store/Store.h"
 
 namespace {
 
-constexpr int kBadConfiguration = 2;
+constexpr int kTransientFailure = 1;  // may pass: systemd starts the service again after a pause
+constexpr int kBadConfiguration = 2;  // restarting would not mend it
 
-const char* const kUsage =
-    "usage: orbit-hop-cloud --config FILE   serve with the settings of FILE (TOML)\n"
-    "       orbit-hop-cloud --init-dev DIR  write a local development setup into DIR\n"
-    "       orbit-hop-cloud --check-store FILE  the full integrity check of the SQLite database of FILE\n"
-    "       orbit-hop-cloud --config FILE admin COMMAND   operator commands on the store, also while it\n"
-    "                       serves: remove ID, set-score ID N, set-diamonds ID N, show ID, top N,\n"
-    "                       backup FILE, prune-tokens, check (exit 1: no such record or a failure)\n"
-    "       orbit-hop-cloud --help | --version\n"
-    "Every key of FILE can be overridden by the environment variable ORBIT_HOP_CLOUD_<key>.\n"
-    "Once it accepts connections it prints 'listening on https://ADDRESS:PORT/mcm/api' (and tells\n"
-    "systemd it is ready); SIGTERM or SIGINT finish the requests in flight and stop it; SIGHUP loads the\n"
-    "certificate and key again for new connections.\n"
-    "Exit codes: 0 stopped in order, 1 a failure while running, 2 a bad command line, configuration,\n"
-    "store or listening address.\n";
-
-int usage() {
-  std::cerr << kUsage;
-  return kBadConfiguration;
+// The line a program leaves as it stops: with its level, so that the journal ranks it.
+int fatal(int exitCode, const std::string& what) {
+  platform::Log::error(what);
+  return exitCode;
 }
 
-// The configuration, or none after one line on stderr saying what is wrong with it.
+// The configuration, or none after one line saying what is wrong with it.
 std::optional<service::ServiceConfig> loadConfig(const std::string& configPath) {
   try {
     return service::ServiceConfig::load(configPath);
   } catch (const platform::ConfigError& e) {
-    std::cerr << "orbit-hop-cloud: bad configuration: " << e.what() << "\n";
+    fatal(kBadConfiguration, std::string("bad configuration: ") + e.what());
     return std::nullopt;
   }
 }
@@ -60,6 +54,18 @@ int admin(const std::string& configPath, const std::vector<std::string>& args) {
   const auto config = loadConfig(configPath);
   if (!config) return kBadConfiguration;
   return service::AdminCommand::run(*config, args, std::cout, std::cerr);
+}
+
+int checkConfig(const std::string& configPath) {
+  const auto config = loadConfig(configPath);
+  if (!config) return kBadConfiguration;
+  try {
+    service::ConfigCheck::run(*config);
+  } catch (const platform::ConfigError& e) {
+    return fatal(kBadConfiguration, std::string("bad configuration: ") + e.what());
+  }
+  std::cout << configPath << ": ok\n";
+  return 0;
 }
 
 int initDev(const std::string& dir) {
@@ -71,8 +77,28 @@ int initDev(const std::string& dir) {
     }
     return 0;
   } catch (const std::exception& e) {
-    std::cerr << "orbit-hop-cloud: " << e.what() << "\n";
-    return 1;
+    return fatal(1, e.what());
+  }
+}
+
+// Why the service could not start, as its exit code: a store that cannot be reached yet, or an
+// address or port that cannot be taken yet (another process still holds it, the interface is not
+// up), may pass; a bad setting, certificate or store file will not.
+int startFailure(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const platform::ConfigError& e) {
+    return fatal(kBadConfiguration, std::string("bad configuration: ") + e.what());
+  } catch (const service::StoreUnavailable& e) {
+    return fatal(kTransientFailure, std::string("the store cannot be reached: ") + e.what());
+  } catch (const service::ListenError& e) {
+    return fatal(kTransientFailure, e.what());
+  } catch (const service::SqliteError& e) {
+    const int primary = e.code() & 0xff;
+    const bool busy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    return fatal(busy ? kTransientFailure : kBadConfiguration, e.what());
+  } catch (const std::exception& e) {
+    return fatal(kBadConfiguration, e.what());
   }
 }
 
@@ -106,14 +132,8 @@ int serve(const std::string& configPath) {
   try {
     server = std::make_unique<service::CloudServer>(config);
     server->bind();
-  } catch (const platform::ConfigError& e) {
-    std::cerr << "orbit-hop-cloud: bad configuration: " << e.what() << "\n";
-    return kBadConfiguration;
-  } catch (const std::exception& e) {
-    // A store that cannot be opened or written, an address that cannot be listened on: all of them
-    // are the configuration's to mend.
-    std::cerr << "orbit-hop-cloud: " << e.what() << "\n";
-    return kBadConfiguration;
+  } catch (...) {
+    return startFailure(std::current_exception());
   }
 
   std::atomic<bool> done{false};
@@ -138,11 +158,21 @@ int serve(const std::string& configPath) {
   });
 
   std::cout << "listening on " << server->baseUrl() << std::endl;
-  // Under systemd (Type=notify) this is the moment the unit becomes active; elsewhere it does nothing.
-  sd_notify(0, "READY=1");
+  // Under systemd (Type=notify) the unit becomes active once the store answers (a database may come up
+  // after the service); elsewhere sd_notify does nothing. Until then /healthz answers 503.
+  std::thread readiness([&] {
+    bool waiting = false;
+    while (!done && server->storeProblem()) {
+      if (!waiting) sd_notify(0, "STATUS=waiting for the database");
+      waiting = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    if (!done) sd_notify(0, "READY=1\nSTATUS=serving");
+  });
   server->serve();
   sd_notify(0, "STOPPING=1");
   done = true;
+  readiness.join();
   pthread_kill(signals.native_handle(), SIGTERM);
   signals.join();
   server.reset();  // closes the store after the last request
@@ -150,41 +180,44 @@ int serve(const std::string& configPath) {
   return 0;
 }
 
-}  // namespace
-
 // Every page and reference of the SQLite file: slow on a big file, so not done at start-up.
 int checkStore(const std::string& configPath) {
+  const auto config = loadConfig(configPath);
+  if (!config) return kBadConfiguration;
   try {
-    const service::ServiceConfig config = service::ServiceConfig::load(configPath);
-    if (config.store != "sqlite") {
-      std::cout << "the " << config.store << " store checks itself; nothing to do\n";
+    if (config->store != "sqlite") {
+      std::cout << "the " << config->store << " store checks itself; nothing to do\n";
       return 0;
     }
-    service::SqliteDatabase db(config.database, false);
+    service::SqliteDatabase db(config->database, false);
     const auto problems = service::SqliteSchema::fullCheck(db);
     for (const auto& p : problems) std::cout << p << "\n";
-    std::cout << config.database << ": " << (problems.empty() ? "ok" : "damaged") << "\n";
+    std::cout << config->database << ": " << (problems.empty() ? "ok" : "damaged") << "\n";
     return problems.empty() ? 0 : 1;
   } catch (const std::exception& e) {
-    std::cerr << "orbit-hop-cloud: " << e.what() << "\n";
-    return kBadConfiguration;
+    return fatal(kBadConfiguration, e.what());
   }
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
-  const std::string option = argc > 1 ? argv[1] : "";
-  if (argc == 2 && (option == "--help" || option == "-h")) {
-    std::cout << kUsage;
-    return 0;
+  using Mode = service::ServiceCommand::Mode;
+  service::ServiceCommand command;
+  try {
+    command = service::parseServiceCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const service::CommandLineError& e) {
+    std::cerr << "orbit-hop-cloud: " << e.what() << " (see --help)\n";
+    return kBadConfiguration;
   }
-  if (argc == 2 && option == "--version") {
-    std::cout << "orbit-hop-cloud " << ORBIT_VERSION << "\n";
-    return 0;
+  switch (command.mode) {
+    case Mode::Help: std::cout << service::serviceUsage(); return 0;
+    case Mode::Version: std::cout << "orbit-hop-cloud " << ORBIT_VERSION << "\n"; return 0;
+    case Mode::Serve: return serve(command.configFile);
+    case Mode::CheckConfig: return checkConfig(command.configFile);
+    case Mode::Admin: return admin(command.configFile, command.adminArgs);
+    case Mode::CheckStore: return checkStore(command.path);
+    case Mode::InitDev: return initDev(command.path);
   }
-  if (argc == 3 && option == "--config") return serve(argv[2]);
-  if (argc == 3 && option == "--init-dev") return initDev(argv[2]);
-  if (argc == 3 && option == "--check-store") return checkStore(argv[2]);
-  if (argc >= 4 && option == "--config" && std::string(argv[3]) == "admin")
-    return admin(argv[2], std::vector<std::string>(argv + 4, argv + argc));
-  return usage();
+  return kBadConfiguration;
 }

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "ads/AdManager.h"
+#include "app/scene/FirstRunGuide.h"
 #include "app/scene/PausePanel.h"
+#include "app/scene/SoundToggle.h"
 #include "app/scene/WatchButton.h"
 #include "app/scene/Widgets.h"
 #include "game/ApplicationManager.h"
@@ -35,16 +37,21 @@ void buildHud(Scene& scene, GameObject& canvas, UIManager& ui) {
   band.localPosition = {0, w::kHudBandTop - w::kHudBandHeight * 0.5f, 0};
   band.addComponent<platform::Image>(platform::Shape::Rect, platform::Vec2{platform::Canvas::width, w::kHudBandHeight},
                                      platform::Color{0.02f, 0.02f, 0.07f, 0.55f});
+  // Each text keeps to its part of the band, shrinking when the number grows (a best of
+  // 1234567 m, 12345 diamonds).
   ui.currentText = &w::text(scene, hud, "currentText", {0, 426, 0}, "0 m", 52);
+  ui.currentText->maxWidth = 230;
   w::text(scene, hud, "bestLabel", {-200, 452, 0}, "BEST", 18, w::kHighlight);
   ui.highScoreText = &w::text(scene, hud, "highScoreText", {-200, 418, 0},
                               std::to_string(prefs.getInt("HIGHSCORE", 0)) + " m", 28);
+  ui.highScoreText->maxWidth = 124;
   GameObject& icon = scene.create("diamondIcon", &hud);
-  icon.localPosition = {172, 430, 0};
+  icon.localPosition = {150, 430, 0};
   icon.addComponent<platform::Image>(platform::Shape::Diamond, platform::Vec2{28, 28},
                                      platform::Color{0.55f, 0.95f, 1.0f, 1});
-  ui.diamondText = &w::text(scene, hud, "diamondText", {196, 430, 0}, std::to_string(prefs.getInt("DIAMOND", 0)),
+  ui.diamondText = &w::text(scene, hud, "diamondText", {172, 430, 0}, std::to_string(prefs.getInt("DIAMOND", 0)),
                             30, w::kWhite, Align::Left);
+  ui.diamondText->maxWidth = 90;
   // The "New best!" moment during a run: shown by the UI manager for a second when the climb first
   // passes the stored best.
   GameObject& cheer = scene.create("newBestCheer", &hud);
@@ -54,9 +61,9 @@ void buildHud(Scene& scene, GameObject& canvas, UIManager& ui) {
   ui.newBestCheer = &cheer;
 }
 
-// Button places keep a double tap from answering for the player: where the restart menu has
-// "Continue" (y -90) the offers have their "Yes", and their "No" sits where the restart menu,
-// which it returns to, has no button at all.
+// Button places keep a double tap from answering for the player: no button sits where the button
+// that opened its panel was. "Continue" (y -90) opens the offers, whose "Yes" and "Watch" sit
+// above it and whose "No" sits where the restart menu, which it returns to, has no button at all.
 // Space, Enter or a pad's A press a panel's main button; Escape or B its back button.
 GameObject& mainButton(GameObject& button) {
   button.getComponent<platform::Control>()->primary = true;
@@ -69,6 +76,7 @@ GameObject& backButton(GameObject& button) {
 
 constexpr float kTopButtonY = 20, kSecondButtonY = -90, kThirdButtonY = -200, kDeclineY = -310;
 
+
 void buildMenus(Scene& scene, GameObject& canvas, UIManager& ui, GameManager& gm, ApplicationManager& app) {
   // Built hidden: the UI manager shows the main menu when it starts, in the first tick.
   GameObject& main = w::menu(scene, canvas, "MainMenu", false);
@@ -77,6 +85,7 @@ void buildMenus(Scene& scene, GameObject& canvas, UIManager& ui, GameManager& gm
   mainButton(w::button(scene, main, "start", "Start", {0, kTopButtonY, 0}, [&ui] { ui.StartGame(); }));
   w::button(scene, main, "leaderboard", "Leaderboard", {0, kSecondButtonY, 0}, [&gm] { gm.OpenRankPanel(); });
   w::button(scene, main, "quit", "Quit", {0, kThirdButtonY, 0}, [&app] { app.Quit(); }, w::kButtonQuiet);
+  soundButton(scene, main, {0, kDeclineY, 0});
   ui.MainMenu = &main;
 
   GameObject& restart = w::menu(scene, canvas, "RestartMenu", false);
@@ -95,21 +104,24 @@ void buildMenus(Scene& scene, GameObject& canvas, UIManager& ui, GameManager& gm
   ui.RestartMenu = &restart;
 
   GameObject& diamond = w::menu(scene, canvas, "DiamondContinuePanel", false);
-  w::text(scene, diamond, "question", {0, 120, 0}, "Spend 1 diamond to continue?", 32);
-  mainButton(w::button(scene, diamond, "diamond-yes", "Yes", {0, kSecondButtonY, 0}, [&gm] { gm.ContinueWithDiamond(); }));
+  w::text(scene, diamond, "question", {0, 140, 0}, "Spend 1 diamond to continue?", 32);
+  mainButton(w::button(scene, diamond, "diamond-yes", "Yes", {0, kTopButtonY, 0}, [&gm] { gm.ContinueWithDiamond(); }));
   backButton(w::button(scene, diamond, "diamond-no", "No", {0, kDeclineY, 0},
                        [&ui] { ui.CloseDiamondContinuePanelWithNo(); }, w::kButtonQuiet));
   ui.DiamondContinuePanel = &diamond;
 
   GameObject& ad = w::menu(scene, canvas, "ADContinuePanel", false);
-  w::text(scene, ad, "question", {0, 120, 0}, "Watch a video to continue?", 32);
-  GameObject& watch = w::button(scene, ad, "ad-yes", "Watch", {0, kSecondButtonY, 0}, [&gm] { gm.ContinueWithAD(); });
+  w::text(scene, ad, "question", {0, 140, 0}, "Watch a video to continue?", 32);
+  GameObject& watch = w::button(scene, ad, "ad-yes", "Watch", {0, kTopButtonY, 0}, [&gm] { gm.ContinueWithAD(); });
   watch.addComponent<WatchButton>();
   mainButton(watch);
   backButton(w::button(scene, ad, "ad-no", "No", {0, kDeclineY, 0}, [&ui] { ui.CloseADContinuePanelWithNo(); },
                        w::kButtonQuiet));
   ui.ADContinuePanel = &ad;
 }
+
+// The leaderboard's columns: a name from x -160 up to the score, right-aligned at 220.
+constexpr float kNameWidth = 250, kScoreWidth = 120;
 
 // The leaderboard panel: "content/grid" holds the rows, "myName" (its colour is the highlight)
 // and "score" show the player's own name and best.
@@ -123,19 +135,34 @@ void buildRankPanel(GameObject& panel) {
   content.localPosition = {0, 330, 0};
   scene.create("grid", &content).addComponent<platform::ColumnLayout>(46.0f);
   w::text(scene, panel, "emptyNote", {0, 60, 0}, "No scores to show: the leaderboard is offline", 24);
-  w::text(scene, panel, "myLabel", {-220, -300, 0}, "You", 30, w::kHighlight, Align::Left);
-  w::text(scene, panel, "myName", {-90, -300, 0}, "", 30, w::kHighlight);
-  w::text(scene, panel, "score", {160, -300, 0}, "0m", 30, w::kHighlight);
+  // The player's own row keeps the rows' columns: place, name, score.
+  w::text(scene, panel, "myLabel", {-220, -300, 0}, "You", 28, w::kHighlight, Align::Left);
+  w::text(scene, panel, "myName", {-160, -300, 0}, "", 28, w::kHighlight, Align::Left).maxWidth = kNameWidth;
+  w::text(scene, panel, "score", {220, -300, 0}, "0m", 28, w::kHighlight, Align::Right).maxWidth = kScoreWidth;
   GameObject& close = w::button(scene, panel, "leaderboard-close", "Close", {0, -400, 0}, [&rankPanel] { rankPanel.Close(); });
   backButton(mainButton(close));
+}
+
+// The first runs' guidance: the dotted aim in the playfield's frame, beside the effects, and the
+// hint low on the screen, over the play and under the menus.
+void buildGuide(Scene& scene, GameObject& canvas, const PlayfieldObjects& playfield) {
+  GameObject& hint = scene.create("firstRunHint", &canvas);
+  hint.localPosition = {0, -392, 0};
+  hint.addComponent<platform::Text>("tap when the ball points at the next planet", platform::Color{1, 1, 1, 0.9f}, 26);
+  hint.setActive(false);
+  GameObject& guide = scene.create("firstRunGuide");
+  guide.localScale = playfield.stellaRoot->localScale;
+  auto& g = guide.addComponent<FirstRunGuide>();
+  g.player = playfield.player;
+  g.hint = &hint;
 }
 
 // One row: place, name, score.
 void buildRankItem(GameObject& row) {
   Scene& scene = row.scene();
   w::text(scene, row, "no", {-220, 0, 0}, "", 28, w::kWhite, Align::Left);
-  w::text(scene, row, "name", {-160, 0, 0}, "", 28, w::kWhite, Align::Left);
-  w::text(scene, row, "result", {220, 0, 0}, "", 28, w::kWhite, Align::Right);
+  w::text(scene, row, "name", {-160, 0, 0}, "", 28, w::kWhite, Align::Left).maxWidth = kNameWidth;
+  w::text(scene, row, "result", {220, 0, 0}, "", 28, w::kWhite, Align::Right).maxWidth = kScoreWidth;
 }
 
 }  // namespace
@@ -168,8 +195,10 @@ GameScene buildGame(platform::Engine& engine) {
   s.ui->rankPanelPrefab = engine.assets().loadTemplate(kRankPanelPath);
   s.ui->lossClip = engine.assets().loadClip("Sounds/loss");
   buildHud(scene, canvas, *s.ui);
+  buildGuide(scene, canvas, s.playfield);
   buildMenus(scene, canvas, *s.ui, *s.gameManager, app);
   buildPausePanel(engine, canvas, *s.gameManager);
+  watchSoundChoice(engine);
   return s;
 }
 

@@ -1,5 +1,6 @@
 #include "app/scene/PausePanel.h"
 
+#include "app/scene/SoundToggle.h"
 #include "app/scene/Widgets.h"
 #include "game/GameManager.h"
 #include "platform/Events.h"
@@ -29,6 +30,10 @@ void buildPausePanel(platform::Engine& engine, platform::GameObject& canvas, con
   auto* control = resume.getComponent<platform::Control>();
   control->primary = true;
   control->back = true;
+  // The run goes on under the finger that pressed Resume: a quarter of a second passes before a
+  // tap releases the ball.
+  control->tapQuietTicks = 15;
+  soundButton(scene, panel, {0, -90, 0});
   // Pumps run in held ticks too; only a run in play pauses, and never under a video.
   engine.addPump([&engine, &gm, ref] {
     platform::GameObject* p = ref.get();

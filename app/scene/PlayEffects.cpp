@@ -36,7 +36,8 @@ void PlayEffects::start() {
   m_pulse = &piece(self, "landingPulse");
   m_pulseImage = &m_pulse->addComponent<platform::Image>(platform::Shape::Disc, platform::Vec2{100, 100}, Color{1, 1, 1, 0});
   m_plusOne = &piece(self, "pickupPlusOne");
-  m_plusOneText = &m_plusOne->addComponent<platform::Text>("+1", kDiamondColor, 44);
+  // Large and bright enough to read at a glance while the eye follows the ball.
+  m_plusOneText = &m_plusOne->addComponent<platform::Text>("+1", kDiamondColor, 84);
   for (int i = 0; i < kSparks; ++i) {
     GameObject& spark = piece(self, "pickupSpark");
     m_sparks[static_cast<std::size_t>(i)] = {&spark, &spark.addComponent<platform::Image>(platform::Shape::Diamond, platform::Vec2{16, 16}, kDiamondColor)};
@@ -119,7 +120,8 @@ void PlayEffects::StepPickup() {
   if (!shown) return;
   const float k = static_cast<float>(m_pickupAge++) / static_cast<float>(kPickupTicks);
   m_plusOne->localPosition = {m_pickupAt.x, m_pickupAt.y + 40 + 70 * k, kInFront};
-  m_plusOneText->color.a = 1 - k * k;
+  // Fully seen for the first half, then fading.
+  m_plusOneText->color.a = k < 0.5f ? 1.0f : 1 - (2 * k - 1) * (2 * k - 1);
   for (int i = 0; i < kSparks; ++i) {
     const float a = 0.785398f + 1.570796f * static_cast<float>(i);
     const float r = 20 + 120 * k;

@@ -1,7 +1,8 @@
 #pragma once
 // The video offer's "Watch" button: says so while no video is ready (the stand-in network is still
-// fetching one), so a press that cannot play anything is never met with silence. The player can
-// still decline with "No".
+// fetching one), so a press that cannot play anything is never met with silence, and after five
+// seconds of waiting says that none is to be had now; it says "Watch" again as soon as one is
+// ready. The player can decline with "No" all along.
 #include "platform/Scene.h"
 
 class WatchButton : public platform::Component {
@@ -10,6 +11,7 @@ class WatchButton : public platform::Component {
   void update() override;
 
  private:
-  void Show(bool ready);
-  int m_shown = -1;  // what is shown: -1 nothing yet, 0 not ready, 1 ready
+  enum class State { Unknown, Loading, NoFill, Ready };
+  void Show(State state);
+  State m_shown = State::Unknown;
 };

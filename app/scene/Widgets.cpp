@@ -31,7 +31,7 @@ platform::GameObject& button(platform::Scene& scene, platform::GameObject& paren
     if (click) platform::Engine::current().sound().play(*click);
     if (onPress) onPress();
   });
-  text(scene, o, "label", {0, 0, 0}, label, 34);
+  text(scene, o, "label", {0, 0, 0}, label, 34).maxWidth = kButtonSize.x - 28;
   return o;
 }
 

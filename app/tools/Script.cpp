@@ -54,7 +54,8 @@ class ScriptFeed {
 const std::vector<std::string>& knownControls() {
   static const std::vector<std::string> names = {
       "start", "restart", "continue",    "diamond-yes",       "diamond-no", "ad-yes",
-      "ad-no", "leaderboard", "leaderboard-close", "quit", "ad-skip",    "ad-cta",    "resume"};
+      "ad-no", "leaderboard", "leaderboard-close", "quit", "ad-skip",    "ad-cta",    "resume",
+      "sound"};
   return names;
 }
 

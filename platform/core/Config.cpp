@@ -7,6 +7,8 @@
 
 #include <toml++/toml.h>
 
+extern char** environ;
+
 namespace platform {
 namespace {
 
@@ -101,6 +103,25 @@ std::vector<std::string> Config::unknownKeys(const std::vector<std::string>& kno
   std::vector<std::string> unknown;
   for (const auto& entry : m_values)
     if (std::find(known.begin(), known.end(), entry.first) == known.end()) unknown.push_back(entry.first);
+  return unknown;
+}
+
+std::vector<std::string> Config::unknownEnvironment(const std::vector<std::string>& known) const {
+  std::vector<std::string> names;
+  for (const auto& key : known) {
+    std::string name = m_prefix + key;
+    std::replace(name.begin(), name.end(), '.', '_');
+    names.push_back(std::move(name));
+  }
+  std::vector<std::string> unknown;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view variable(*entry);
+    const std::string name(variable.substr(0, variable.find('=')));
+    if (name.size() > m_prefix.size() && name.compare(0, m_prefix.size(), m_prefix) == 0 &&
+        std::find(names.begin(), names.end(), name) == names.end())
+      unknown.push_back(name);
+  }
+  std::sort(unknown.begin(), unknown.end());
   return unknown;
 }
 

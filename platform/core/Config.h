@@ -32,6 +32,9 @@ class Config {
   bool has(const std::string& key) const;
   // The file's keys that are not among these, so that a misspelt key is reported, not ignored.
   std::vector<std::string> unknownKeys(const std::vector<std::string>& known) const;
+  // The environment's variables that start with the prefix but name none of these keys (a key's
+  // variable is the prefix and the key as written, "." as "_"): ORBIT_HOP_CLOUD_PORT for "port".
+  std::vector<std::string> unknownEnvironment(const std::vector<std::string>& known) const;
 
   // The game's configuration, for the code that reads settings by name.
   static const Config& current();

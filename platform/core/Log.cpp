@@ -1,9 +1,12 @@
 #include "platform/core/Log.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -18,9 +21,11 @@ struct LogState {
   std::mutex mutex;
   std::ofstream file;
   bool quiet = false;
+  bool journal = Log::isJournalStream(std::getenv("JOURNAL_STREAM"), 2);
   int nextId = 1;
   std::vector<std::pair<int, Log::Listener>> listeners;
   std::string line;  // reused: a log line costs no allocation once lines of its length were written
+  std::string journalLine;  // the same for the journal's form
   // Whether a line would reach anyone (stderr, the file, a listener); kept under the mutex, read
   // without it, so that a line no one reads (quiet play) takes no lock.
   std::atomic<bool> read{true};
@@ -49,7 +54,37 @@ void appendTimestamp(std::string& out) {
   if (n > 0) out.append(stamp, std::min(static_cast<std::size_t>(n), sizeof stamp - 1));
 }
 
+const char* levelWord(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info: return " INFO  ";
+    case LogLevel::Warning: return " WARN  ";
+    case LogLevel::Error: return " ERROR ";
+  }
+  return " ";
+}
+
+// syslog's priorities, as sd-daemon(3) reads them at the start of a line.
+const char* journalPrefix(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info: return "<6>";
+    case LogLevel::Warning: return "<4>";
+    case LogLevel::Error: return "<3>";
+  }
+  return "<6>";
+}
+
 }  // namespace
+
+bool Log::isJournalStream(const char* journalStream, int fd) {
+  if (!journalStream) return false;
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  char rest = 0;
+  if (std::sscanf(journalStream, "%llu:%llu%c", &device, &inode, &rest) != 2) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  return static_cast<unsigned long long>(st.st_dev) == device && static_cast<unsigned long long>(st.st_ino) == inode;
+}
 
 std::string Log::Excerpt(std::string_view text) {
   if (text.size() <= ExcerptBytes) return std::string(text);
@@ -62,6 +97,7 @@ std::string Log::Excerpt(std::string_view text) {
 void Log::info(std::string_view text) { write(LogLevel::Info, text); }
 void Log::info(std::string_view text, std::string_view more) { write(LogLevel::Info, text, more); }
 void Log::warning(std::string_view text) { write(LogLevel::Warning, text); }
+void Log::error(std::string_view text) { write(LogLevel::Error, text); }
 
 void Log::write(LogLevel level, std::string_view text) { write(level, text, {}); }
 
@@ -77,11 +113,20 @@ void Log::write(LogLevel level, std::string_view text, std::string_view more) {
     std::string& line = s.line;
     line.clear();
     appendTimestamp(line);
-    line += level == LogLevel::Info ? " INFO  " : " WARN  ";
+    line += levelWord(level);
     line.append(text);
     line.append(more);
     line += '\n';
-    if (!s.quiet) std::fwrite(line.data(), 1, line.size(), stderr);
+    if (!s.quiet && s.journal) {
+      std::string& j = s.journalLine;
+      j.assign(journalPrefix(level));
+      j.append(text);
+      j.append(more);
+      j += '\n';
+      std::fwrite(j.data(), 1, j.size(), stderr);
+    } else if (!s.quiet) {
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    }
     if (s.file.is_open()) {
       s.file << line;
       s.file.flush();
@@ -111,6 +156,11 @@ void Log::setQuiet(bool quiet) {
   std::lock_guard lock(state().mutex);
   state().quiet = quiet;
   state().noteReaders();
+}
+
+void Log::setJournal(bool journal) {
+  std::lock_guard lock(state().mutex);
+  state().journal = journal;
 }
 
 int Log::addListener(Listener listener) {

@@ -1,5 +1,7 @@
 #pragma once
-// The log: information and warning lines with a timestamp, to stderr and optionally to a file.
+// The log: information, warning and error lines, to stderr and optionally to a file. A line carries
+// its time and level; on a stderr that is systemd's journal (JOURNAL_STREAM names it) it starts with
+// its syslog priority instead ("<6>", "<4>", "<3>") and has no time, which the journal adds.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -7,7 +9,7 @@
 
 namespace platform {
 
-enum class LogLevel { Info, Warning };
+enum class LogLevel { Info, Warning, Error };
 
 class Log {
  public:
@@ -15,6 +17,8 @@ class Log {
   // The line of text followed by more, joined without a copy of its own (a fixed text and a reply).
   static void info(std::string_view text, std::string_view more);
   static void warning(std::string_view text);
+  // What stops a program: the line it leaves before it exits.
+  static void error(std::string_view text);
   static void write(LogLevel level, std::string_view text);
   static void write(LogLevel level, std::string_view text, std::string_view more);
 
@@ -27,6 +31,11 @@ class Log {
   // Also write to this file (appending). Returns false if it cannot be opened.
   static bool openFile(const std::string& path);
   static void setQuiet(bool quiet);  // no stderr (the file and listeners still get every line)
+  // Whether stderr's lines are written for the journal; found from JOURNAL_STREAM at the first line,
+  // set here by tests.
+  static void setJournal(bool journal);
+  // JOURNAL_STREAM ("DEVICE:INODE") names the stream the journal reads: is it this descriptor?
+  static bool isJournalStream(const char* journalStream, int fd);
 
   // Tests listen to lines; returns an id for removal.
   using Listener = std::function<void(LogLevel, std::string_view)>;

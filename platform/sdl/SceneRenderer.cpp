@@ -18,6 +18,11 @@ Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 
 SDL_Color sdlColor(Color c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
 Tint tintOf(Color c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
 Color shaded(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+// A button easing in fades up from a fifth of its colour and rises the last few pixels into place,
+// fast at first and settling: the player sees it is not yet ready without waiting on a blank.
+float easeOut(float t) { return 1.0f - (1.0f - t) * (1.0f - t); }
+Color eased(Color c, float ease) { return ease >= 1.0f ? c : Color{c.r, c.g, c.b, c.a * (0.2f + 0.8f * easeOut(ease))}; }
+float easedDrop(float ease, float heightPx) { return ease >= 1.0f ? 0.0f : (1.0f - easeOut(ease)) * heightPx * 0.25f; }
 
 void setDrawColor(SDL_Renderer* r, Color c) { SDL_SetRenderDrawColor(r, byte(c.r), byte(c.g), byte(c.b), byte(c.a)); }
 
@@ -108,7 +113,7 @@ void SceneRenderer::draw(const Scene& scene, const DebugDraw& debug) {
   m_playfield.clear();
   m_canvas.clear();
   for (const auto& o : scene.objects())
-    if (!o->parent()) collect(*o, false, false);
+    if (!o->parent()) collect(*o, false, Look{});
   const Camera* camera = Camera::main(scene);
   if (camera) {
     const float camZ = camera->gameObject().worldPosition().z;
@@ -134,11 +139,13 @@ void SceneRenderer::draw(const Scene& scene, const DebugDraw& debug) {
   ++m_frames;
 }
 
-void SceneRenderer::collect(const GameObject& object, bool underCanvas, bool pressed) {
+void SceneRenderer::collect(const GameObject& object, bool underCanvas, Look look) {
   if (!object.activeSelf() || object.destroyed()) return;
   if (object.getComponent<Canvas>()) underCanvas = true;
-  if (const auto* control = object.getComponent<Control>(); control && control->enabled() && control->pressedTicks > 0)
-    pressed = true;
+  if (const auto* control = object.getComponent<Control>(); control && control->enabled()) {
+    if (control->pressedTicks > 0) look.pressed = true;
+    look.ease = std::min(look.ease, control->easedIn());
+  }
   for (const auto& c : object.components()) {
     if (!c->enabled()) continue;
     const Component* comp = c.get();
@@ -146,9 +153,9 @@ void SceneRenderer::collect(const GameObject& object, bool underCanvas, bool pre
                           dynamic_cast<const MeshFilter*>(comp) || dynamic_cast<const Backdrop*>(comp);
     if (!drawable) continue;
     const bool screen = underCanvas || dynamic_cast<const Backdrop*>(comp);
-    (screen ? m_canvas : m_playfield).push_back({&object, comp, 0.0f, pressed});
+    (screen ? m_canvas : m_playfield).push_back({&object, comp, 0.0f, look});
   }
-  for (const GameObject* child : object.children()) collect(*child, underCanvas, pressed);
+  for (const GameObject* child : object.children()) collect(*child, underCanvas, look);
 }
 
 SceneRenderer::Projection SceneRenderer::project(const Camera& camera, Vec3 world) const {
@@ -169,9 +176,9 @@ void SceneRenderer::drawPlayfield(const Camera& camera) {
     if (!p.visible) continue;
     const Vec3 scale = o.worldScale();
     if (const auto* image = dynamic_cast<const Image*>(item.component))
-      drawImage(*image, p.centre, {image->size.x * scale.x * p.pixelsPerUnit, image->size.y * scale.y * p.pixelsPerUnit}, item.pressed);
+      drawImage(*image, p.centre, {image->size.x * scale.x * p.pixelsPerUnit, image->size.y * scale.y * p.pixelsPerUnit}, item.look);
     else if (const auto* text = dynamic_cast<const Text*>(item.component))
-      drawText(*text, p.centre, text->fontSize * scale.y * p.pixelsPerUnit, item.pressed);
+      drawText(*text, p.centre, text->fontSize * scale.y * p.pixelsPerUnit, item.look);
   }
 }
 
@@ -224,9 +231,9 @@ void SceneRenderer::drawCanvas() {
     const Vec2 centre = m_view.toPixel(o.worldPosition().xy());
     const Vec3 scale = o.worldScale();
     if (const auto* image = dynamic_cast<const Image*>(item.component))
-      drawImage(*image, centre, {image->size.x * scale.x * s, image->size.y * scale.y * s}, item.pressed);
+      drawImage(*image, centre, {image->size.x * scale.x * s, image->size.y * scale.y * s}, item.look);
     else if (const auto* text = dynamic_cast<const Text*>(item.component))
-      drawText(*text, centre, text->fontSize * scale.y * s, item.pressed);
+      drawText(*text, centre, text->fontSize * scale.y * s, item.look);
   }
 }
 
@@ -260,9 +267,10 @@ void SceneRenderer::copyTinted(Painted painted, Vec2 centre, Vec2 size, Color co
   SDL_RenderCopy(m_renderer, texture, nullptr, &dst);
 }
 
-void SceneRenderer::drawImage(const Image& image, Vec2 centre, Vec2 sizePx, bool pressed) {
-  Color color = image.color;
-  if (pressed) {
+void SceneRenderer::drawImage(const Image& image, Vec2 centre, Vec2 sizePx, Look look) {
+  Color color = eased(image.color, look.ease);
+  centre.y += easedDrop(look.ease, sizePx.y);
+  if (look.pressed) {
     sizePx = sizePx * kPressedShrink;
     color = shaded(color, kPressedShade);
   }
@@ -291,15 +299,26 @@ void SceneRenderer::drawImage(const Image& image, Vec2 centre, Vec2 sizePx, bool
   }
 }
 
-void SceneRenderer::drawText(const Text& text, Vec2 anchor, float pixelSize, bool pressed) {
-  const int px = static_cast<int>(std::lround(pixelSize));
+void SceneRenderer::drawText(const Text& text, Vec2 anchor, float pixelSize, Look look) {
+  int px = static_cast<int>(std::lround(pixelSize));
   if (px < 4 || px > 512) return;
-  const auto drawn = m_texts.get(text.text, px);
+  auto drawn = m_texts.get(text.text, px);
   if (!drawn) return;
+  if (text.maxWidth > 0 && text.fontSize > 0) {
+    const float widest = text.maxWidth * pixelSize / text.fontSize;
+    if (static_cast<float>(drawn->width) > widest) {
+      px = static_cast<int>(std::floor(static_cast<float>(px) * widest / static_cast<float>(drawn->width)));
+      if (px < 4) return;
+      drawn = m_texts.get(text.text, px);
+      if (!drawn) return;
+    }
+  }
   const float w = static_cast<float>(drawn->width);
   const float x = text.align == Align::Left ? anchor.x + w * 0.5f : text.align == Align::Right ? anchor.x - w * 0.5f : anchor.x;
-  copyTinted({drawn->surface, drawn->texture}, {x, anchor.y}, {w, static_cast<float>(drawn->height)}, pressed ? shaded(text.color, 0.85f) : text.color,
-             SDL_BLENDMODE_BLEND);
+  const Color color = eased(look.pressed ? shaded(text.color, 0.85f) : text.color, look.ease);
+  // A label drops with its button, by the button's share: the label is about half its height.
+  const float y = anchor.y + easedDrop(look.ease, pixelSize * 2.0f);
+  copyTinted({drawn->surface, drawn->texture}, {x, y}, {w, static_cast<float>(drawn->height)}, color, SDL_BLENDMODE_BLEND);
 }
 
 }  // namespace platform::sdl

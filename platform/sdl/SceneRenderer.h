@@ -30,11 +30,17 @@ class SceneRenderer : public Renderer {
   std::uint64_t framesDrawn() const { return m_frames; }
 
  private:
+  // How a control's widgets look beyond their own colours: pressed, or still easing in after
+  // their panel opened (0 just opened, 1 in place).
+  struct Look {
+    bool pressed = false;
+    float ease = 1.0f;
+  };
   struct Item {
     const GameObject* object;
     const Component* component;
     float depth;  // playfield only: distance in front of the camera
-    bool pressed;
+    Look look;
   };
   struct Projection {
     Vec2 centre;
@@ -42,7 +48,7 @@ class SceneRenderer : public Renderer {
     bool visible;
   };
   void clear(bool field);
-  void collect(const GameObject& object, bool underCanvas, bool pressed);
+  void collect(const GameObject& object, bool underCanvas, Look look);
   bool projectMesh(const Camera& camera, const GameObject& object, const Mesh& mesh);  // false: not drawn
   bool coversView(const Camera& camera);
   void sdlDone();
@@ -53,8 +59,8 @@ class SceneRenderer : public Renderer {
   void drawMesh(const Camera& camera, const GameObject& object, const Mesh& mesh);
   void drawCanvas();
   void drawDebug(const Camera& camera, const DebugDraw& debug);
-  void drawImage(const Image& image, Vec2 centre, Vec2 sizePx, bool pressed);
-  void drawText(const Text& text, Vec2 anchor, float pixelSize, bool pressed);
+  void drawImage(const Image& image, Vec2 centre, Vec2 sizePx, Look look);
+  void drawText(const Text& text, Vec2 anchor, float pixelSize, Look look);
   void copyTinted(Painted painted, Vec2 centre, Vec2 size, Color color, SDL_BlendMode mode);
 
   SDL_Renderer* m_renderer;

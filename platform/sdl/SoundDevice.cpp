@@ -100,12 +100,10 @@ void SoundDevice::mix(void* self, Uint8* stream, int length) {
 namespace platform {
 
 std::unique_ptr<SoundOutput> makeSoundOutput(bool mute) {
-  if (mute) {
-    Log::info("sound: muted");
-    return std::make_unique<SilentOutput>();
-  }
+  // Opened muted too: the player may turn the sound on later in this launch.
   if (auto device = sdl::SoundDevice::open()) {
-    Log::info("sound: " + std::to_string(device->sampleRate()) + " Hz");
+    device->setMuted(mute);
+    Log::info("sound: " + std::to_string(device->sampleRate()) + " Hz" + (mute ? ", muted for this launch" : ""));
     return device;
   }
   Log::warning(std::string("sound: no audio device (") + SDL_GetError() + "); the game runs silent");

@@ -58,13 +58,17 @@ bool TextCache::coversChinese() {
 }
 
 TTF_Font* TextCache::font(int pixelSize) {
-  auto it = m_fonts.find(pixelSize);
-  if (it == m_fonts.end()) {
-    SdlPtr<TTF_Font> f(TTF_OpenFontIndex(m_fontPath.c_str(), pixelSize, m_fontIndex));
-    if (f) TTF_SetFontHinting(f.get(), TTF_HINTING_LIGHT);
-    it = m_fonts.emplace(pixelSize, std::move(f)).first;
+  if (!m_face) {
+    m_face.reset(TTF_OpenFontIndex(m_fontPath.c_str(), pixelSize, m_fontIndex));
+    if (!m_face) return nullptr;
+    TTF_SetFontHinting(m_face.get(), TTF_HINTING_LIGHT);
+    m_faceSize = pixelSize;
   }
-  return it->second.get();
+  if (m_faceSize != pixelSize) {
+    if (TTF_SetFontSize(m_face.get(), pixelSize) != 0) return nullptr;
+    m_faceSize = pixelSize;
+  }
+  return m_face.get();
 }
 
 SdlPtr<SDL_Surface> TextCache::render(const std::string& text, int pixelSize) {

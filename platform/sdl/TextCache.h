@@ -1,6 +1,8 @@
 #pragma once
 // Texts drawn once into textures and kept while they are shown: an unchanged text costs one copy
-// per frame. The font is found through fontconfig on first use; without one, the block font.
+// per frame. The font is found through fontconfig on first use; without one, the block font. Its
+// face is opened once, with the first text, and set to each size as it is drawn: no size waits for
+// the font file (several megabytes for one covering Chinese) to be read again.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -48,7 +50,8 @@ class TextCache {
   std::string m_fontPath;  // empty: the block font
   int m_fontIndex = 0;
   bool m_coversChinese = false;
-  std::map<int, SdlPtr<TTF_Font>> m_fonts;
+  SdlPtr<TTF_Font> m_face;  // the one open face; sized per text
+  int m_faceSize = 0;
   std::map<std::pair<int, std::string>, Entry> m_entries;
   std::uint64_t m_frame = 0;
   std::uint64_t m_rendered = 0;

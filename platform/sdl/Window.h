@@ -56,7 +56,8 @@ struct WindowOptions {
 // still taking the screenshots). Closing the window makes pollEvents return false.
 std::unique_ptr<Frontend> makeWindowFrontend(Engine& engine, const WindowOptions& options);
 
-// The audio device, or silence when muted or when there is none (one log line).
+// The audio device (muted from the start when asked; unmuting plays), or silence when there is
+// none (one log line).
 std::unique_ptr<SoundOutput> makeSoundOutput(bool mute);
 
 // Where the 540 x 960 canvas (and the playfield with it) sits in an output of any size: scaled

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/sdl/PngImage.h"
+#include "platform/sdl/WindowPlace.h"
 
 namespace platform::sdl {
 
@@ -40,9 +41,10 @@ bool WindowFrontend::openWindow() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (m_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  m_window.reset(SDL_CreateWindow(m_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_options.width,
-                                  m_options.height, flags));
+  const SDL_Rect place = placeWindow(m_options.width, m_options.height);
+  m_window.reset(SDL_CreateWindow(m_options.title.c_str(), place.x, place.y, place.w, place.h, flags));
   if (!m_window) return noWindow("cannot open a window");
+  rememberWindow(m_window.get());  // a window that is never moved opens here again
   if (const auto icon = decodePng(m_options.iconPng)) {
     SDL_SetWindowIcon(m_window.get(), icon.get());
   } else if (!m_options.iconPng.empty()) {
@@ -130,6 +132,8 @@ bool WindowFrontend::pollEvents(Engine& engine) {
         // Away from the game: a run in play pauses rather than going on unseen.
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
           engine.input().queueFocusLost();
+        if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          rememberWindow(m_window.get());
         break;
       case SDL_APP_WILLENTERBACKGROUND:
         engine.input().queueFocusLost();

@@ -36,6 +36,8 @@ class CloudServer {
   void reloadCertificate();
 
   std::string baseUrl() const;
+  // Why the store cannot serve yet (a database still away since the start), or none.
+  std::optional<std::string> storeProblem() { return m_store->problem(); }
 
  private:
   const ServiceConfig m_config;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "service/http/ApiBasePath.h"
+#include "service/http/ProcessMetrics.h"
 
 namespace service {
 namespace {
@@ -114,6 +115,7 @@ std::string Metrics::render() const {
          "# TYPE orbit_hop_cloud_logins_refused_total counter\n"
          "orbit_hop_cloud_logins_refused_total " +
          std::to_string(m_loginsRefused.load()) + "\n";
+  out += ProcessMetrics::render();
   return out;
 }
 

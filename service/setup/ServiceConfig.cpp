@@ -1,7 +1,11 @@
 #include "service/setup/ServiceConfig.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
@@ -26,6 +30,12 @@ std::int64_t ranged(const platform::Config& config, const char* key, std::int64_
   return value;
 }
 
+bool isIpAddress(std::string text) {
+  text = text.substr(0, text.find('%'));  // an IPv6 address may name its interface ("fe80::1%eth0")
+  unsigned char buffer[16];
+  return inet_pton(AF_INET, text.c_str(), buffer) == 1 || inet_pton(AF_INET6, text.c_str(), buffer) == 1;
+}
+
 // "a b,c" and "a, b, c": the items of a list kept in one string (an environment variable can hold it).
 std::vector<std::string> splitList(const std::string& text) {
   std::vector<std::string> out;
@@ -42,6 +52,17 @@ std::vector<std::string> splitList(const std::string& text) {
   return out;
 }
 
+// Keys are matched as written; a name that differs from one only in case says which it meant.
+std::string spellingHint(const std::string& written) {
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  for (const auto& key : ServiceConfig::knownKeys())
+    if (lower(key) == lower(written)) return std::string(" (keys are written as in the file: ") + ServiceConfig::kEnvPrefix + key + ")";
+  return "";
+}
+
 }  // namespace
 
 const std::vector<std::string>& ServiceConfig::knownKeys() {
@@ -52,7 +73,9 @@ const std::vector<std::string>& ServiceConfig::knownKeys() {
       "max_header_bytes", "max_header_count", "handshake_timeout_ms", "header_timeout_ms", "body_timeout_ms",
       "idle_timeout_ms", "write_timeout_ms", "max_connections", "requests_per_connection", "io_threads",
       "hash_threads", "hash_queue", "listen_backlog", "top_cache_ms", "shutdown_grace_ms",
-      "login_failures_per_minute", "trust_forwarded_for", "web_root", "cors_origins"};
+      "login_failures_per_minute", "trust_forwarded_for", "web_root", "cors_origins",
+      // the PostgreSQL pool
+      "pool_min", "pool_idle_ms", "pool_wait_ms"};
 
   return keys;
 }
@@ -61,8 +84,13 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
   const platform::Config config = platform::Config::load(path, kEnvPrefix);
   for (const auto& key : config.unknownKeys(knownKeys()))
     platform::Log::warning("configuration: unknown key '" + key + "' is ignored (a misspelling?)");
+  for (const auto& name : config.unknownEnvironment(knownKeys()))
+    platform::Log::warning("configuration: environment variable " + name + " names no key and is ignored" +
+                           spellingHint(name.substr(std::string_view(kEnvPrefix).size())));
   ServiceConfig c;
   c.listen = config.string("listen", c.listen);
+  if (!isIpAddress(c.listen))
+    throw platform::ConfigError("configuration key 'listen': '" + c.listen + "' is not an IP address");
   c.port = static_cast<int>(ranged(config, "port", c.port, 0, 65535));
   c.certFile = required(config, "cert_file");
   c.keyFile = required(config, "key_file");
@@ -94,6 +122,9 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
   c.ioThreads = static_cast<int>(ranged(config, "io_threads", c.ioThreads, 0, 1024));
   c.threads = static_cast<int>(ranged(config, "threads", c.threads, 1, 1024));
   c.poolSize = static_cast<int>(ranged(config, "pool_size", c.threads, 1, 1024));
+  c.poolMin = static_cast<int>(ranged(config, "pool_min", std::min(c.poolMin, c.poolSize), 0, c.poolSize));
+  c.poolIdleMs = ranged(config, "pool_idle_ms", c.poolIdleMs, 1, 24 * 3600 * 1000);
+  c.poolWaitMs = ranged(config, "pool_wait_ms", c.poolWaitMs, 0, 3600 * 1000);
   c.hashThreads = static_cast<int>(ranged(config, "hash_threads", c.hashThreads, 0, 1024));
   c.hashQueue = static_cast<int>(ranged(config, "hash_queue", c.hashQueue, 0, 100000));
   c.listenBacklog = static_cast<int>(ranged(config, "listen_backlog", c.listenBacklog, 1, 1000000));

@@ -21,7 +21,10 @@ struct ServiceConfig {
   HttpLimits limits;               // max_body_bytes, max_header_bytes, ..._timeout_ms, max_connections, ...
   int ioThreads = 0;               // threads holding the connections; 0: one per core
   int threads = 32;                // workers running the routes and the store
-  int poolSize = 32;               // PostgreSQL connections
+  int poolSize = 32;               // PostgreSQL connections at most
+  int poolMin = 2;                 // PostgreSQL connections kept open however long they idle
+  std::int64_t poolIdleMs = 30000;  // an idle connection above pool_min is closed after this
+  std::int64_t poolWaitMs = 2000;   // how long a request waits for a PostgreSQL connection
   int hashThreads = 0;             // password hashing; 0: half the cores
   int hashQueue = 32;              // logins waiting for a hashing thread; more get 503
   int listenBacklog = 4096;

@@ -1,5 +1,7 @@
 #include "service/store/PgConnection.h"
 
+#include <poll.h>
+
 namespace service {
 namespace {
 
@@ -38,8 +40,31 @@ PgConnection::PgConnection(const std::string& conninfo) {
 PgResult PgConnection::exec(const std::string& sql, const PgParams& params) {
   std::vector<const char*> values;
   for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-  return checked(PQexecParams(m_conn.get(), sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                              nullptr, nullptr, 0));
+  // Sent and read apart (what PQexecParams does in one), so that a statement that could not be sent at
+  // all is told from one that may have reached the server.
+  if (!PQsendQueryParams(m_conn.get(), sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                         nullptr, nullptr, 0))
+    throw PgError(std::string("cannot send to PostgreSQL: ") + PQerrorMessage(m_conn.get()), "08006", true, true);
+  PGresult* last = nullptr;
+  while (PGresult* r = PQgetResult(m_conn.get())) {
+    if (last) PQclear(last);
+    last = r;
+  }
+  return checked(last);
+}
+
+bool PgConnection::stillOpen() {
+  for (int look = 0; look < 4; ++look) {
+    if (!healthy()) return false;
+    pollfd fd{PQsocket(m_conn.get()), POLLIN, 0};
+    const int ready = poll(&fd, 1, 0);
+    if (ready == 0) return true;  // nothing said since the last statement
+    if (ready < 0 || (fd.revents & (POLLERR | POLLNVAL))) return false;
+    // The server spoke while no statement ran: a notice, or its goodbye before it closes.
+    if (!PQconsumeInput(m_conn.get())) return false;
+    if (fd.revents & POLLHUP) return false;
+  }
+  return healthy();
 }
 
 void PgConnection::script(const std::string& sql) { checked(PQexec(m_conn.get(), sql.c_str())); }

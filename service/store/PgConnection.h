@@ -29,17 +29,20 @@ class PgResult {
   std::unique_ptr<PGresult, Clear> m_result;
 };
 
-// A failed statement. lost() means the connection is gone (the database stopped or was cut off).
+// A failed statement. lost() means the connection is gone (the database stopped or was cut off);
+// unsent() that the statement never left this process, so the server cannot have run it.
 class PgError : public std::runtime_error {
  public:
-  PgError(const std::string& message, std::string sqlState, bool lost)
-      : std::runtime_error(message), m_state(std::move(sqlState)), m_lost(lost) {}
+  PgError(const std::string& message, std::string sqlState, bool lost, bool unsent = false)
+      : std::runtime_error(message), m_state(std::move(sqlState)), m_lost(lost), m_unsent(unsent) {}
   const std::string& sqlState() const { return m_state; }
   bool lost() const { return m_lost; }
+  bool unsent() const { return m_unsent; }
 
  private:
   std::string m_state;
   bool m_lost;
+  bool m_unsent;
 };
 
 using PgParams = std::vector<std::optional<std::string>>;
@@ -53,6 +56,10 @@ class PgConnection {
   // Several statements with no parameters (the schema).
   void script(const std::string& sql);
   bool healthy() const { return PQstatus(m_conn.get()) == CONNECTION_OK; }
+  // Whether the server still holds this connection, from what has arrived on its socket: a server that
+  // ends a connection (shutting down, an operator ending the backend) sends its goodbye and closes it.
+  // Costs a poll, not a round trip; a connection cut off without a word still looks open.
+  bool stillOpen();
 
  private:
   struct Finish {

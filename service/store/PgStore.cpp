@@ -1,6 +1,8 @@
 #include "service/store/PgStore.h"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "platform/core/Digest.h"
 #include "platform/core/Log.h"
@@ -77,61 +79,58 @@ std::string querySql(const UserQuery& q) {
 
 }  // namespace
 
-// Borrows a pooled connection (opening one if the pool has room) and returns it unless it was lost.
-class PgStore::Lease {
- public:
-  explicit Lease(PgStore& store) : m_store(store) {
-    std::unique_lock lock(store.m_mutex);
-    const bool ready = store.m_returned.wait_for(lock, std::chrono::seconds(5), [&] {
-      return !store.m_idle.empty() || store.m_open < store.m_poolSize;
-    });
-    if (!ready) throw StoreUnavailable("no database connection free");
-    if (!store.m_idle.empty()) {
-      m_conn = std::move(store.m_idle.back());
-      store.m_idle.pop_back();
-      return;
-    }
-    ++store.m_open;
-    lock.unlock();
-    try {
-      m_conn = std::make_unique<PgConnection>(store.m_conninfo);
-    } catch (const PgError& e) {
-      lock.lock();
-      --store.m_open;
-      store.m_returned.notify_one();
-      throw StoreUnavailable(e.what());
-    }
-  }
-  ~Lease() {
-    const std::lock_guard lock(m_store.m_mutex);
-    if (m_conn && m_conn->healthy()) {
-      m_store.m_idle.push_back(std::move(m_conn));
-    } else {
-      --m_store.m_open;
-    }
-    m_store.m_returned.notify_one();
-  }
-  Lease(const Lease&) = delete;
-  Lease& operator=(const Lease&) = delete;
-  PgConnection& operator*() { return *m_conn; }
-  void drop() { m_conn.reset(); }
-
- private:
-  PgStore& m_store;
-  std::unique_ptr<PgConnection> m_conn;
-};
-
-PgStore::PgStore(std::string conninfo, std::size_t poolSize)
-    : m_conninfo(std::move(conninfo)), m_poolSize(poolSize) {
+PgStore::PgStore(std::string conninfo, PgPoolSettings pool) : m_pool(std::move(conninfo), pool) {
   try {
     prepareSchema();
+    m_ready = true;
   } catch (const StoreUnavailable& e) {
-    throw std::runtime_error(e.what());
+    platform::Log::warning(std::string("PostgreSQL cannot be used yet (") + e.what() +
+                           "); trying again in the background");
+    m_preparer = std::thread([this] { prepareUntilReady(); });
+  }
+}
+
+PgStore::~PgStore() {
+  {
+    const std::lock_guard lock(m_waitMutex);
+    m_stopping = true;
+  }
+  m_wake.notify_all();
+  if (m_preparer.joinable()) m_preparer.join();
+}
+
+void PgStore::prepareUntilReady() {
+  auto pause = std::chrono::milliseconds(100);
+  std::unique_lock lock(m_waitMutex);
+  while (!m_stopping) {
+    m_wake.wait_for(lock, pause, [&] { return m_stopping; });
+    if (m_stopping) return;
+    lock.unlock();
+    try {
+      prepareSchema();
+      m_ready = true;
+      platform::Log::info("PostgreSQL answers; the store is ready");
+      return;
+    } catch (const StoreUnavailable&) {
+      // still away: the next try after a longer pause, at most 1 s, so that a returning database is
+      // in use within about that long
+    } catch (const std::exception& e) {
+      platform::Log::warning(std::string("PostgreSQL cannot be used: ") + e.what());
+      return;  // stays not ready: /healthz says why
+    }
+    lock.lock();
+    pause = std::min(pause * 2, std::chrono::milliseconds(1000));
   }
 }
 
 void PgStore::prepareSchema() {
-  Lease lease(*this);
+  std::optional<PgPool::Lease> held;
+  try {
+    held.emplace(m_pool.acquire(std::chrono::milliseconds(0)));
+  } catch (const PgError& e) {
+    throw StoreUnavailable(e.what());
+  }
+  PgPool::Lease& lease = *held;
   PgConnection& c = *lease;
   try {
     c.exec("BEGIN");
@@ -149,22 +148,38 @@ void PgStore::prepareSchema() {
                                std::to_string(kSchemaVersion) + " this service knows");
     }
     c.exec("COMMIT");
-  } catch (...) {
+  } catch (const PgError& e) {
     lease.drop();  // the open transaction goes with the connection
+    if (e.lost()) throw StoreUnavailable(e.what());
+    throw;
+  } catch (...) {
+    lease.drop();
     throw;
   }
 }
 
-PgResult PgStore::exec(const std::string& sql, const PgParams& params) {
-  Lease lease(*this);
+PgResult PgStore::execOn(PgPool::Lease& lease, const std::string& sql, const PgParams& params) {
   try {
-    return (*lease).exec(sql, params);
+    return lease->exec(sql, params);
   } catch (const PgError& e) {
-    if (e.lost()) {
-      lease.drop();
-      throw StoreUnavailable(e.what());
-    }
+    if (e.lost()) lease.drop();
     throw;
+  }
+}
+
+PgResult PgStore::exec(const std::string& sql, const PgParams& params, Repeat repeat) {
+  if (!m_ready) throw StoreUnavailable("the database has not answered since the service started");
+  for (int attempt = 0;; ++attempt) {
+    try {
+      PgPool::Lease lease = attempt == 0 ? m_pool.acquire() : m_pool.acquireFresh();
+      return execOn(lease, sql, params);
+    } catch (const PgError& e) {
+      if (!e.lost()) throw;
+      // The connection went between its last look and this statement: once more on a fresh one, when
+      // that cannot run the statement twice.
+      const bool again = attempt == 0 && (e.unsent() || repeat == Repeat::safe);
+      if (!again) throw StoreUnavailable(e.what());
+    }
   }
 }
 
@@ -174,7 +189,8 @@ std::optional<UserRecord> PgStore::createUser(const NewUser& user, std::int64_t 
                                         "created_ms, updated_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $7) RETURNING ") +
                                 kColumns,
                             {platform::randomHex(12), user.username, user.passwordHash, user.email, num(user.score),
-                             num(user.diamond), std::to_string(nowMs)});
+                             num(user.diamond), std::to_string(nowMs)},
+                            Repeat::unsafe);  // a second run would find the name taken by the first
     return readUser(r, 0);
   } catch (const PgError& e) {
     // A taken user name is an answer, not a failure.
@@ -185,34 +201,35 @@ std::optional<UserRecord> PgStore::createUser(const NewUser& user, std::int64_t 
 }
 
 std::optional<UserRecord> PgStore::findUser(const std::string& id) {
-  const PgResult r = exec(std::string("SELECT ") + kColumns + " FROM users WHERE id = $1", {id});
+  const PgResult r = exec(std::string("SELECT ") + kColumns + " FROM users WHERE id = $1", {id}, Repeat::safe);
   if (r.rows() == 0) return std::nullopt;
   return readUser(r, 0);
 }
 
-bool PgStore::userExists(const std::string& id) { return exec("SELECT 1 FROM users WHERE id = $1", {id}).rows() > 0; }
+bool PgStore::userExists(const std::string& id) { return exec("SELECT 1 FROM users WHERE id = $1", {id}, Repeat::safe).rows() > 0; }
 
 std::optional<UserRecord> PgStore::updateUser(const std::string& id, const UserChanges& changes, std::int64_t nowMs) {
   const PgResult r = exec(std::string("UPDATE users SET email = coalesce($1, email), score = coalesce($2::integer, "
                                       "score), diamond = coalesce($3::integer, diamond), updated_ms = $4 WHERE id = $5 "
                                       "RETURNING ") +
                               kColumns,
-                          {changes.email, num(changes.score), num(changes.diamond), std::to_string(nowMs), id});
+                          {changes.email, num(changes.score), num(changes.diamond), std::to_string(nowMs), id},
+                          Repeat::safe);  // absolute values: a second run stores the same
   if (r.rows() == 0) return std::nullopt;
   return readUser(r, 0);
 }
 
-bool PgStore::deleteUser(const std::string& id) { return exec("DELETE FROM users WHERE id = $1", {id}).affected() > 0; }
+bool PgStore::deleteUser(const std::string& id) { return exec("DELETE FROM users WHERE id = $1", {id}, Repeat::safe).affected() > 0; }
 
 std::vector<UserRecord> PgStore::queryUsers(const UserQuery& query) {
-  const PgResult r = exec(querySql(query), {std::to_string(query.limit), std::to_string(query.skip)});
+  const PgResult r = exec(querySql(query), {std::to_string(query.limit), std::to_string(query.skip)}, Repeat::safe);
   std::vector<UserRecord> users;
   for (int i = 0; i < r.rows(); ++i) users.push_back(readUser(r, i));
   return users;
 }
 
 std::optional<Credentials> PgStore::credentials(const std::string& username) {
-  const PgResult r = exec("SELECT id, password_hash FROM users WHERE username = $1", {username});
+  const PgResult r = exec("SELECT id, password_hash FROM users WHERE username = $1", {username}, Repeat::safe);
   if (r.rows() == 0) return std::nullopt;
   return Credentials{r.text(0, 0), r.text(0, 1)};
 }
@@ -220,26 +237,28 @@ std::optional<Credentials> PgStore::credentials(const std::string& username) {
 void PgStore::saveToken(const AccessToken& token) {
   exec("INSERT INTO tokens (token, user_id, created_ms, expires_ms) VALUES ($1, $2, $3, $4)",
        {token.token, token.userId, std::to_string(token.createdMs),
-        std::to_string(token.createdMs + token.ttlSeconds * 1000)});
+        std::to_string(token.createdMs + token.ttlSeconds * 1000)},
+       Repeat::unsafe);  // a second run would find the token there
 }
 
 std::optional<std::string> PgStore::tokenUser(const std::string& token, std::int64_t nowMs) {
-  const PgResult r = exec("SELECT user_id FROM tokens WHERE token = $1 AND expires_ms > $2", {token, std::to_string(nowMs)});
+  const PgResult r = exec("SELECT user_id FROM tokens WHERE token = $1 AND expires_ms > $2", {token, std::to_string(nowMs)},
+                          Repeat::safe);
   if (r.rows() == 0) return std::nullopt;
   return r.text(0, 0);
 }
 
 bool PgStore::deleteToken(const std::string& token) {
-  return exec("DELETE FROM tokens WHERE token = $1", {token}).affected() > 0;
+  return exec("DELETE FROM tokens WHERE token = $1", {token}, Repeat::safe).affected() > 0;
 }
 
 std::int64_t PgStore::pruneTokens(std::int64_t nowMs) {
-  return exec("DELETE FROM tokens WHERE expires_ms <= $1", {std::to_string(nowMs)}).affected();
+  return exec("DELETE FROM tokens WHERE expires_ms <= $1", {std::to_string(nowMs)}, Repeat::safe).affected();
 }
 
 FailureWindow PgStore::loginFailures(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) {
   const PgResult r = exec("SELECT failures, window_start_ms FROM login_failures WHERE key = $1 AND window_start_ms > $2",
-                          {key, std::to_string(nowMs - windowMs)});
+                          {key, std::to_string(nowMs - windowMs)}, Repeat::safe);
   if (r.rows() == 0) return {};
   return {r.integer(0, 0), r.integer(0, 1)};
 }
@@ -249,11 +268,11 @@ void PgStore::countLoginFailure(const std::string& key, std::int64_t nowMs, std:
   exec("INSERT INTO login_failures AS f (key, window_start_ms, failures) VALUES ($1, $2, 1) ON CONFLICT (key) DO "
        "UPDATE SET failures = CASE WHEN f.window_start_ms > $3 THEN f.failures + 1 ELSE 1 END, "
        "window_start_ms = CASE WHEN f.window_start_ms > $3 THEN f.window_start_ms ELSE $2 END",
-       {key, std::to_string(nowMs), std::to_string(nowMs - windowMs)});
+       {key, std::to_string(nowMs), std::to_string(nowMs - windowMs)}, Repeat::unsafe);  // counts once more
 }
 
 void PgStore::pruneLoginFailures(std::int64_t olderThanMs) {
-  exec("DELETE FROM login_failures WHERE window_start_ms < $1", {std::to_string(olderThanMs)});
+  exec("DELETE FROM login_failures WHERE window_start_ms < $1", {std::to_string(olderThanMs)}, Repeat::safe);
 }
 
 // PostgreSQL keeps its own pages sound; what can go wrong is a damaged table or index underneath it. Every
@@ -262,7 +281,7 @@ std::vector<std::string> PgStore::integrityProblems() {
   std::vector<std::string> found;
   auto attempt = [&](const std::string& what, const std::string& sql, const PgParams& params = {}) {
     try {
-      return std::optional<PgResult>(exec(sql, params));
+      return std::optional<PgResult>(exec(sql, params, Repeat::safe));
     } catch (const PgError& e) {
       found.push_back(what + ": " + e.what());
       return std::optional<PgResult>();
@@ -289,8 +308,18 @@ std::vector<std::string> PgStore::integrityProblems() {
 }
 
 std::optional<std::string> PgStore::problem() {
+  if (!m_ready) return std::string("the database has not answered since the service started");
   try {
-    exec("SELECT 1", {});
+    // A short wait: a health check must answer before the balancer gives up on it.
+    for (int attempt = 0;; ++attempt) {
+      try {
+        PgPool::Lease lease = attempt == 0 ? m_pool.acquire(std::chrono::milliseconds(250)) : m_pool.acquireFresh();
+        execOn(lease, "SELECT 1", {});
+        break;
+      } catch (const PgError& e) {
+        if (!e.lost() || attempt > 0) throw;
+      }
+    }
     return std::nullopt;
   } catch (const std::exception& e) {
     return std::string("the database does not answer: ") + e.what();

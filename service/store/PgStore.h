@@ -1,14 +1,23 @@
 #pragma once
 // The store on PostgreSQL, for several service instances sharing one database: every piece of state
-// (records, password hashes, tokens) lives in the database. Connections come from a pool; one lost with
-// the database is dropped, the request gets a 503, and the next request connects afresh.
+// (records, password hashes, tokens) lives in the database. Connections come from a pool (PgPool).
+//
+// A statement that fails because its connection was lost runs once more on a fresh connection when that
+// cannot apply it twice: when it never left this process, or when running it twice leaves the same
+// state as running it once (a read, an update to absolute values, a delete). Others get a 503.
+//
+// The service may start before its database: the schema is then prepared in the background, with a
+// growing pause between tries, and until it is, every statement fails as unavailable.
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "service/store/PgConnection.h"
+#include "service/store/PgPool.h"
 #include "service/store/Store.h"
 
 namespace service {
@@ -17,8 +26,11 @@ class PgStore : public Store {
  public:
   static constexpr int kSchemaVersion = 2;
 
-  // Connects, creates or checks the schema; throws std::runtime_error when the database cannot be used.
-  PgStore(std::string conninfo, std::size_t poolSize);
+  // Connects, creates or checks the schema. Throws std::runtime_error when the database can never be
+  // used as it is (a schema of another version, a refused login); while it cannot be reached, or has no
+  // connection slot free, keeps trying in the background.
+  PgStore(std::string conninfo, PgPoolSettings pool);
+  ~PgStore() override;
 
   std::optional<UserRecord> createUser(const NewUser& user, std::int64_t nowMs) override;
   std::optional<UserRecord> findUser(const std::string& id) override;
@@ -41,18 +53,23 @@ class PgStore : public Store {
   std::vector<std::string> integrityProblems() override;
   std::optional<std::string> problem() override;
 
- private:
-  class Lease;
-  // Runs one statement on a pooled connection; connection loss becomes StoreUnavailable.
-  PgResult exec(const std::string& sql, const PgParams& params);
-  void prepareSchema();
+  // Whether the schema is prepared (the store can serve once its database answers).
+  bool ready() const { return m_ready; }
 
-  const std::string m_conninfo;
-  const std::size_t m_poolSize;
-  std::mutex m_mutex;
-  std::condition_variable m_returned;
-  std::vector<std::unique_ptr<PgConnection>> m_idle;
-  std::size_t m_open = 0;
+ private:
+  enum class Repeat { safe, unsafe };  // may the statement run twice?
+  // Runs one statement on a pooled connection; connection loss becomes StoreUnavailable.
+  PgResult exec(const std::string& sql, const PgParams& params, Repeat repeat);
+  PgResult execOn(PgPool::Lease& lease, const std::string& sql, const PgParams& params);
+  void prepareSchema();
+  void prepareUntilReady();
+
+  PgPool m_pool;
+  std::atomic<bool> m_ready{false};
+  std::mutex m_waitMutex;
+  std::condition_variable m_wake;
+  bool m_stopping = false;
+  std::thread m_preparer;  // runs only while the database was away at start
 };
 
 }  // namespace service

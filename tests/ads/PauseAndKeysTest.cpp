@@ -62,17 +62,17 @@ TEST(PauseAndKeys, BackAnswersNoOnAnOfferAndNothingPausesOutsideARun) {
   GameRun game;
   // Escape in the menu asks for a pause with no run in play: nothing. After the loss, Continue
   // opens the offer and Escape declines it; M mutes.
-  const GameRunResult r = game.run(kNoVideos, "2 key back\n10 key main\n40 tap\n140 press continue\n170 key back\n180 key mute\n", 250);
+  const GameRunResult r = game.run(kNoVideos, "2 key back\n10 key main\n40 tap\n140 press continue\n171 key back\n180 key mute\n", 250);
   ASSERT_EQ(r.exitCode, 0) << r.log;
   EXPECT_FALSE(r.first("menu", 0, "name", "PausePanel").has_value()) << r.eventsText();
   const auto loss = r.first("loss");
   ASSERT_TRUE(loss.has_value()) << r.eventsText();
-  ASSERT_LT(loss->tick, 140u);
+  ASSERT_LE(loss->tick + 31, 140u);
   const auto declined = r.first("menu", 141, "name", "ADContinuePanel");
   ASSERT_TRUE(declined.has_value()) << r.eventsText();
-  EXPECT_EQ(declined->tick, 170u);
+  EXPECT_EQ(declined->tick, 171u);
   EXPECT_EQ(declined->get("shown"), "false");
-  const auto back = r.first("menu", 169, "name", "RestartMenu");
+  const auto back = r.first("menu", 170, "name", "RestartMenu");
   ASSERT_TRUE(back.has_value()) << r.eventsText();
   EXPECT_EQ(back->get("shown"), "true");
   EXPECT_NE(r.log.find("sound muted"), std::string::npos) << r.log;

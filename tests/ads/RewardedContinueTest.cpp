@@ -34,19 +34,19 @@ std::string config(double fillRate = 1.0, int videoSeconds = 2) {
 }
 
 // Start, fall onto the first planet, tap it off the view, then open the offer and accept it once
-// the offer takes presses (a press right after the one that opened it would be ignored).
-const std::string kLoseThenAccept = "200 press start\n230 tap\n260 press continue\n280 press ad-yes\n";
-constexpr std::uint64_t kAccepted = 280;
+// each panel takes presses (half a second after it opened, so after the loss too).
+const std::string kLoseThenAccept = "200 press start\n230 tap\n300 press continue\n340 press ad-yes\n";
+constexpr std::uint64_t kAccepted = 340;
 
 // The run up to the accepted offer is the same in every case.
 void expectLostWithoutDiamonds(const GameRunResult& r) {
   ASSERT_EQ(r.exitCode, 0) << r.log;
   const auto loss = r.first("loss");
   ASSERT_TRUE(loss.has_value()) << r.eventsText();
-  EXPECT_LT(loss->tick, 260u) << r.eventsText();
+  EXPECT_LE(loss->tick + 31, 300u) << r.eventsText();
   const auto offer = r.first("menu", 0, "name", "ADContinuePanel");
   ASSERT_TRUE(offer.has_value()) << "the video offer opens only with no diamond stored\n" << r.eventsText();
-  EXPECT_EQ(offer->tick, 260u);
+  EXPECT_EQ(offer->tick, 300u);
   EXPECT_EQ(offer->get("shown"), "true");
   // No diamond to spend: nothing shown, or the record read at launch showing none.
   for (const GameEvent& e : r.all("diamonds")) {
@@ -67,9 +67,9 @@ TEST(RewardedContinue, AFinishedVideoPaysByHowItEndedAndContinuesTheRun) {
     const char* diamonds;  // the count shown, or null for none
   } const cases[] = {
       {"watched to the end", "", kAccepted + 120, true, false, "1"},
-      {"call to action, then watched", "310 press ad-cta\n", kAccepted + 120, true, true, "2"},
-      {"call to action, then skipped", "310 press ad-cta\n350 press ad-skip\n", 350, false, true, "2"},
-      {"skipped", "350 press ad-skip\n", 350, false, false, nullptr},
+      {"call to action, then watched", "372 press ad-cta\n", kAccepted + 120, true, true, "2"},
+      {"call to action, then skipped", "372 press ad-cta\n440 press ad-skip\n", 440, false, true, "2"},
+      {"skipped", "440 press ad-skip\n", 440, false, false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,13 +137,13 @@ TEST(RewardedContinue, AFinishedVideoPaysByHowItEndedAndContinuesTheRun) {
 
 TEST(RewardedContinue, WithNoVideoReadyAcceptingDoesNothingAndTheOfferStays) {
   GameRun game;
-  const GameRunResult r = game.run(config(0.0), kLoseThenAccept + "300 press ad-yes\n340 tap\n", 450);
+  const GameRunResult r = game.run(config(0.0), kLoseThenAccept + "380 press ad-yes\n420 tap\n", 500);
   expectLostWithoutDiamonds(r);
   EXPECT_TRUE(r.all("ad", "what", "playable").empty()) << r.eventsText();
   EXPECT_TRUE(r.all("ad", "what", "play").empty()) << r.eventsText();
   EXPECT_TRUE(r.all("continue").empty()) << r.eventsText();
   EXPECT_TRUE(r.all("diamonds").empty()) << r.eventsText();
-  EXPECT_FALSE(r.first("tap", 260).has_value()) << "the ball stays lost\n" << r.eventsText();
+  EXPECT_FALSE(r.first("tap", 300).has_value()) << "the ball stays lost\n" << r.eventsText();
   // The offer was opened and never closed: its last menu event is the one that showed it.
   std::optional<GameEvent> lastOffer;
   for (const GameEvent& e : r.all("menu", "name", "ADContinuePanel")) lastOffer = e;
@@ -195,7 +195,7 @@ TEST(RewardedContinue, NothingBeneathThePlayingVideoCanBePressedOrTapped) {
   GameRun game;
   // A refusal of the covered offer and taps while the video plays reach nothing; the clicked
   // video then pays 2 and continues the run.
-  const GameRunResult r = game.run(config(), kLoseThenAccept + "310 press ad-cta\n320 tap\n330 press ad-no\n", 500);
+  const GameRunResult r = game.run(config(), kLoseThenAccept + "372 press ad-cta\n380 tap\n390 press ad-no\n", 560);
   expectLostWithoutDiamonds(r);
   const auto finished = r.first("ad", kAccepted, "what", "finished");
   ASSERT_TRUE(finished.has_value()) << r.eventsText();
@@ -225,7 +225,7 @@ TEST(RewardedContinue, TheRewardIsUploadedOnceAndTheServiceCountBecomesTheStored
        << "placementID = \"" << kRewarded << "\"\nbannerPlacementID = \"" << kSecond << "\"\n"
        << "[ads]\nfill_delay_ms = 500\nvideo_seconds = 2\nskip_after_seconds = 1\n";
   std::ofstream(game.dir() / "game.toml") << toml.str();
-  std::ofstream(game.dir() / "script.txt") << kLoseThenAccept << "310 press ad-cta\n";
+  std::ofstream(game.dir() / "script.txt") << kLoseThenAccept << "372 press ad-cta\n";
   onlinetest::Launch launch;
   launch.config = (game.dir() / "game.toml").string();
   launch.prefs = game.prefsFile();

@@ -58,17 +58,18 @@ TEST(VideoHold, NothingHappensToTheRunWhileTheLaunchVideoPlays) {
 }
 
 TEST(VideoHold, ThePressRightAfterTheOneThatOpenedAnOfferIsIgnored) {
-  // Lose the run, then a quick double tap on Continue: its second half would land on the offer.
+  // Lose the run, then a quick double tap on Continue: its second half would land on the offer,
+  // and so would a press a moment later; the offer answers half a second after it opened.
   GameRun game;
-  const GameRunResult r =
-      game.run(config(1.0, 1), "200 press start\n230 tap\n260 press continue\n265 press ad-no\n290 press ad-no\n", 400);
+  const GameRunResult r = game.run(
+      config(1.0, 1), "200 press start\n230 tap\n300 press continue\n305 press ad-no\n330 press ad-no\n331 press ad-no\n", 400);
   ASSERT_EQ(r.exitCode, 0) << r.log;
   const auto offer = r.first("menu", 0, "name", "ADContinuePanel");
   ASSERT_TRUE(offer.has_value()) << r.eventsText();
-  EXPECT_EQ(offer->tick, 260u);
+  EXPECT_EQ(offer->tick, 300u);
   const auto closed = r.first("menu", offer->tick, "name", "ADContinuePanel");
   ASSERT_TRUE(closed.has_value()) << r.eventsText();
   EXPECT_EQ(closed->get("shown"), "false");
-  EXPECT_EQ(closed->tick, 290u) << "the press at 265 answered the offer\n" << r.eventsText();
+  EXPECT_EQ(closed->tick, 331u) << "a press within half a second answered the offer\n" << r.eventsText();
   EXPECT_NE(r.log.find("press of 'ad-no' ignored: it came right after the panel opened"), std::string::npos) << r.log;
 }

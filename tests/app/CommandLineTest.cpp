@@ -48,9 +48,10 @@ class GameBinary : public ::testing::Test {
   }
 
   // Runs orbit-hop with these arguments (shell-quoted by the caller where needed).
-  Result run(const std::string& args) {
+  // env: more VAR='value' words before the program.
+  Result run(const std::string& args, const std::string& env = "") {
     const fs::path errFile = dir / "stderr.txt", outFile = dir / "stdout.txt";
-    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' XDG_DATA_HOME='" +
+    const std::string cmd = "cd '" + dir.string() + "' && " + env + " HOME='" + dir.string() + "' XDG_DATA_HOME='" +
                             (dir / "data").string() + "' '" ORBIT_HOP_BIN "' " + args + " >'" + outFile.string() + "' 2>'" +
                             errFile.string() + "'";
     const int status = std::system(cmd.c_str());
@@ -181,6 +182,23 @@ TEST_F(GameBinary, UnknownConfigurationKeysAreWarnedAboutByNameAndTheGameRuns) {
   for (const char* key : {"'UrlMcn'", "'ads.fil_rate'", "'extra.x'"}) EXPECT_NE(r.err.find(key), std::string::npos) << key;
   for (const char* key : {"'AppID'", "'ads.fill_rate'", "'http_max_reply_bytes'"})
     EXPECT_EQ(r.err.find(key), std::string::npos) << key;
+}
+
+TEST_F(GameBinary, WithoutConfigTheSettingsComeFromThePlayersConfigFolder) {
+  const fs::path config = dir / "config";
+  fs::create_directories(config / "orbit-hop");
+  write("config/orbit-hop/game.toml", "mistyped_key = 1\n");
+  const std::string where = "XDG_CONFIG_HOME='" + config.string() + "'";
+  const Result r = run("--headless --frames 2 --prefs prefs", where);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("settings from " + (config / "orbit-hop" / "game.toml").string()), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("unknown key 'mistyped_key'"), std::string::npos) << r.err;
+  // --config still wins, and a bad value there stops the game as before.
+  write("other.toml", "http_total_timeout_ms = 0\n");
+  const Result named = run("--headless --frames 2 --prefs prefs --config other.toml", where);
+  EXPECT_EQ(named.exitCode, 2);
+  EXPECT_EQ(named.err.find("settings from"), std::string::npos) << named.err;
+  EXPECT_NE(named.err.find("http_total_timeout_ms"), std::string::npos) << named.err;
 }
 
 TEST_F(GameBinary, HelpListsTheOptions) {

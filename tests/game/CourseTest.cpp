@@ -6,7 +6,10 @@
 #include "GameFixture.h"
 #include "platform/Physics.h"
 #include "platform/Routines.h"
+#include "app/tools/Autoplay.h"
+#include "platform/Ui.h"
 #include "playfield/DiamondSpawner.h"
+#include "playfield/circleDiamond.h"
 #include "playfield/Stella.h"
 #include "playfield/StellaMove.h"
 #include "playfield/StellaSpawner.h"
@@ -212,4 +215,61 @@ TEST_F(CourseTest, ADiamondHandedOutAgainIsRememberedOnceWhereItFirstCame) {
   EXPECT_FALSE(b.activeSelf());
   EXPECT_EQ(&spawner.Add(), &b);
   EXPECT_EQ(&spawner.Add(), &a);
+}
+
+// A recycled planet's diamond leaves the picture with it: over a long climb of the built-in player
+// no planet is ever circled by more than one diamond in sight, every diamond in sight circles a
+// planet of the course, and only a diamond in sight counts when the ball touches it.
+TEST_F(CourseTest, NoMoreDiamondsInSightThanPlanetsCarryingOneOverALongClimb) {
+  const auto occurrences = [](const char* event) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = platform::Events::memory().find(event, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  enableAutoplay(*engine);
+  StellaSpawner& stellas = StellaSpawner::Instance();
+  std::size_t ticksWithRetired = 0, inSightTaken = 0;
+  // A diamond in sight, with the planet it circles: a touch gives it back to the pool, which may
+  // hand it out again within the same tick to another planet.
+  using Orbit = std::pair<const GameObject*, const GameObject*>;
+  std::set<Orbit> inSightBefore;
+  std::size_t planetsBefore = 0;
+  for (int t = 0; t < 20000; ++t) {
+    engine->tick();
+    std::set<Orbit> inSight;
+    std::set<const GameObject*> carriers;
+    bool retired = false;
+    for (const auto& o : engine->scene().objects()) {
+      const auto* diamond = o->getComponent<circleDiamond>();
+      if (!diamond || !o->activeInHierarchy()) continue;
+      if (!diamond->inPlay()) {
+        retired = true;
+        EXPECT_FALSE(o->getComponent<platform::Image>()->enabled()) << "tick " << t;
+        continue;
+      }
+      const GameObject* planet = diamond->target();
+      if (!planet) continue;  // handed out this tick, placed at its end
+      ASSERT_TRUE(o->getComponent<platform::Image>()->enabled());
+      inSight.insert({o.get(), planet});
+      EXPECT_TRUE(carriers.insert(planet).second) << "two diamonds in sight circle one planet at tick " << t;
+      const auto& handed = stellas.Handed();
+      EXPECT_TRUE(std::any_of(handed.begin(), handed.end(), [planet](const platform::ObjectRef& r) { return r.get() == planet; }))
+          << "a diamond in sight circles a planet that left the course, tick " << t;
+    }
+    ASSERT_LE(inSight.size(), carriers.size());
+    // A restart gives every diamond back without a touch; the built-in player rarely loses.
+    // (seen as the course starting again from fewer planets).
+    if (stellas.Count() >= planetsBefore)
+      for (const Orbit& orbit : inSightBefore) {
+        const GameObject* o = orbit.first;
+        inSightTaken += !inSight.count(orbit) && (!o->activeSelf() || o->getComponent<circleDiamond>()->inPlay());
+      }
+    planetsBefore = stellas.Count();
+    inSightBefore = std::move(inSight);
+    ticksWithRetired += retired;
+  }
+  EXPECT_GT(ticksWithRetired, 0u) << "the climb recycled planets that carried a diamond";
+  const std::size_t collected = occurrences("\"diamond-collected\"");
+  EXPECT_GT(collected, 0u);
+  EXPECT_EQ(collected, inSightTaken) << "only diamonds in sight are counted when touched";
 }

@@ -1,5 +1,7 @@
 // The run: score and high score, continuing, restarting, and which menu or panel shows when.
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -272,7 +274,8 @@ TEST_F(GameFlowTest, EveryControlOfTheContractIsInTheSceneWhereItBelongs) {
   const struct {
     const char* menu;
     std::vector<std::string> controls;
-  } menus[] = {{"MainMenu", {"start", "leaderboard", "quit"}},
+  } menus[] = {{"MainMenu", {"start", "leaderboard", "quit", "sound"}},
+               {"PausePanel", {"resume", "sound"}},
                {"RestartMenu", {"restart", "continue", "leaderboard"}},
                {"DiamondContinuePanel", {"diamond-yes", "diamond-no"}},
                {"ADContinuePanel", {"ad-yes", "ad-no"}}};
@@ -345,4 +348,119 @@ TEST_F(GameFlowTest, ASecondVideoContinueInOneLaunchWorksAndTheButtonSaysWhenNon
     EXPECT_TRUE(gm().isPlaying);
     EXPECT_FALSE(ui().ADContinuePanel->activeSelf());
   }
+}
+
+// No button sits where the button that opened its panel was, so the second half of a double tap
+// on it lands on nothing.
+TEST_F(GameFlowTest, NoButtonSitsWhereTheButtonThatOpenedItsPanelWas) {
+  const auto at = [this](const char* path) {
+    for (const auto& o : engine->scene().objects())
+      if (GameObject* b = o->parent() == scene.canvas ? o->find(path) : nullptr) return b->worldPosition();
+    ADD_FAILURE() << path;
+    return platform::Vec3{};
+  };
+  const struct {
+    const char* opener;
+    std::vector<const char*> opened;
+  } cases[] = {{"continueButton", {"diamond-yesButton", "diamond-noButton", "ad-yesButton", "ad-noButton"}},
+               {"diamond-noButton", {"restartButton", "continueButton", "leaderboardButton"}},
+               {"ad-noButton", {"restartButton", "continueButton", "leaderboardButton"}}};
+  for (const auto& c : cases) {
+    const platform::Vec3 from = at(c.opener);
+    for (const char* button : c.opened) {
+      const platform::Vec3 to = at(button);
+      EXPECT_TRUE(std::fabs(to.y - from.y) >= 84) << c.opener << " and " << button;
+    }
+  }
+}
+
+TEST_F(GameFlowTest, TheSoundChoiceIsShownKeptAndMadeByTheSwitchOrTheKey) {
+  const auto label = [this] {
+    return ui().MainMenu->find("soundButton/label")->getComponent<platform::Text>()->text;
+  };
+  engine->tick();
+  EXPECT_EQ(label(), "Sound: on");
+  press("sound");
+  engine->tick();
+  EXPECT_TRUE(engine->sound().muted());
+  EXPECT_EQ(label(), "Sound: off");
+  EXPECT_EQ(prefs->getInt("MUTED", -1), 1);
+  engine->input().queueKey(platform::Key::Mute);
+  engine->tick();
+  engine->tick();
+  EXPECT_FALSE(engine->sound().muted());
+  EXPECT_EQ(label(), "Sound: on");
+  EXPECT_EQ(prefs->getInt("MUTED", -1), 0);
+}
+
+class StoredMuteTest : public GameFlowTest {
+  void preparePrefs(platform::Prefs& p) override { p.setInt("MUTED", 1); }
+};
+
+TEST_F(StoredMuteTest, TheStoredChoiceHoldsFromTheFirstTick) {
+  EXPECT_TRUE(engine->sound().muted());
+  engine->tick();
+  EXPECT_EQ(ui().MainMenu->find("soundButton/label")->getComponent<platform::Text>()->text, "Sound: off");
+  EXPECT_EQ(prefs->getInt("MUTED", -1), 1);
+}
+
+// A launch muted from the command line stores nothing, and the sound can be turned on again.
+TEST(SoundChoice, AMutedLaunchStoresNothingAndTheSwitchTurnsTheSoundOn) {
+  const auto dir = std::filesystem::temp_directory_path() / ("orbit-mute-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  platform::Config::setCurrent(platform::Config::empty("ORBIT_HOP_TEST_UNSET_"));
+  {
+    platform::Prefs prefs((dir / "prefs").string());
+    platform::Prefs::setCurrent(&prefs);
+    {
+      platform::Engine engine;
+      engine.sound().setMuted(true);  // as --mute leaves it
+      app::buildGame(engine);
+      for (int i = 0; i < 40; ++i) engine.tick();
+      EXPECT_TRUE(engine.sound().muted());
+      EXPECT_FALSE(prefs.has("MUTED"));
+      testsupport::pressAsAPerson(engine, "sound");
+      engine.tick();
+      EXPECT_FALSE(engine.sound().muted());
+      EXPECT_EQ(prefs.getInt("MUTED", -1), 0);
+    }
+    platform::Prefs::setCurrent(nullptr);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+class NoFillTest : public GameFlowTest {
+  void SetUp() override {
+    ::setenv("ORBIT_HOP_TEST_UNSET_ads_fill_delay_ms", "8000", 1);
+    GameFlowTest::SetUp();
+  }
+  void TearDown() override {
+    GameFlowTest::TearDown();
+    ::unsetenv("ORBIT_HOP_TEST_UNSET_ads_fill_delay_ms");
+  }
+};
+
+TEST_F(NoFillTest, AfterFiveSecondsTheOfferSaysNoVideoNoStillWorksAndWatchComesBack) {
+  const auto watchLabel = [this] {
+    return ui().ADContinuePanel->find("ad-yesButton/label")->getComponent<platform::Text>()->text;
+  };
+  press("start");
+  prefs->setInt("DIAMOND", 0);
+  loseRun();
+  press("continue");
+  ASSERT_TRUE(ui().ADContinuePanel->activeSelf());
+  EXPECT_EQ(watchLabel(), "Video loading...");
+  ticks(5 * 60 + 2);
+  ASSERT_FALSE(AdManager::Instance->RewardedAdReady());
+  EXPECT_EQ(watchLabel(), "No video available right now");
+  press("ad-no");
+  EXPECT_TRUE(ui().RestartMenu->activeSelf());
+  EXPECT_FALSE(ui().ADContinuePanel->activeSelf());
+  // Opened again, it waits afresh; once a video is ready the button says so.
+  press("continue");
+  EXPECT_EQ(watchLabel(), "Video loading...");
+  for (int i = 0; i < 60 * 60 && (!AdManager::Instance->RewardedAdReady() || engine->held()); ++i) engine->tick();
+  ASSERT_TRUE(AdManager::Instance->RewardedAdReady());
+  engine->tick();
+  EXPECT_EQ(watchLabel(), "Watch");
 }

@@ -95,12 +95,12 @@ TEST(ScoreSyncFlow, DiamondsAreShownAndStoredAtOnceAndAContinueSpendsOne) {
 
   // Taps that soon lose the ball, and a diamond continue after each loss, until no diamond is
   // left and the video offer opens instead (presses of hidden controls are ignored, and so is a
-  // press sooner than 16 ticks after the one that opened its panel).
+  // press within 30 ticks of its panel opening: after the loss, after Continue).
   std::vector<std::string> script = {"2 press start"};
-  for (int t = 20; t < 9000; t += 60) {
+  for (int t = 20; t < 9000; t += 100) {
     script.push_back(std::to_string(t) + " tap");
-    script.push_back(std::to_string(t + 15) + " press continue");
-    script.push_back(std::to_string(t + 35) + " press diamond-yes");
+    script.push_back(std::to_string(t + 55) + " press continue");
+    script.push_back(std::to_string(t + 90) + " press diamond-yes");
   }
   Launch launch = service.launch(prefs, "spender");
   launch.script = writeScript(service.file("spend.script"), script);

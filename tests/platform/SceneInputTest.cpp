@@ -112,3 +112,80 @@ TEST(Input, AVisibleModalOverlaySwallowsEverythingOutsideIt) {
   EXPECT_TRUE(engine.input().pointerWentDown());
   EXPECT_EQ(underneath, 1);
 }
+
+// A panel opened after input was taken ignores presses for half a second, whatever the age of the
+// input: by point, by name and by key, while its buttons ease in; on the tick after that it answers.
+TEST(Input, APanelOpenedAfterInputIgnoresPressesWhileItEasesIn) {
+  struct Case {
+    const char* name;
+    int idleTicksBeforeOpening;  // how old the last input is when the panel opens
+    void (*press)(Input&);
+  } const cases[] = {
+      {"fresh click", 0, [](Input& in) { in.queuePointerDown({0, 0}); }},
+      {"click long after the last input", 200, [](Input& in) { in.queuePointerDown({0, 0}); }},
+      {"scripted press", 40, [](Input& in) { in.queuePress("yes"); }},
+      {"space bar", 3, [](Input& in) { in.queueKey(Key::Main); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine engine;
+    int pressed = 0;
+    auto& panel = engine.scene().create("panel");
+    auto& yes = panel.addComponent<Control>("yes", Vec2{200, 80}, [&] { ++pressed; });
+    yes.primary = true;
+    panel.setActive(false);
+    engine.input().queueTap();  // the run's last tap
+    engine.tick();
+    for (int i = 0; i < c.idleTicksBeforeOpening; ++i) engine.tick();
+    panel.setActive(true);
+    for (int t = 1; t <= Input::kPressGuardTicks; ++t) {
+      EXPECT_TRUE(engine.input().guarded(yes)) << "tick " << t;
+      c.press(engine.input());
+      engine.tick();
+      EXPECT_LT(yes.easedIn(), 1.0f) << "tick " << t;
+    }
+    EXPECT_EQ(pressed, 0);
+    EXPECT_FALSE(engine.input().pointerWentDown());  // an ignored press is no tap either
+    EXPECT_FALSE(engine.input().guarded(yes));
+    c.press(engine.input());
+    engine.tick();
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FLOAT_EQ(yes.easedIn(), 1.0f);
+  }
+}
+
+TEST(Input, TheMenuShownAtLaunchTakesTheFirstPressAtOnce) {
+  Engine engine;
+  int pressed = 0;
+  auto& start = engine.scene().create("start").addComponent<Control>("start", Vec2{200, 80}, [&] { ++pressed; });
+  engine.tick();
+  EXPECT_FALSE(engine.input().guarded(start));
+  EXPECT_FLOAT_EQ(start.easedIn(), 1.0f);
+  engine.input().queuePress("start");
+  engine.tick();
+  EXPECT_EQ(pressed, 1);
+  // A tap elsewhere later does not make the menu, open all along, wait again.
+  engine.input().queueTap();
+  engine.tick();
+  EXPECT_FALSE(engine.input().guarded(start));
+}
+
+TEST(Input, AfterAQuietControlNoTapReachesTheGameForAQuarterSecond) {
+  Engine engine;
+  auto& resume = engine.scene().create("resume").addComponent<Control>("resume", Vec2{200, 80}, [] {});
+  resume.primary = true;
+  resume.tapQuietTicks = 15;
+  engine.tick();
+  engine.input().queueKey(Key::Main);  // presses Resume...
+  engine.tick();
+  resume.gameObject().setActive(false);  // ...which closes its panel
+  for (int t = 1; t <= 15; ++t) {
+    engine.input().queueKey(Key::Main);
+    engine.input().queuePointerDown({0, 300});
+    engine.tick();
+    EXPECT_FALSE(engine.input().pointerWentDown()) << t << " ticks after Resume";
+  }
+  engine.input().queueKey(Key::Main);
+  engine.tick();
+  EXPECT_TRUE(engine.input().pointerWentDown());
+}

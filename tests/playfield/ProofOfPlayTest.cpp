@@ -97,7 +97,7 @@ TEST(ProofOfPlay, SameSeedAndScriptGiveByteIdenticalEvents) {
   {
     std::ofstream script(dir / "script.txt");
     script << "2 press start\n100 tap\n160 tap\n230 tap\n400 press restart\n430 tap\n"
-              "600 press continue\n620 press ad-no\n700 press restart\n760 tap\n";
+              "600 press continue\n640 press ad-no\n700 press restart\n760 tap\n";
     // No house video: it would cover the scripted taps and presses for its whole length.
     std::ofstream(dir / "game.toml") << "[ads]\nfill_rate = 0\n";
   }

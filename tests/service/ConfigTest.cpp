@@ -86,8 +86,8 @@ TEST(ServiceSetupTest, ABadConfigurationIsAClearErrorWithExitCode2) {
       {{"--config", config}, {{"ORBIT_HOP_CLOUD_cert_file", temp.file("missing.pem")}}, "certificate"},
       {{"--config", temp.file("broken.toml")}, {}, "TOML"},
       {{"--config", temp.file("absent.toml")}, {}, "absent.toml"},
-      {{}, {}, "usage"},
-      {{"--serve"}, {}, "usage"},
+      {{}, {}, "nothing to do"},
+      {{"--serve"}, {}, "unknown option '--serve'"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.mentions);

@@ -165,14 +165,15 @@ TEST_F(ConnectionCapTest, ANewConnectionAtTheCapClosesTheLongestIdle) {
 
 using ProcessTest = CloudFixture;
 
+// A port still taken may be free soon (the old process is ending): exit code 1, which the unit restarts.
 TEST_F(ProcessTest, ASecondInstanceOnATakenPortExitsWithOneClearLine) {
   const std::string port = std::to_string(TlsProbe::portOf(m_service->baseUrl()));
   Environment env = instanceEnv();
   for (auto& [key, value] : env)
     if (key == "ORBIT_HOP_CLOUD_port") value = port;
   const Finished second = CloudProcess::run({"--config", m_dev.cloudToml}, env);
-  EXPECT_EQ(second.exitCode, 2);
-  EXPECT_NE(second.err.find("cannot listen on 127.0.0.1 port " + port), std::string::npos) << second.err;
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_NE(second.err.find("ERROR cannot listen on 127.0.0.1 port " + port), std::string::npos) << second.err;
   EXPECT_EQ(std::count(second.err.begin(), second.err.end(), '\n'), 1) << second.err;
   EXPECT_EQ(client().get("/user").status, 200);
 }

@@ -41,11 +41,11 @@ TEST(ServiceCommandLineTest, HelpAndVersionExitZeroOnStandardOutput) {
   EXPECT_EQ(std::count(number.begin(), number.end(), '.'), 2) << version.out;
   EXPECT_EQ(number.find_first_not_of("0123456789."), number.size() - 1) << version.out;
   EXPECT_EQ(number.back(), '\n');
-  // Anything else is still a usage error.
+  // Anything else is still a usage error, pointing at --help.
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--verbose"}, {"--help", "x"}}) {
     const Finished bad = CloudProcess::run(args, {});
     EXPECT_EQ(bad.exitCode, 2);
-    EXPECT_NE(bad.err.find("usage"), std::string::npos);
+    EXPECT_NE(bad.err.find("(see --help)"), std::string::npos);
   }
 }
 
@@ -190,6 +190,33 @@ TEST_F(MetricsEndpointTest, CountsTheRequestsOfThisTestWithoutASignature) {
   EXPECT_EQ(scrapeUntil(c, "orbit_hop_cloud_store_errors_total", 0), 0);
   // The scrapes count themselves too.
   EXPECT_GE(scrapeUntil(c, "orbit_hop_cloud_requests_total{method=\"GET\",route=\"/metrics\",status=\"200\"}", 1), 1);
+}
+
+TEST_F(MetricsEndpointTest, SaysTheVersionAndWhatTheProcessUses) {
+  CloudClient c = client();
+  const Reply r = c.send("GET", m_service->rootUrl() + "/metrics", "", {}, {});
+  ASSERT_EQ(r.status, 200);
+  std::string version = CloudProcess::run({"--version"}, {}).out;
+  version = version.substr(std::string("orbit-hop-cloud ").size());
+  version.pop_back();  // the newline
+  EXPECT_EQ(seriesValue(r.body, "orbit_hop_cloud_build_info{version=\"" + version + "\"}"), 1) << r.body;
+  for (const char* type : {"# TYPE orbit_hop_cloud_build_info gauge", "# TYPE process_cpu_seconds_total counter",
+                           "# TYPE process_open_fds gauge"})
+    EXPECT_NE(r.body.find(type), std::string::npos) << type;
+
+  // Started before this scrape and after the test began minus the time it may have taken to start.
+  const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const double started = seriesValue(r.body, "process_start_time_seconds");
+  EXPECT_LE(started, now);
+  EXPECT_GT(started, now - 600);
+  EXPECT_GE(seriesValue(r.body, "process_cpu_seconds_total"), 0);
+  // The process holds at least its three standard streams, its listening socket and this connection.
+  const double fds = seriesValue(r.body, "process_open_fds");
+  EXPECT_GE(fds, 5);
+  EXPECT_GE(seriesValue(r.body, "process_max_fds"), fds);
+  const double resident = seriesValue(r.body, "process_resident_memory_bytes");
+  EXPECT_GT(resident, 1024 * 1024);
+  EXPECT_GE(seriesValue(r.body, "process_virtual_memory_bytes"), resident);
 }
 
 class MetricsOffTest : public CloudFixture {

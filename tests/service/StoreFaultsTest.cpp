@@ -76,12 +76,13 @@ TEST_F(SqliteFaultsTest, EveryStartUpProblemExitsWith2AndSaysWhat) {
     const char* name;
     Environment env;
     const char* said;
+    int exitCode;  // 2: restarting would not mend it; 1: it may pass (an interface not up yet)
   } cases[] = {
-      {"read-only database", {{"ORBIT_HOP_CLOUD_database", readOnly}}, "read-only"},
-      {"not a database", {{"ORBIT_HOP_CLOUD_database", notADatabase}}, "not a database"},
-      {"no such directory", {{"ORBIT_HOP_CLOUD_database", m_temp.file("none/x.sqlite")}}, "cannot open"},
-      {"not an address", {{"ORBIT_HOP_CLOUD_listen", "999.1.2.3"}}, "not an IP address"},
-      {"an address not of this machine", {{"ORBIT_HOP_CLOUD_listen", "203.0.113.9"}}, "cannot listen"},
+      {"read-only database", {{"ORBIT_HOP_CLOUD_database", readOnly}}, "read-only", 2},
+      {"not a database", {{"ORBIT_HOP_CLOUD_database", notADatabase}}, "not a database", 2},
+      {"no such directory", {{"ORBIT_HOP_CLOUD_database", m_temp.file("none/x.sqlite")}}, "cannot open", 2},
+      {"not an address", {{"ORBIT_HOP_CLOUD_listen", "999.1.2.3"}}, "not an IP address", 2},
+      {"an address not of this machine", {{"ORBIT_HOP_CLOUD_listen", "203.0.113.9"}}, "cannot listen", 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -92,7 +93,7 @@ TEST_F(SqliteFaultsTest, EveryStartUpProblemExitsWith2AndSaysWhat) {
       env.emplace_back(key, value);
     }
     const Finished f = CloudProcess::run({"--config", m_dev.cloudToml}, env);
-    EXPECT_EQ(f.exitCode, 2) << f.err;
+    EXPECT_EQ(f.exitCode, k.exitCode) << f.err;
     EXPECT_NE(f.err.find(k.said), std::string::npos) << f.err;
   }
 }
