@@ -94,6 +94,7 @@ void AdManager::AdFinished(const std::string& placement, const platform::AdFinis
     Grant(kDiamondsForClick);
   else if (report.completed)
     Grant(kDiamondsForCompletedView);
+  GameManager::Instance->runRecorder.moved(RunRecord::Move::ContinueVideo);
   platform::Events::emit(platform::EventRecord("continue").str("how", "video"));
   GameManager::Instance->ContinueGame();
   UIManager::Instance->CloseADContinuePanelWithYes();

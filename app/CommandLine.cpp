@@ -35,6 +35,8 @@ std::string usage() {
          "  --script FILE            timed actions, a line each: 'TICK tap', 'TICK press CONTROL',\n"
          "                           'TICK key main|back|mute' or 'TICK focus-lost'\n"
          "  --autoplay               let the built-in player tap\n"
+         "  --replay FILE            play a run record again, headless, and print the height it reaches\n"
+         "  --record FILE            write the record of this session's runs there when the game quits\n"
          "  --events FILE            write what happens, one JSON object a line\n"
          "  --screenshot TICK:FILE   save what is drawn at that tick (repeatable)\n"
          "  --log FILE               also write the log there\n"
@@ -57,6 +59,8 @@ LaunchOptions parseCommandLine(const std::vector<std::string>& args) {
       {"--frames", [&](const auto& opt, const auto& v) { o.frames = parseCount(opt, v, false); }},
       {"--seed", [&](const auto& opt, const auto& v) { o.seed = parseCount(opt, v, true); }},
       {"--script", [&](const auto&, const auto& v) { o.scriptFile = v; }},
+      {"--replay", [&](const auto&, const auto& v) { o.replayFile = v; }},
+      {"--record", [&](const auto&, const auto& v) { o.recordFile = v; }},
       {"--events", [&](const auto&, const auto& v) { o.eventsFile = v; }},
       {"--log", [&](const auto&, const auto& v) { o.logFile = v; }},
       {"--screenshot", [&](const auto& opt, const auto& v) {

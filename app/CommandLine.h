@@ -25,6 +25,8 @@ struct LaunchOptions {
   bool realtime = false;
   std::optional<std::uint64_t> seed;
   std::optional<std::string> scriptFile;
+  std::optional<std::string> replayFile;  // a run record to replay instead of playing
+  std::optional<std::string> recordFile;  // where the session's run record goes at quit
   std::optional<std::string> eventsFile;
   std::optional<std::string> logFile;
   bool autoplay = false;

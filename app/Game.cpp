@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -12,6 +13,8 @@
 #include "app/tools/Autoplay.h"
 #include "app/GameConfigCheck.h"
 #include "app/scene/GameScene.h"
+#include "app/tools/Replay.h"
+#include "game/GameManager.h"
 #include "app/tools/Script.h"
 #include "app/Version.h"
 #include "app/WindowIcon.h"
@@ -116,6 +119,25 @@ std::unique_ptr<platform::Frontend> makeFrontend(platform::Engine& engine, const
 #endif
 }
 
+// The record in the file, replayed headless; prints the height it reaches.
+int replayFile(const std::string& path, const std::optional<std::string>& eventsFile) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw CommandLineError("cannot read run record '" + path + "'");
+  std::string text(RunRecord::kMaxBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  RunRecord record;
+  try {
+    record = RunRecord::decode(text);
+  } catch (const RunRecordError& e) {
+    throw CommandLineError(path + ": " + e.what());
+  }
+  const ReplayResult result = replayRecord(record, eventsFile);
+  std::printf("height %d after %u ticks\n", result.height, result.ticks);
+  return 0;
+}
+
 }  // namespace
 
 struct GameSession::Parts {
@@ -149,6 +171,13 @@ GameSession::GameSession(const LaunchOptions& o) {
   m_parts->engine = std::make_unique<platform::Engine>();
   platform::Engine& engine = *m_parts->engine;
   engine.addQuitHook([&prefs] { prefs.get().flush(); });
+  if (o.recordFile) {
+    engine.addQuitHook([path = *o.recordFile] {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      if (GameManager::Instance) out << GameManager::Instance->runRecorder.encodedUpToNow() << "\n";
+      if (!out) platform::Log::warning("cannot write the run record to '" + path + "'");
+    });
+  }
   m_parts->frontend = makeFrontend(engine, o);
   buildGame(engine);
   engine.markSceneLoaded();
@@ -176,6 +205,7 @@ int runGame(const LaunchOptions& o) {
     std::printf("%s %s\n", kProgramName, kVersion);
     return 0;
   }
+  if (o.replayFile) return replayFile(*o.replayFile, o.eventsFile);
   GameSession session(o);
   platform::Engine& engine = session.engine();
   const InterruptAsQuit interrupt;

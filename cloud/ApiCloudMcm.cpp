@@ -33,8 +33,18 @@ ApiCloudMcm::Request ApiCloudMcm::CreateNewInstance(const std::string& ClassName
 
 ApiCloudMcm::Request ApiCloudMcm::UpdateAttributeOfAinstanceByID(const std::string& ClassName,
                                                                  const std::string& Body,
-                                                                 const std::string& ID) {
-  return HttpRequest::send(InstanceAddress(ClassName, ID), Body, withOverride("PUT"));
+                                                                 const std::string& ID,
+                                                                 const std::string& token) {
+  HttpHeaders headers = withOverride("PUT");
+  if (!token.empty()) headers.push_back({"authorization", token});
+  return HttpRequest::send(InstanceAddress(ClassName, ID), Body, std::move(headers));
+}
+
+ApiCloudMcm::Request ApiCloudMcm::UploadRunOfInstance(const std::string& ClassName, const std::string& Body,
+                                                      const std::string& ID, const std::string& token) {
+  HttpHeaders headers = ApiCloudKey::Headers();
+  if (!token.empty()) headers.push_back({"authorization", token});
+  return HttpRequest::send(InstanceAddress(ClassName, ID) + "/run", Body, std::move(headers));
 }
 
 ApiCloudMcm::Request ApiCloudMcm::CheckWhetherInstanceExist(const std::string& ClassName,

@@ -16,9 +16,15 @@ class ApiCloudMcm {
 
   // POST UrlMcm/ClassName with Body.
   static Request CreateNewInstance(const std::string& ClassName, const std::string& Body);
-  // POST UrlMcm/ClassName/ID with Body, "X-HTTP-Method-Override: PUT" first.
+  // POST UrlMcm/ClassName/ID with Body, "X-HTTP-Method-Override: PUT" first. With a session token it
+  // goes last, as "authorization", so that the service lets only the record's owner write; the other
+  // bytes of the request stay the same.
   static Request UpdateAttributeOfAinstanceByID(const std::string& ClassName, const std::string& Body,
-                                                const std::string& ID);
+                                                const std::string& ID, const std::string& token = "");
+  // POST UrlMcm/ClassName/ID/run with Body (the score and the run record that proves it), the standard
+  // set and then "authorization" with the owner's session token.
+  static Request UploadRunOfInstance(const std::string& ClassName, const std::string& Body, const std::string& ID,
+                                     const std::string& token);
   // GET UrlMcm/ClassName/ID/exists.
   static Request CheckWhetherInstanceExist(const std::string& ClassName, const std::string& ID);
   // GET UrlMcm/ClassName/ID.

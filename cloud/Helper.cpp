@@ -86,8 +86,8 @@ std::string Helper::GetChinessName() {
   const auto& given = givenNameCharacters();
   const int givenCount = static_cast<int>(given.size());
   const std::string_view family = kFamilyNames[static_cast<std::size_t>(
-      platform::Random::range(0, static_cast<int>(kFamilyNames.size())))];
-  const std::string_view first = given[static_cast<std::size_t>(platform::Random::range(0, givenCount))];
-  const std::string_view second = given[static_cast<std::size_t>(platform::Random::range(0, givenCount))];
+      platform::Random::outsideRange(0, static_cast<int>(kFamilyNames.size())))];
+  const std::string_view first = given[static_cast<std::size_t>(platform::Random::outsideRange(0, givenCount))];
+  const std::string_view second = given[static_cast<std::size_t>(platform::Random::outsideRange(0, givenCount))];
   return std::string(family) + std::string(first) + std::string(second);
 }

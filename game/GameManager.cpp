@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ads/AdManager.h"
@@ -76,6 +77,7 @@ void GameManager::Init() {
 platform::Routine GameManager::GenerateNextOne() { return CourseGenerator(*this); }
 
 void GameManager::StartGame() {
+  runRecorder.started(replaySeed);
   player->setActive(true);
   platform::GameObject& first = StellaSpawner::Instance().Add();
   first.localPosition = {0, 0, 0};
@@ -98,10 +100,14 @@ void GameManager::UpdateHighScore() {
   const float y = landed->localPosition.y;
   if (y > static_cast<float>(best)) {
     best = static_cast<int>(std::ceil(y));
-    HighScore::Raise(best);
+    // The proof of the best goes with it: the session's runs up to this landing, sent once the
+    // service holds the score.
+    std::string run = runRecorder.encodedUpToNow();
+    HighScore::Raise(best, run.empty() ? std::nullopt : std::optional<std::string>(std::move(run)));
   }
   if (static_cast<int>(std::ceil(y - kNewPlanetAbove)) > m_currentScore) startRoutine(GenerateNextOne());
   m_currentScore = static_cast<int>(std::ceil(y));
+  runRecorder.landed(m_currentScore);
   platform::Events::emit(platform::EventRecord("landing").num("y", y).integer("score", m_currentScore));
   UIManager::Instance->currentText->text = std::to_string(m_currentScore) + " m";
   UIManager::Instance->highScoreText->text = std::to_string(best) + " m";
@@ -122,6 +128,7 @@ void GameManager::ContinueWithDiamond() {
     return;
   }
   count -= 1;
+  runRecorder.moved(RunRecord::Move::ContinueDiamond);
   DiamondCount::Change(count);
   platform::Events::emit(platform::EventRecord("continue").str("how", "diamond"));
   ContinueGame();
@@ -153,6 +160,7 @@ void GameManager::OpenRankPanel() {
 }
 
 void GameManager::Restart() {
+  runRecorder.moved(RunRecord::Move::Restart);
   platform::Events::emit(platform::EventRecord("restart"));
   Reset();
   StartGame();

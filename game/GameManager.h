@@ -2,10 +2,13 @@
 // Drives play: queues the account jobs at launch, starts a run, turns each landing into the score,
 // the stored high score and the request for another planet, ends a lost run, continues it with a
 // diamond or a video, restarts, asks for the leaderboard and quits.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "game/RunRecorder.h"
 #include "platform/Assets.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
@@ -30,6 +33,9 @@ class GameManager : public platform::Component {
   platform::ObjectRef activeStella;
   // The ball; set by the scene.
   platform::GameObject* player = nullptr;
+  // The session's runs as played; a replay sets the seed its first start uses.
+  RunRecorder runRecorder;
+  std::optional<std::uint64_t> replaySeed;
 
   void awake() override;
   void start() override;

@@ -1,6 +1,7 @@
 #include "online/HighScore.h"
 
 #include <memory>
+#include <optional>
 
 #include "online/Outbox.h"
 #include "online/UploadHighScoreTask.h"

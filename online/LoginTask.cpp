@@ -1,14 +1,9 @@
 #include "online/LoginTask.h"
 
-#include <optional>
-
 #include "cloud/ApiCloudMcm.h"
-#include "cloud/RecordId.h"
 #include "online/AccountSettings.h"
-#include "online/CreateUserRsp.h"
+#include "online/OwnerSession.h"
 #include "platform/storage/Device.h"
-#include "platform/core/Log.h"
-#include "platform/storage/Prefs.h"
 
 namespace HTTPTaskQueue {
 
@@ -19,20 +14,7 @@ void LoginTask::PerformTask() {
 }
 
 void LoginTask::onLoginResponse(const std::string& ret) {
-  m_exchange.Handle([&] {
-    const std::optional<CreateUserRsp> rsp = ReadCreateUserRsp(ret);
-    if (!rsp) return false;
-    if (LogServiceError(*rsp)) return false;
-    // An empty id would wipe the account id a registration stored.
-    if (!rsp->userId || rsp->userId->empty()) {
-      platform::Log::warning("LoginTask: the reply names no userId; nothing stored");
-      return false;
-    }
-    platform::Prefs& prefs = platform::Prefs::current();
-    prefs.setString("USERID", RecordId::FromReply(*rsp->userId));
-    prefs.flush();
-    return true;
-  });
+  m_exchange.Handle([&] { return OwnerSession::StoreLoginReply(ret); });
   Task::PerformTask();
 }
 

@@ -7,6 +7,7 @@
 #include "online/JobExchange.h"
 #include "online/UploadDiamondTask.h"
 #include "online/UploadHighScoreTask.h"
+#include "online/UploadRunTask.h"
 #include "platform/Engine.h"
 #include "platform/storage/Prefs.h"
 #include "tasks/TaskQueue.h"
@@ -16,7 +17,7 @@ OutboxSender* OutboxSender::s_instance = nullptr;
 namespace {
 // Only the main thread makes and ends jobs.
 std::array<int, 3> s_onItsWay{};
-OutboxSender::RunUpload s_runUpload;
+OutboxSender::RunUpload s_runUpload = HTTPTaskQueue::QueueRunUpload;
 
 int& countOf(OutboxSender::Kind kind) { return s_onItsWay[static_cast<std::size_t>(kind)]; }
 }  // namespace
@@ -29,7 +30,9 @@ void OutboxSender::OnItsWay::Done() {
 
 int OutboxSender::CountOnItsWay(Kind kind) { return countOf(kind); }
 
-void OutboxSender::SetRunUpload(RunUpload upload) { s_runUpload = std::move(upload); }
+void OutboxSender::SetRunUpload(RunUpload upload) {
+  s_runUpload = upload ? std::move(upload) : HTTPTaskQueue::QueueRunUpload;
+}
 
 OutboxSender::~OutboxSender() {
   if (m_pump >= 0) gameObject().scene().engine().removePump(m_pump);
@@ -64,7 +67,7 @@ void OutboxSender::SendWaiting() {
   // A run goes after its best: the service takes a run only for a best it holds.
   const bool best = Outbox::Best() && CountOnItsWay(Kind::Best) == 0;
   const bool diamonds = Outbox::Diamonds() && CountOnItsWay(Kind::Diamonds) == 0;
-  const bool run = !Outbox::Best() && s_runUpload && CountOnItsWay(Kind::Run) == 0 && Outbox::RunRecord();
+  const bool run = !Outbox::Best() && CountOnItsWay(Kind::Run) == 0 && Outbox::RunRecord();
   // Most replies in play find nothing to send: they look at nothing more.
   if (!best && !diamonds && !run) return;
   const bool accountKnown = !platform::Prefs::current().getString("USERID", "").empty();

@@ -39,8 +39,8 @@ class OutboxSender : public platform::Component {
 
   // The upload of a run record, called once the run's best is acknowledged and nothing of the run is
   // on its way. The job it queues keeps the token until its reply is handled and calls
-  // Outbox::RunAcknowledged (and flushes) when the service took the run. Without an upload set, the
-  // run waits in the outbox.
+  // Outbox::RunAcknowledged (and flushes) when the service took the run. The upload is the
+  // UploadRunTask's (HTTPTaskQueue::QueueRunUpload) unless another is set; an empty one puts it back.
   using RunUpload = std::function<void(const Outbox::Run& run, OnItsWay token)>;
   static void SetRunUpload(RunUpload upload);
 

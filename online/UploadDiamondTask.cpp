@@ -9,6 +9,7 @@
 #include "online/DiamondCount.h"
 #include "online/Outbox.h"
 #include "online/OwnRecord.h"
+#include "online/OwnerSession.h"
 #include "platform/core/JsonWriter.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Prefs.h"
@@ -35,10 +36,9 @@ void UploadDiamondTask::PerformTask() {
     m_exchange.SendNowhere("POST", OwnRecordAddress, onReply);
     return;
   }
-  const std::string id = platform::Prefs::current().getString("USERID", "");
   platform::JsonWriter body;
   body.beginObject().key("diamond").value(std::to_string(m_diamond)).key("_method").value("PUT").endObject();
-  m_exchange.Send(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", body.text(), id), onReply);
+  OwnerSession::SendUpdate(m_exchange, body.text(), onReply);
 }
 
 void UploadDiamondTask::onUserUpdateResponse(const std::string& ret) {

@@ -6,6 +6,7 @@
 #include "online/CreateUserRsp.h"
 #include "online/Outbox.h"
 #include "online/OwnRecord.h"
+#include "online/OwnerSession.h"
 #include "online/Score.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Prefs.h"
@@ -29,11 +30,10 @@ void UploadHighScoreTask::PerformTask() {
     m_exchange.SendNowhere("POST", OwnRecordAddress, onReply);
     return;
   }
-  const std::string id = platform::Prefs::current().getString("USERID", "");
   Score body;
   body.score = std::to_string(m_highScore);
   body._method = "PUT";
-  m_exchange.Send(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", ToJson(body), id), onReply);
+  OwnerSession::SendUpdate(m_exchange, ToJson(body), onReply);
 }
 
 void UploadHighScoreTask::onUserUpdateResponse(const std::string& ret) {

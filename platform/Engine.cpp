@@ -31,6 +31,10 @@ int Engine::addPump(std::function<void()> pump) { return m_pumps.add(std::move(p
 
 void Engine::removePump(int id) { m_pumps.remove(id); }
 
+int Engine::addInputStep(std::function<void()> step) { return m_inputSteps.add(std::move(step)); }
+
+void Engine::removeInputStep(int id) { m_inputSteps.remove(id); }
+
 int Engine::addAfterDraw(std::function<void(std::uint64_t)> hook) { return m_afterDraw.add(std::move(hook)); }
 
 void Engine::removeAfterDraw(int id) { m_afterDraw.remove(id); }
@@ -55,6 +59,8 @@ void Engine::tick() {
   ++m_tick;
   // Decided once per tick: a hold that begins or ends inside the tick takes effect in the next one.
   const bool moving = !held();
+  m_moving = moving;
+  m_stepsRan = false;
   if (moving) {
     ++m_gameTick;
     m_time += static_cast<double>(deltaTime());
@@ -62,8 +68,10 @@ void Engine::tick() {
   m_debug.clear();
 
   m_input.process();
+  m_inputSteps.run();
   m_scene->runStartUps();
   if (moving) m_scene->runUpdates();
+  m_stepsRan = true;
   m_pumps.run();
   if (moving) {
     m_routines.resumeDue(m_gameTick);

@@ -50,6 +50,10 @@ class Engine {
   // may add or remove pumps (itself included) while it runs (HookList).
   int addPump(std::function<void()> pump);
   void removePump(int id);
+  // Called in the input step, after the input has been processed (a replay's recorded moves land
+  // where a person's presses do).
+  int addInputStep(std::function<void()> step);
+  void removeInputStep(int id);
   // Called after the draw step with the tick number (screenshots, scripts).
   int addAfterDraw(std::function<void(std::uint64_t)> hook);
   void removeAfterDraw(int id);
@@ -67,6 +71,10 @@ class Engine {
   std::uint64_t tickCount() const { return m_tick; }
   // Ticks of game time: only those in which the game moved (routine waits, planet motion).
   std::uint64_t gameTickCount() const { return m_gameTick; }
+  // The game tick whose per-frame steps run next: this one while they have not run yet in a moving
+  // tick, else the one after. What a move does to the game first shows there, wherever in a tick it
+  // came (a press in the input step, a video's end in a held tick), so recorded moves are kept by it.
+  std::uint64_t nextStepTick() const { return m_moving && !m_stepsRan ? m_gameTick : m_gameTick + 1; }
   double time() const { return m_time; }
   double timeSinceLoad() const { return m_time - m_loadTime; }
   void markSceneLoaded() { m_loadTime = m_time; }
@@ -91,12 +99,15 @@ class Engine {
   DebugDraw m_debug;
   std::unique_ptr<SoundOutput> m_sound;
   Renderer* m_renderer = nullptr;
+  HookList<> m_inputSteps;
   HookList<> m_pumps;
   HookList<std::uint64_t> m_afterDraw;
   std::vector<std::function<void()>> m_quitHooks;
   std::uint64_t m_tick = 0;
   std::uint64_t m_gameTick = 0;
   unsigned m_holds = 0;
+  bool m_moving = false;    // this tick moves the game
+  bool m_stepsRan = false;  // this tick's per-frame steps have run
   double m_time = 0;
   double m_loadTime = 0;
   int m_targetFrameRate = 60;

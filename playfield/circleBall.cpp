@@ -81,6 +81,7 @@ void circleBall::update() {
 
   if (platform::Engine::current().input().pointerWentDown()) {
     platform::Events::emit(platform::EventRecord("tap"));
+    GameManager::Instance->runRecorder.moved(RunRecord::Move::Release);
     startRoutine(DisableColliderForAWhile());
     m_target.reset();
     if (jumpClip && audioSource) audioSource->playOneShot(*jumpClip);

@@ -167,7 +167,7 @@ int serve(const std::string& configPath) {
       waiting = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    if (!done) sd_notify(0, "READY=1\nSTATUS=serving");
+    if (!done) sd_notify(0, "READY=1");
   });
   server->serve();
   sd_notify(0, "STOPPING=1");

@@ -113,7 +113,7 @@ void loadSqlite(const std::string& path) {
 }
 
 void loadPostgres(const std::string& conninfo) {
-  { service::PgStore schema(conninfo, 1); }
+  { service::PgStore schema(conninfo, service::PgPoolSettings{1, 0, std::chrono::milliseconds(1000), std::chrono::milliseconds(1000)}); }
   service::PgConnection db(conninfo);
   db.exec("INSERT INTO users (id, username, password_hash, email, score, diamond, created_ms, updated_ms) "
           "SELECT lpad(to_hex(g), 24, '0'), 'device-' || g, $1, 'Player ' || g, (random() * 5000000)::integer, 3, 0, 0 "
@@ -130,6 +130,10 @@ CloudProcess* startInstance(const std::string& store, const std::string& databas
                                {"ORBIT_HOP_CLOUD_database", database},
                                {"ORBIT_HOP_CLOUD_threads", "96"},
                                {"ORBIT_HOP_CLOUD_pool_size", "40"},
+                               // The users are loaded straight into the store, with no sessions to
+                               // update as; the figures are of the store's writes.
+                               {"ORBIT_HOP_CLOUD_updates_need_owner", "false"},
+                               {"ORBIT_HOP_CLOUD_leaderboard", "claimed"},
                                // Held connections stay held for the figure taken beside them.
                                {"ORBIT_HOP_CLOUD_idle_timeout_ms", "120000"},
                                {"ORBIT_HOP_CLOUD_header_timeout_ms", "120000"},

@@ -91,7 +91,7 @@ struct Ads::State {
   bool fills() const {
     if (settings.fillRate <= 0) return false;
     if (settings.fillRate >= 1) return true;
-    return Random::range(0.0f, 1.0f) < static_cast<float>(settings.fillRate);
+    return Random::outsideRange(0.0f, 1.0f) < static_cast<float>(settings.fillRate);
   }
 
   void emitPlayable(const std::string& placement, bool playable) {

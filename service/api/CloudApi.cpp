@@ -36,6 +36,8 @@ CloudApi::CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, HashPoo
     : m_store(store),
       m_keys(std::move(keys)),
       m_loginThrottle(store, rules.loginFailuresPerMinute),
+      m_updatesNeedOwner(rules.updatesNeedOwner),
+      m_leaderboardVerified(rules.leaderboardVerified),
       m_hashing(hashing),
       m_top(topLifetime),
       m_hasher(hasher),
@@ -77,6 +79,7 @@ void CloudApi::install(HttpRoutes& routes, bool serveMetrics) {
   routes.get(base + "/{}", guarded(&CloudApi::query));
   routes.post(base + "/{}", guarded(&CloudApi::create));
   routes.get(base + "/{}/{}/exists", guarded(&CloudApi::exists));
+  routes.post(base + "/{}/{}/run", guarded(&CloudApi::uploadRun));
   routes.get(base + "/{}/{}", guarded(&CloudApi::read));
   routes.post(base + "/{}/{}", guarded(&CloudApi::overridden));
   routes.del(base + "/{}/{}", guarded(&CloudApi::remove));
@@ -130,13 +133,17 @@ HttpResponse CloudApi::overridden(const HttpRequest& req) {
     const auto it = body.find("_method");
     if (it != body.end() && it->is_string()) method = it->get<std::string>();
   }
-  if (method == "PUT") return update(req.matches[2], body);
+  if (method == "PUT") return update(req, body);
   if (method == "DELETE") return remove(req);
   throw ApiError::badRequest("POST on a record needs the method PUT or DELETE (X-HTTP-Method-Override or _method)");
 }
 
-HttpResponse CloudApi::update(const std::string& id, const nlohmann::json& body) {
-  const UserChanges changes = UserFields::changes(body);
+HttpResponse CloudApi::update(const HttpRequest& req, const nlohmann::json& body) {
+  const std::string& id = req.matches[2];
+  if (m_updatesNeedOwner) requireOwner(req, id, "updating a record needs its owner's access token");
+  UserChanges changes = UserFields::changes(body);
+  // A score that no replay has proved is a claim: it does not reach the leaderboard or the record.
+  if (m_leaderboardVerified) changes.score.reset();
   const auto user = m_store.updateUser(id, changes, nowUtcMs());
   if (!user) throw notFoundRecord(id);
   m_top.written(*user);
@@ -148,12 +155,62 @@ HttpResponse CloudApi::update(const std::string& id, const nlohmann::json& body)
 HttpResponse CloudApi::remove(const HttpRequest& req) {
   requireUserClass(req);
   const std::string& id = req.matches[2];
-  const std::string token = req.header("authorization");
-  const auto owner = token.empty() ? std::nullopt : m_store.tokenUser(token, nowUtcMs());
-  if (!owner || *owner != id) throw ApiError::unauthorized("deleting a record needs its owner's access token");
+  requireOwner(req, id, "deleting a record needs its owner's access token");
   if (!m_store.deleteUser(id)) throw notFoundRecord(id);
   m_top.removed(id);
   return JsonReply::make(200, {{"count", 1}});
+}
+
+// A run record that proves a score: replayed by the verifier; the height it reaches becomes the
+// verified best when it beats the one stored. A record that does not reach the claimed score, or is not
+// a record, changes nothing.
+HttpResponse CloudApi::uploadRun(const HttpRequest& req) {
+  requireUserClass(req);
+  const std::string& id = req.matches[2];
+  requireOwner(req, id, "uploading a run needs its owner's access token");
+  const nlohmann::json body = UserFields::parseObject(req.body);
+  const auto score = body.find("score");
+  const auto run = body.find("run");
+  const auto claimed = score != body.end() && score->is_string() ? UserFields::counter(score->get<std::string>())
+                                                                   : std::nullopt;
+  if (!claimed) throw ApiError::badRequest("a run needs \"score\", a string of decimal digits");
+  if (run == body.end() || !run->is_string() || run->get<std::string>().empty())
+    throw ApiError::badRequest("a run needs \"run\", the run record as a string");
+  if (!m_verifier) throw ApiError::unavailable("this service replays no runs");
+  const RunVerifier::Result result = m_verifier->verify(run->get<std::string>());
+  if (m_metrics) m_metrics->replayed(result.outcome == RunVerifier::Outcome::Replayed && result.height >= *claimed, result.seconds);
+  switch (result.outcome) {
+    case RunVerifier::Outcome::Busy:
+      throw ApiError::unavailable("too many runs are being replayed; try again shortly");
+    case RunVerifier::Outcome::Failed:
+      platform::Log::warning("replay failed: " + result.reason);
+      throw ApiError::unavailable("the run could not be replayed now");
+    case RunVerifier::Outcome::Refused:
+      throw ApiError::unprocessable("the run was refused: " + result.reason);
+    case RunVerifier::Outcome::Replayed:
+      break;
+  }
+  if (result.height < *claimed)
+    throw ApiError::unprocessable("the run reaches " + std::to_string(result.height) + ", not the claimed " +
+                                  std::to_string(*claimed));
+  auto user = m_store.findUser(id);
+  if (!user) throw notFoundRecord(id);
+  if (!user->score || *user->score < result.height) {
+    UserChanges changes;
+    changes.score = result.height;
+    user = m_store.updateUser(id, changes, nowUtcMs());
+    if (!user) throw notFoundRecord(id);
+    m_top.written(*user);
+  }
+  nlohmann::ordered_json reply = UserJson::record(*user);
+  reply["verified"] = std::to_string(result.height);
+  return JsonReply::make(200, reply);
+}
+
+void CloudApi::requireOwner(const HttpRequest& req, const std::string& id, const char* what) const {
+  const std::string token = req.header("authorization");
+  const auto owner = token.empty() ? std::nullopt : m_store.tokenUser(token, nowUtcMs());
+  if (!owner || *owner != id) throw ApiError::unauthorized(what);
 }
 
 HttpResponse CloudApi::query(const HttpRequest& req) {

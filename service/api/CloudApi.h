@@ -12,6 +12,7 @@
 #include "service/http/HttpRoutes.h"
 #include "service/api/LoginThrottle.h"
 #include "service/api/PasswordHasher.h"
+#include "service/api/RunVerifier.h"
 #include "service/api/SignedKeyCheck.h"
 #include "service/api/TopReplyCache.h"
 #include "service/store/Store.h"
@@ -29,6 +30,11 @@ class CloudApi {
   // forwarded address is taken (or not) by the routes, into HttpRequest::clientAddress.
   struct ClientRules {
     int loginFailuresPerMinute = 20;
+    // Every copy of the game holds the application key, so only a session token of the record's
+    // owner proves who writes. Off: the old rule, for clients that send no token.
+    bool updatesNeedOwner = true;
+    // Only a replayed run puts a score on the leaderboard; a plain update's score is not shown.
+    bool leaderboardVerified = true;
   };
 
   // Passwords are hashed and checked on hashing; topLifetime as TopReplyCache's. Counts into metrics
@@ -39,6 +45,9 @@ class CloudApi {
   // Adds the routes, each with the header check and an error object for every failure; with
   // serveMetrics, GET /metrics too (no signature needed, as a scraper has none).
   void install(HttpRoutes& routes, bool serveMetrics = false);
+
+  // The replays of uploaded runs (it outlives the API); without one, runs get 503.
+  void useVerifier(RunVerifier& verifier) { m_verifier = &verifier; }
 
   // False when the application headers do not verify.
   bool authorised(const HttpRequest& req) const;
@@ -52,8 +61,11 @@ class CloudApi {
   HttpResponse read(const HttpRequest& req);
   HttpResponse exists(const HttpRequest& req);
   HttpResponse overridden(const HttpRequest& req);
-  HttpResponse update(const std::string& id, const nlohmann::json& body);
+  HttpResponse update(const HttpRequest& req, const nlohmann::json& body);
+  // Throws 401 unless the request carries a valid session token of the record id.
+  void requireOwner(const HttpRequest& req, const std::string& id, const char* what) const;
   HttpResponse remove(const HttpRequest& req);
+  HttpResponse uploadRun(const HttpRequest& req);
   HttpResponse query(const HttpRequest& req);
   HttpResponse login(const HttpRequest& req);
   HttpResponse logout(const HttpRequest& req);
@@ -61,6 +73,9 @@ class CloudApi {
   Store& m_store;
   const SignedKeyCheck m_keys;
   const LoginThrottle m_loginThrottle;
+  const bool m_updatesNeedOwner;
+  const bool m_leaderboardVerified;
+  RunVerifier* m_verifier = nullptr;
   HashPool& m_hashing;
   TopReplyCache m_top;
   const PasswordHasher m_hasher;

@@ -1,6 +1,7 @@
 #include "service/api/CloudServer.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -18,6 +19,14 @@ CorsPolicy corsPolicy(const ServiceConfig& config) {
   } catch (const std::invalid_argument& e) {
     throw platform::ConfigError(std::string("configuration key 'cors_origins': ") + e.what());
   }
+}
+
+// The replay program named by the configuration, else the one installed beside this program.
+std::string verifierProgram(const ServiceConfig& config) {
+  if (!config.verifier.empty()) return config.verifier;
+  std::error_code ignored;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  return (self.parent_path() / "orbit-hop-verify").string();
 }
 
 int cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
@@ -38,14 +47,20 @@ CloudServer::CloudServer(const ServiceConfig& config)
     : m_config(config),
       m_store(StoreFactory::open(config)),
       m_hashing(hashThreads(config), config.hashQueue),
+      m_verifier(verifierProgram(config),
+                 RunVerifier::Limits{config.replayThreads, config.replayQueue, config.replayCpuSeconds}),
       m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs),
-            CloudApi::ClientRules{config.loginFailuresPerMinute}, m_hashing, topLifetime(config), PasswordHasher(),
-            &m_metrics),
+            CloudApi::ClientRules{config.loginFailuresPerMinute, config.updatesNeedOwner,
+                                  config.leaderboard == "verified"},
+            m_hashing, topLifetime(config), PasswordHasher(), &m_metrics),
       m_site(config.webRoot.empty() ? std::nullopt : std::make_optional<StaticSite>(config.webRoot)),
       m_cors(corsPolicy(config)),
       m_routes(config.trustForwardedFor),
       m_tls(config.certFile, config.keyFile) {
+  m_api.useVerifier(m_verifier);
   m_api.install(m_routes, config.metrics);
+  if (config.leaderboard == "verified")
+    platform::Log::info("the leaderboard shows replayed runs alone, verified by " + m_verifier.program());
   installWebRoutes(m_routes, m_site ? &*m_site : nullptr, m_cors);
   if (m_site) platform::Log::info("serving the web build in " + config.webRoot + " at /");
   for (const std::string& origin : config.corsOrigins) platform::Log::info("the API answers pages from " + origin);

@@ -44,6 +44,7 @@ class CloudServer {
   std::unique_ptr<Store> m_store;
   Metrics m_metrics;  // before the API and the server, which count into it
   HashPool m_hashing;
+  RunVerifier m_verifier;
   CloudApi m_api;
   const std::optional<StaticSite> m_site;
   const CorsPolicy m_cors;

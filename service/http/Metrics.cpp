@@ -114,7 +114,16 @@ std::string Metrics::render() const {
          "# HELP orbit_hop_cloud_logins_refused_total Logins refused (unknown user or wrong password).\n"
          "# TYPE orbit_hop_cloud_logins_refused_total counter\n"
          "orbit_hop_cloud_logins_refused_total " +
-         std::to_string(m_loginsRefused.load()) + "\n";
+         std::to_string(m_loginsRefused.load()) + "\n" +
+         "# HELP orbit_hop_cloud_runs_verified_total Uploaded runs whose replay reached the score they claim.\n"
+         "# TYPE orbit_hop_cloud_runs_verified_total counter\n"
+         "orbit_hop_cloud_runs_verified_total " + std::to_string(m_runsVerified.load()) + "\n" +
+         "# HELP orbit_hop_cloud_runs_refused_total Uploaded runs refused: not a record, over a limit, or short of their claim.\n"
+         "# TYPE orbit_hop_cloud_runs_refused_total counter\n"
+         "orbit_hop_cloud_runs_refused_total " + std::to_string(m_runsRefused.load()) + "\n" +
+         "# HELP orbit_hop_cloud_replay_seconds_total Wall time spent replaying runs.\n"
+         "# TYPE orbit_hop_cloud_replay_seconds_total counter\n"
+         "orbit_hop_cloud_replay_seconds_total " + std::to_string(static_cast<double>(m_replayMicros.load()) / 1e6) + "\n";
   out += ProcessMetrics::render();
   return out;
 }

@@ -27,6 +27,11 @@ class Metrics {
   void connectionClosed() { --m_openConnections; }
   void storeError() { ++m_storeErrors; }
   void loginRefused() { ++m_loginsRefused; }
+  // A run replayed: verified (it reached what it claimed) or refused, and how long it took.
+  void replayed(bool verified, double seconds) {
+    ++(verified ? m_runsVerified : m_runsRefused);
+    m_replayMicros += static_cast<std::uint64_t>(seconds * 1e6);
+  }
 
   std::string render() const;
 
@@ -50,6 +55,9 @@ class Metrics {
   std::atomic<std::int64_t> m_openConnections{0};
   std::atomic<std::uint64_t> m_storeErrors{0};
   std::atomic<std::uint64_t> m_loginsRefused{0};
+  std::atomic<std::uint64_t> m_runsVerified{0};
+  std::atomic<std::uint64_t> m_runsRefused{0};
+  std::atomic<std::uint64_t> m_replayMicros{0};
 };
 
 }  // namespace service

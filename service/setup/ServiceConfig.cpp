@@ -74,6 +74,7 @@ const std::vector<std::string>& ServiceConfig::knownKeys() {
       "idle_timeout_ms", "write_timeout_ms", "max_connections", "requests_per_connection", "io_threads",
       "hash_threads", "hash_queue", "listen_backlog", "top_cache_ms", "shutdown_grace_ms",
       "login_failures_per_minute", "trust_forwarded_for", "web_root", "cors_origins",
+      "updates_need_owner", "leaderboard", "verifier", "replay_threads", "replay_queue", "replay_cpu_seconds",
       // the PostgreSQL pool
       "pool_min", "pool_idle_ms", "pool_wait_ms"};
 
@@ -134,6 +135,15 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
       ranged(config, "login_failures_per_minute", c.loginFailuresPerMinute, 1, 1000 * 1000));
   c.trustForwardedFor = config.boolean("trust_forwarded_for", c.trustForwardedFor);
   c.metrics = config.boolean("metrics", c.metrics);
+  c.updatesNeedOwner = config.boolean("updates_need_owner", c.updatesNeedOwner);
+  c.leaderboard = config.string("leaderboard", c.leaderboard);
+  if (c.leaderboard != "verified" && c.leaderboard != "claimed")
+    throw platform::ConfigError("configuration key 'leaderboard' must be \"verified\" or \"claimed\", not '" +
+                                c.leaderboard + "'");
+  c.verifier = config.string("verifier", "");
+  c.replayThreads = static_cast<int>(ranged(config, "replay_threads", c.replayThreads, 1, 1024));
+  c.replayQueue = static_cast<int>(ranged(config, "replay_queue", c.replayQueue, 0, 100000));
+  c.replayCpuSeconds = static_cast<int>(ranged(config, "replay_cpu_seconds", c.replayCpuSeconds, 1, 3600));
   c.webRoot = config.string("web_root", "");
   if (!c.webRoot.empty() && !std::filesystem::is_directory(c.webRoot))
     throw platform::ConfigError("configuration key 'web_root' must name a folder, not '" + c.webRoot + "'");

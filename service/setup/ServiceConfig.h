@@ -34,6 +34,12 @@ struct ServiceConfig {
   int loginFailuresPerMinute = 20;  // per client address and per user name; further logins get 429
   bool trustForwardedFor = false;   // behind a reverse proxy: the client is the first X-Forwarded-For address
   bool metrics = true;              // serve GET /metrics
+  bool updatesNeedOwner = true;     // an update of a record needs its owner's session token ("authorization")
+  std::string leaderboard = "verified";  // "verified": scores only from replayed runs; "claimed": as sent
+  std::string verifier;             // the replay program; empty: orbit-hop-verify beside this program
+  int replayThreads = 2;            // replays at once
+  int replayQueue = 16;             // replays waiting; more get 503
+  int replayCpuSeconds = 2;         // CPU time of one replay
   std::string webRoot;                   // the web build's folder, served at "/" (empty: none)
   std::vector<std::string> corsOrigins;  // pages elsewhere that may call the API (empty: none)
 

@@ -87,7 +87,8 @@ TEST(BrokenServiceFlow, PlayGoesOnEveryJobFinishesNothingIsStoredAndTheServiceBa
     for (const Events* events : {&boardEvents, &playEvents}) {
       std::vector<std::string> jobs;
       for (const Json& r : withEvent(*events, "request"))
-        if (r["job"] != "UploadHighScoreTask" && r["job"] != "UploadDiamondTask" && r["job"] != "GetTopTenTask")
+        if (r["job"] != "UploadHighScoreTask" && r["job"] != "UploadDiamondTask" && r["job"] != "UploadRunTask" &&
+            r["job"] != "GetTopTenTask")
           jobs.push_back(r["job"]);
       EXPECT_EQ(jobs, c.jobs);
       for (const Json& r : withEvent(*events, "reply")) EXPECT_FALSE(r["ok"]) << r.dump();

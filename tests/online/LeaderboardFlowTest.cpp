@@ -19,6 +19,7 @@ TEST(LeaderboardFlow, TheTopTwelveByNumberAreNumberedInOrderWithTheOwnRowLit) {
   }
   const std::string myId = platform::Prefs(prefs).getString("USERID");
   ASSERT_FALSE(myId.empty());
+  service.adopt(myId, "me");
   service.setScore(myId, "150");
   const std::string myName = *service.read(myId).email;
 

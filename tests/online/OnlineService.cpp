@@ -18,7 +18,7 @@
 namespace onlinetest {
 using servicetest::readFile;
 
-OnlineService::OnlineService() : m_dir(m_temp.file("dev")) {
+OnlineService::OnlineService(Board board) : m_dir(m_temp.file("dev")), m_board(board) {
   const servicetest::Finished made = servicetest::CloudProcess::run({"--init-dev", m_dir}, {});
   if (made.exitCode != 0) throw std::runtime_error("--init-dev failed: " + made.err);
   start();
@@ -27,9 +27,10 @@ OnlineService::OnlineService() : m_dir(m_temp.file("dev")) {
 OnlineService::~OnlineService() = default;
 
 void OnlineService::start() {
-  m_service = std::make_unique<servicetest::CloudProcess>(
-      m_dir + "/cloud.toml", servicetest::Environment{{"ORBIT_HOP_CLOUD_port", "0"}},
-      m_temp.file("cloud-" + std::to_string(++m_started) + ".err"));
+  servicetest::Environment env{{"ORBIT_HOP_CLOUD_port", "0"}};
+  if (m_board == Board::Claimed) env.emplace_back("ORBIT_HOP_CLOUD_leaderboard", "claimed");
+  m_service = std::make_unique<servicetest::CloudProcess>(m_dir + "/cloud.toml", env,
+                                                          m_temp.file("cloud-" + std::to_string(++m_started) + ".err"));
   m_baseUrl = m_service->baseUrl();
   useClientSettings();
 }
@@ -70,6 +71,15 @@ std::string OnlineService::registerAccount(const std::string& username, const st
   body.email = email;
   const auto rsp = ReadCreateUserRsp(exchange(ApiCloudMcm::CreateNewInstance("user", ToJson(body))));
   if (!rsp || !rsp->id) throw std::runtime_error("registration gave no id");
+  m_usernames[*rsp->id] = username;
+  return *rsp->id;
+}
+
+std::string OnlineService::ownerToken(const std::string& id) {
+  const auto name = m_usernames.find(id);
+  if (name == m_usernames.end()) throw std::runtime_error("no account " + id + " was registered here");
+  const auto rsp = ReadCreateUserRsp(exchange(ApiCloudMcm::LoginUser(name->second, AccountSettings::accountPassword())));
+  if (!rsp || !rsp->id) throw std::runtime_error("the login of " + name->second + " gave no token");
   return *rsp->id;
 }
 
@@ -77,13 +87,13 @@ void OnlineService::setScore(const std::string& id, const std::string& score) {
   Score body;
   body.score = score;
   body._method = "PUT";
-  exchange(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", ToJson(body), id));
+  exchange(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", ToJson(body), id, ownerToken(id)));
 }
 
 void OnlineService::setDiamond(const std::string& id, int diamond) {
   platform::JsonWriter body;
   body.beginObject().key("diamond").value(std::to_string(diamond)).key("_method").value("PUT").endObject();
-  exchange(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", body.text(), id));
+  exchange(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", body.text(), id, ownerToken(id)));
 }
 
 CreateUserRsp OnlineService::read(const std::string& id) {

@@ -2,6 +2,7 @@
 // A real orbit-hop-cloud for one test: a dev setup made with --init-dev in a temporary directory,
 // served on a free loopback port; the game's side of the setup for orbit-hop; and the game's own
 // cloud client in this process (same keys, real HTTPS) to seed accounts and read them back.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +18,10 @@ namespace onlinetest {
 
 class OnlineService {
  public:
-  OnlineService();
+  // Claimed: the board and the record read show the scores the flows seed and upload straight.
+  // Verified: the service's default, where only a score a replayed run reached is shown.
+  enum class Board { Claimed, Verified };
+  explicit OnlineService(Board board = Board::Claimed);
   ~OnlineService();
 
   // Starts the service (again, on the same database) or stops it.
@@ -32,6 +36,9 @@ class OnlineService {
 
   // Through the game's own client.
   std::string registerAccount(const std::string& username, const std::string& email);
+  // An account the game registered: its record id and its user name (the device id), so that its values
+  // can be set here as its owner.
+  void adopt(const std::string& id, const std::string& username) { m_usernames[id] = username; }
   void setScore(const std::string& id, const std::string& score);
   void setDiamond(const std::string& id, int diamond);
   CreateUserRsp read(const std::string& id);
@@ -47,7 +54,12 @@ class OnlineService {
   std::string m_dir;
   std::unique_ptr<servicetest::CloudProcess> m_service;
   std::string m_baseUrl;
+  // The accounts registered here (record id -> user name): seeding their values is done as their owner.
+  std::map<std::string, std::string> m_usernames;
+  // The session token of an account registered here.
+  std::string ownerToken(const std::string& id);
   int m_started = 0;
+  Board m_board;
 };
 
 }  // namespace onlinetest

@@ -17,6 +17,7 @@
 #include "online/LoginTask.h"
 #include "online/Outbox.h"
 #include "online/OutboxSender.h"
+#include "platform/Events.h"
 #include "tasks/TaskQueue.h"
 
 namespace onlinetest {
@@ -164,6 +165,61 @@ TEST_F(OutboxSend, ARunWaitsBesideItsBestAndGoesToTheRunUploadOnlyOnceTheBestIsA
   EXPECT_FALSE(Outbox::RunRecord());
   tickUntilIdle();
   EXPECT_EQ(handed.size(), 2u);
+}
+
+TEST_F(OutboxSend, TheRunGoesUpAsItsOwnersAndOnlyAnAcknowledgementOrARefusalTakesItOut) {
+  struct Case {
+    Reply reply;
+    bool kept;  // the run still waits on disk afterwards
+    bool ok;
+  };
+  const std::string run = "POST /mcm/api/user/u9/run HTTP/1.1", login = "POST /mcm/api/user/login HTTP/1.1";
+  const auto error = [](int status) {
+    return R"({"error":{"name":"Error","status":)" + std::to_string(status) + R"(,"message":"no","statusCode":)" +
+           std::to_string(status) + "}}";
+  };
+  const std::vector<Case> cases = {
+      {{"verified", 200, R"({"id":"u9","email":"x","score":"950","verified":"950"})"}, false, true},
+      {{"refused: the replay falls short", 422, error(422)}, false, false},
+      {{"refused: not a record", 400, error(400)}, false, false},
+      {{"no such record", 404, error(404)}, false, false},
+      {{"the replays are busy", 503, error(503)}, true, false},
+      {{"slow down", 429, error(429)}, true, false},
+      {{"no session, and the login is refused too", 401, error(401)}, true, false},
+      {{"a 500 with no body", 500, ""}, true, false},
+      {{"not JSON", 200, "<html>oops</html>"}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply.name);
+    // Nothing waits and nothing is scheduled, then only the run waits.
+    for (const char* key : {Outbox::kBestKey, Outbox::kDiamondKey, Outbox::kRunKey, Outbox::kRunBestKey})
+      prefs->remove(key);
+    OutboxSender::Answered();
+    store({{"TOKEN", "tok0"}, {Outbox::kRunKey, "OHR1:opaque"}}, {{"HIGHSCORE", 950}, {Outbox::kRunBestKey, 950}});
+    answer(c.reply);
+    platform::Events::keepInMemory(true);
+    const std::size_t before = server->requests().size();
+    OutboxSender::SendWaiting();
+    tickUntilIdle();
+
+    const auto requests = server->requests();
+    ASSERT_GT(requests.size(), before);
+    std::vector<std::string> lines;
+    for (std::size_t i = before; i < requests.size(); ++i) lines.push_back(requests[i].requestLine());
+    const std::vector<std::string> expected =
+        c.reply.status == 401 ? std::vector<std::string>{run, login} : std::vector<std::string>{run};
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(requests[before].rawBody(), R"({"score":"950","run":"OHR1:opaque"})");
+    std::string authorization = "(none)";
+    for (const auto& [name, value] : requests[before].headers())
+      if (name == "authorization") authorization = value;
+    EXPECT_EQ(authorization, "tok0");
+    EXPECT_EQ(onDisk().has(Outbox::kRunKey), c.kept);
+    EXPECT_EQ(prefs->has(Outbox::kRunBestKey), c.kept);
+    ASSERT_EQ(eventsNamed("reply").size(), 1u);
+    EXPECT_NE(eventsNamed("reply")[0].find(c.ok ? "\"ok\":true" : "\"ok\":false"), std::string::npos);
+    EXPECT_EQ(OutboxSender::CountOnItsWay(OutboxSender::Kind::Run), 0);
+  }
 }
 
 }  // namespace onlinetest

@@ -18,7 +18,9 @@ std::string makeAccount(OnlineService& service, const std::string& prefs, const 
   GameProcess game(service.launch(prefs, device), service.file(""), device + "-register");
   EXPECT_TRUE(game.waitFor(accountJobsDone)) << game.log();
   EXPECT_EQ(game.stop(), 0);
-  return platform::Prefs(prefs).getString("USERID");
+  const std::string id = platform::Prefs(prefs).getString("USERID");
+  service.adopt(id, device);
+  return id;
 }
 
 int serviceInt(const std::optional<std::string>& text) {

@@ -11,6 +11,7 @@
 #include "game/UIManager.h"
 #include "online/UploadDiamondTask.h"
 #include "online/UploadHighScoreTask.h"
+#include "platform/Events.h"
 #include "tasks/TaskQueue.h"
 
 namespace onlinetest {
@@ -34,9 +35,14 @@ TEST_F(ScoreSyncJobReplies, HighScoreUploadSendsTheScoreAndStoresNothingWhatever
     const std::size_t before = server->requests().size();
     run(std::make_unique<UploadHighScoreTask>(137), reply);
     const auto requests = server->requests();
-    ASSERT_EQ(requests.size(), before + 1);
-    EXPECT_EQ(requests.back().requestLine(), "POST /mcm/api/user/u9 HTTP/1.1");
-    EXPECT_EQ(requests.back().rawBody(), R"({"score":"137","_method":"PUT"})");
+    // A 401 asks for the owner: the job logs in again, and retries only when that login succeeds.
+    const bool loggedInAgain = reply.status == 401;
+    ASSERT_EQ(requests.size(), before + (loggedInAgain ? 2 : 1));
+    EXPECT_EQ(requests[before].requestLine(), "POST /mcm/api/user/u9 HTTP/1.1");
+    EXPECT_EQ(requests[before].rawBody(), R"({"score":"137","_method":"PUT"})");
+    if (loggedInAgain) {
+      EXPECT_EQ(requests.back().requestLine(), "POST /mcm/api/user/login HTTP/1.1");
+    }
     EXPECT_EQ(prefs->getInt("HIGHSCORE"), 140);
     EXPECT_EQ(onDisk().getInt("HIGHSCORE"), 140);
     const bool success = reply.name == "updated";
@@ -64,12 +70,74 @@ TEST_F(ScoreSyncJobReplies, DiamondUploadStoresTheCountTheServiceAnswersAndNothi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply.name);
     store({{"USERID", "u9"}}, {{"DIAMOND", 2}});
+    const std::size_t before = server->requests().size();
     run(std::make_unique<UploadDiamondTask>(3), c.reply);
-    EXPECT_EQ(server->requests().back().rawBody(), R"({"diamond":"3","_method":"PUT"})");
+    EXPECT_EQ(server->requests().at(before).rawBody(), R"({"diamond":"3","_method":"PUT"})");
     EXPECT_EQ(prefs->getInt("DIAMOND"), c.stored);
     EXPECT_EQ(onDisk().getInt("DIAMOND"), c.stored);
     ASSERT_EQ(eventsNamed("reply").size(), 1u);
     EXPECT_NE(eventsNamed("reply")[0].find(c.stored != 2 ? "\"ok\":true" : "\"ok\":false"), std::string::npos);
+  }
+}
+
+TEST_F(ScoreSyncJobReplies, UpdatesCarryTheSessionTokenAndA401LogsInAgainAndRetriesOnce) {
+  struct Case {
+    const char* what;
+    bool loginGivesToken;  // the login answers with a new session
+    bool retryRefused;     // and the retry is refused as well
+    std::vector<std::string> lines;
+    bool ok;
+  };
+  const std::string update = "POST /mcm/api/user/u9 HTTP/1.1", login = "POST /mcm/api/user/login HTTP/1.1";
+  const std::vector<Case> cases = {
+      {"login gives a new token, the retry passes", true, false, {update, login, update}, true},
+      {"login gives a new token, the retry is refused too: no third try", true, true, {update, login, update}, false},
+      {"login fails: the first refusal stands", false, false, {update, login}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    store({{"USERID", "u9"}, {"TOKEN", "old0token"}}, {{"HIGHSCORE", 140}});
+    std::atomic<int> updates = 0;
+    server->setResponder([&](const httplib::Request& req, httplib::Response& res) {
+      const std::string refused = R"({"error":{"name":"UnauthorizedError","status":401,"message":"no","statusCode":401}})";
+      if (req.path == "/mcm/api/user/login") {
+        if (k.loginGivesToken)
+          res.set_content(R"({"id":"new0token","ttl":1209600,"userId":"u9"})", "application/json");
+        else
+          res.status = 401, res.set_content(refused, "application/json");
+        return;
+      }
+      if (updates++ == 0 || k.retryRefused) {
+        res.status = 401;
+        res.set_content(refused, "application/json");
+      } else {
+        res.set_content(R"({"id":"u9","score":"137"})", "application/json");
+      }
+    });
+    const std::size_t before = server->requests().size();
+    platform::Events::keepInMemory(true);
+    HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<UploadHighScoreTask>(137));
+    tickUntilIdle();
+    const auto requests = server->requests();
+    std::vector<std::string> lines;
+    for (std::size_t i = before; i < requests.size(); ++i) lines.push_back(requests[i].requestLine());
+    EXPECT_EQ(lines, k.lines);
+    const auto authorization = [](const auto& request) {
+      for (const auto& [name, value] : request.headers())
+        if (name == "authorization") return value;
+      return std::string("(none)");
+    };
+    EXPECT_EQ(authorization(requests.at(before)), "old0token");
+    EXPECT_EQ(requests.at(before).rawBody(), R"({"score":"137","_method":"PUT"})");
+    if (k.loginGivesToken) {
+      EXPECT_EQ(authorization(requests.back()), "new0token");
+      EXPECT_EQ(requests.back().rawBody(), R"({"score":"137","_method":"PUT"})");
+      EXPECT_EQ(prefs->getString("TOKEN"), "new0token");
+    } else {
+      EXPECT_EQ(prefs->getString("TOKEN"), "old0token");
+    }
+    ASSERT_EQ(eventsNamed("reply").size(), 1u) << "one job, one reply handled";
+    EXPECT_NE(eventsNamed("reply")[0].find(k.ok ? "\"ok\":true" : "\"ok\":false"), std::string::npos);
   }
 }
 

@@ -75,8 +75,9 @@ Climb readClimb(const std::string& events) {
 TEST(ProofOfPlay, TheBuiltInPlayerClimbsThreeHundredPlanetsOnFiftySeeds) {
   const ScratchDir dir("orbit-proof-of-play");
   constexpr unsigned kSeeds = 50;
-  // About 31 ticks a landing: 11000 ticks leave room for slow climbs past 300.
-  constexpr int kFrames = 11000;
+  // About 31 ticks a landing: 11000 ticks leave room for slow climbs past 300, and 1000 more for the
+  // house video at launch, which holds the game for its length when it fills.
+  constexpr int kFrames = 12000;
   std::vector<std::unique_ptr<testsupport::ChildProcess>> runs;
   for (unsigned seed = 1; seed <= kSeeds; ++seed) {
     auto args = gameArgs(dir, "seed" + std::to_string(seed), seed, kFrames);

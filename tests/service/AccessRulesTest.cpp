@@ -81,6 +81,52 @@ TEST_P(AccessRulesTest, DeletingARecordNeedsItsOwnersToken) {
   EXPECT_EQ(c.get("/user/" + id).status, 200);
 }
 
+TEST_P(AccessRulesTest, UpdatingARecordNeedsItsOwnersToken) {
+  CloudClient c = client();
+  enum class Token { None, Garbage, Other, Owner };
+  struct Case {
+    std::string what;
+    bool headerForm;  // X-HTTP-Method-Override, else "_method" alone
+    Token token;
+    long status;
+  };
+  const std::vector<Case> cases = {
+      {"header, no token", true, Token::None, 401},
+      {"body, no token", false, Token::None, 401},
+      {"header, a token that was never issued", true, Token::Garbage, 401},
+      {"header, another player's token", true, Token::Other, 401},
+      {"body, another player's token", false, Token::Other, 401},
+      {"header, the owner's token", true, Token::Owner, 200},
+      {"body, the owner's token", false, Token::Owner, 200},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& k = cases[i];
+    SCOPED_TRACE(k.what);
+    const std::string owner = "victim-" + std::to_string(i), other = "attacker-" + std::to_string(i);
+    const std::string id = registerUser(c, owner, "Victim");
+    registerUser(c, other);
+    ASSERT_EQ(setScore(c, id, "321").status, 200);
+    const std::string token = k.token == Token::Owner     ? loginToken(c, owner)
+                              : k.token == Token::Other   ? loginToken(c, other)
+                              : k.token == Token::Garbage ? std::string(64, 'a')
+                                                          : std::string();
+    std::vector<std::string> headers;
+    if (k.headerForm) headers.push_back("X-HTTP-Method-Override: PUT");
+    if (!token.empty()) headers.push_back("authorization: " + token);
+    const Reply r = c.post("/user/" + id, R"({"score":"0","email":"pwned","diamond":"9","_method":"PUT"})", headers);
+    const nlohmann::json stored = c.get("/user/" + id).json();
+    if (k.status == 200) {
+      EXPECT_EQ(r.status, 200) << r.body;
+      EXPECT_EQ(stored["email"], "pwned");
+    } else {
+      expectError(r, k.status);
+      EXPECT_EQ(stored["email"], "Victim");  // nothing changed
+      EXPECT_EQ(stored["score"], "321");
+      EXPECT_FALSE(stored.contains("diamond"));
+    }
+  }
+}
+
 TEST_P(AccessRulesTest, RegistrationTakesOnlyUserNamePasswordAndName) {
   CloudClient c = client();
   const std::vector<std::string> refused = {
@@ -128,7 +174,7 @@ TEST_P(AccessRulesTest, NamesAreAtMost32Characters) {
     SCOPED_TRACE(k.what);
     const std::string username = "named-" + std::to_string(registered++);
     const Reply reg = c.post("/user", R"({"username":")" + username + R"(","password":"pw1234","email":)" + k.json + "}");
-    const Reply upd = c.post("/user/" + id, R"({"email":)" + k.json + R"(,"_method":"PUT"})", {"X-HTTP-Method-Override: PUT"});
+    const Reply upd = c.post("/user/" + id, R"({"email":)" + k.json + R"(,"_method":"PUT"})", asOwner(c, id, {"X-HTTP-Method-Override: PUT"}));
     if (k.status == 200) {
       EXPECT_EQ(reg.status, 200) << reg.body;
       EXPECT_EQ(upd.status, 200) << upd.body;
@@ -149,6 +195,8 @@ TEST_P(AccessRulesTest, FailedLoginsPastTheLimitWaitFromEveryInstance) {
   const std::string id = registerUser(first, "guessed");
   const std::string wrong = R"({"username":"guessed","password":"not-it"})";
   const std::string right = R"({"username":"guessed","password":")" + m_dev.accountPassword + "\"}";
+
+  ownerToken(first, id);  // the owner's session, for the updates below, before the name is limited
 
   // The failures count on both instances together: alternate between them up to the limit.
   for (int i = 0; i < kLoginLimit; ++i) {
@@ -224,6 +272,21 @@ TEST_P(AccessRulesTest, TheRequestLogNamesThePeerUnlessTheProxyIsTrusted) {
   const std::string log = serviceLogHolding("a-direct-one");
   EXPECT_NE(log.find("127.0.0.1 GET /mcm/api/user/a-direct-one 404"), std::string::npos) << log;
   EXPECT_EQ(log.find("203.0.113.7"), std::string::npos) << log;
+}
+
+class OldUpdateRuleTest : public CloudFixture {
+ protected:
+  Environment serviceEnv() const override { return {{"ORBIT_HOP_CLOUD_updates_need_owner", "false"}}; }
+};
+
+TEST_F(OldUpdateRuleTest, WithTheSettingOffAnUpdateWithoutATokenStillWrites) {
+  CloudClient c = client();
+  const std::string id = registerUser(c, "old-client");
+  const Reply r = c.post("/user/" + id, R"({"score":"12","_method":"PUT"})", {"X-HTTP-Method-Override: PUT"});
+  EXPECT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(c.get("/user/" + id).json()["score"], "12");
+  // Deleting still needs the owner.
+  expectError(c.post("/user/" + id, R"({"_method":"DELETE"})"), 401);
 }
 
 ORBIT_ON_EACH_STORE(AccessRulesTest);

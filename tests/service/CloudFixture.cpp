@@ -37,6 +37,8 @@ Environment CloudFixture::instanceEnv() const {
   Environment env{{"ORBIT_HOP_CLOUD_port", "0"},
                   {"ORBIT_HOP_CLOUD_database", m_dev.database},
                   {"ORBIT_HOP_CLOUD_store", storeKind()}};
+  // The store's and the routes' tests write scores straight; the verified board has tests of its own.
+  if (!verifiedBoard()) env.emplace_back("ORBIT_HOP_CLOUD_leaderboard", "claimed");
   const Environment own = serviceEnv();
   env.insert(env.end(), own.begin(), own.end());
   return env;
@@ -77,7 +79,25 @@ std::string CloudFixture::registerUser(CloudClient& c, const std::string& userna
   const nlohmann::json body = {{"username", username}, {"password", m_dev.accountPassword}, {"email", email}};
   const Reply r = c.post("/user", body.dump());
   EXPECT_EQ(r.status, 200) << r.body;
-  return r.json().value("id", "");
+  const std::string id = r.json().value("id", "");
+  if (!id.empty()) m_usernames[id] = username;
+  return id;
+}
+
+std::string CloudFixture::ownerToken(CloudClient& c, const std::string& id) {
+  const auto known = m_tokens.find(id);
+  if (known != m_tokens.end()) return known->second;
+  const auto name = m_usernames.find(id);
+  if (name == m_usernames.end()) {
+    ADD_FAILURE() << "no user registered by this test has the id " << id;
+    return "";
+  }
+  return m_tokens[id] = loginToken(c, name->second);
+}
+
+std::vector<std::string> CloudFixture::asOwner(CloudClient& c, const std::string& id, std::vector<std::string> more) {
+  more.push_back("authorization: " + ownerToken(c, id));
+  return more;
 }
 
 std::string CloudFixture::loginToken(CloudClient& c, const std::string& username) {
@@ -95,7 +115,7 @@ Finished CloudFixture::admin(const std::vector<std::string>& args) const {
 
 Reply CloudFixture::setScore(CloudClient& c, const std::string& id, const std::string& score) {
   const nlohmann::json body = {{"score", score}, {"_method", "PUT"}};
-  return c.post("/user/" + id, body.dump(), {"X-HTTP-Method-Override: PUT"});
+  return c.post("/user/" + id, body.dump(), asOwner(c, id, {"X-HTTP-Method-Override: PUT"}));
 }
 
 }  // namespace servicetest

@@ -4,7 +4,9 @@
 // own), and a client signed with the setup's keys.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "CloudClient.h"
@@ -37,6 +39,9 @@ class CloudFixture : public ::testing::Test {
   void execSql(const std::string& sql) const;
   // Settings the service of this test starts with, on top of the dev setup.
   virtual Environment serviceEnv() const { return {}; }
+  // Whether the service keeps its default leaderboard of replayed runs; else it shows scores as
+  // written ("claimed"), as the tests of storing and listing them need.
+  virtual bool verifiedBoard() const { return false; }
   void TearDown() override;
 
   // Starts (again) a service on the same database.
@@ -57,9 +62,15 @@ class CloudFixture : public ::testing::Test {
   Finished admin(const std::vector<std::string>& args) const;
   // Registers a user and returns its record id.
   std::string registerUser(CloudClient& c, const std::string& username, const std::string& email = "Player");
-  // Sets the score through the header form of the update.
+  // Sets the score through the header form of the update, as the record's owner.
   Reply setScore(CloudClient& c, const std::string& id, const std::string& score);
+  // The owner's session token of a record registered by registerUser (logged in once, then kept).
+  std::string ownerToken(CloudClient& c, const std::string& id);
+  // The "authorization" header line that makes an update its owner's.
+  std::vector<std::string> asOwner(CloudClient& c, const std::string& id, std::vector<std::string> more = {});
 
+  std::map<std::string, std::string> m_usernames;  // record id -> user name, of registerUser
+  std::map<std::string, std::string> m_tokens;     // record id -> session token, of ownerToken
   TempDir m_temp;
   DevFiles m_dev;
   std::unique_ptr<PgCluster> m_postgres;

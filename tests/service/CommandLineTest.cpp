@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 
+#include "BoundedWait.h"
 #include "CloudFixture.h"
 #include "ChildProcess.h"
 #include "service/setup/ServiceCommandLine.h"
@@ -146,14 +148,19 @@ TEST_F(CheckConfigTest, EnvironmentNamesAreMatchedAsWrittenAndOthersAreWarnedAbo
 }
 
 // Exit code 1 for what may pass by itself (the unit restarts it), 2 for what will not.
-TEST_F(CheckConfigTest, AStoreThatCannotBeReachedYetExitsOne) {
-  const Finished f = CloudProcess::run(
-      {"--config", m_dir + "/cloud.toml"},
-      {{"ORBIT_HOP_CLOUD_store", "postgresql"}, {"ORBIT_HOP_CLOUD_database", "host=" + m_temp.file("no-socket-here")},
-       {"ORBIT_HOP_CLOUD_port", "0"}});
-  EXPECT_EQ(f.exitCode, 1) << f.err;
-  EXPECT_NE(f.err.find("ERROR the store cannot be reached: "), std::string::npos) << f.err;
-  EXPECT_EQ(f.out.find("listening on"), std::string::npos);
+// A database that is not up yet is waited for: the service listens, says it is not ready, and stops in
+// order (the pool's tests see it serve once the database comes).
+TEST_F(CheckConfigTest, AStoreThatCannotBeReachedYetIsWaitedFor) {
+  auto service = std::make_unique<CloudProcess>(
+      m_dir + "/cloud.toml",
+      Environment{{"ORBIT_HOP_CLOUD_store", "postgresql"},
+                  {"ORBIT_HOP_CLOUD_database", "host=" + m_temp.file("no-socket-here")},
+                  {"ORBIT_HOP_CLOUD_port", "0"}},
+      m_temp.file("waiting.log"));
+  EXPECT_TRUE(testsupport::waitUntil([&] {
+    return testsupport::readFile(m_temp.file("waiting.log")).find("PostgreSQL cannot be used yet") != std::string::npos;
+  }));
+  service.reset();  // SIGTERM, and a clean stop
 }
 
 // Under systemd stderr is the journal's stream: each line starts with its priority and has no time.

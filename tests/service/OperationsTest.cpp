@@ -17,6 +17,8 @@ TEST_P(OperationsTest, RecordLifecycleFromRegistrationToDelete) {
   ASSERT_EQ(created.status, 200) << created.body;
   const std::string id = created.json()["id"];
   ASSERT_FALSE(id.empty());
+  // Updates are the owner's: its session token goes with them.
+  m_tokens[id] = c.post("/user/login", R"({"username":"device-1","password":"abc123"})").json().value("id", "");
   EXPECT_EQ(created.json()["email"], "张三");
   EXPECT_FALSE(created.json().contains("score"));  // a new record carries no score and no diamond
   EXPECT_FALSE(created.json().contains("diamond"));
@@ -31,11 +33,11 @@ TEST_P(OperationsTest, RecordLifecycleFromRegistrationToDelete) {
   const Reply score = setScore(c, id, "137");
   ASSERT_EQ(score.status, 200) << score.body;
   EXPECT_EQ(score.json()["score"], "137");
-  const Reply diamond = c.post("/user/" + id, R"({"diamond":"0","_method":"PUT"})");
+  const Reply diamond = c.post("/user/" + id, R"({"diamond":"0","_method":"PUT"})", asOwner(c, id));
   ASSERT_EQ(diamond.status, 200) << diamond.body;
   EXPECT_EQ(diamond.json()["diamond"], "0");
   EXPECT_EQ(diamond.json()["score"], "137");
-  const Reply renamed = c.post("/user/" + id, R"({"email":"Li"})", {"X-HTTP-Method-Override: PUT"});
+  const Reply renamed = c.post("/user/" + id, R"({"email":"Li"})", asOwner(c, id, {"X-HTTP-Method-Override: PUT"}));
   EXPECT_EQ(renamed.json()["email"], "Li");
 
   const Reply again = c.get("/user/" + id);
@@ -54,7 +56,7 @@ TEST_P(OperationsTest, RecordLifecycleFromRegistrationToDelete) {
   EXPECT_EQ(deleted.json(), nlohmann::json({{"count", 1}}));
   EXPECT_EQ(c.get("/user/" + id + "/exists").json(), nlohmann::json({{"exists", false}}));
   expectError(c.get("/user/" + id), 404);
-  expectError(setScore(c, id, "1"), 404);
+  expectError(setScore(c, id, "1"), 401);  // its sessions went with it: no one owns it now
   expectError(c.post("/user/" + id, R"({"_method":"DELETE"})", {"authorization: " + token}), 401);  // gone with it
 }
 

@@ -108,7 +108,7 @@ TEST_P(SecurityTest, UpdatesChangeOnlyScoreDiamondAndEmailWithinRange) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.body);
-    const Reply r = c.post("/user/" + id, k.body, {"X-HTTP-Method-Override: PUT"});
+    const Reply r = c.post("/user/" + id, k.body, asOwner(c, id, {"X-HTTP-Method-Override: PUT"}));
     if (k.status == 200)
       EXPECT_EQ(r.status, 200) << r.body;
     else
@@ -173,9 +173,9 @@ TEST_P(SecurityTest, BodiesOver64KiBAre413) {
     const std::string head = R"({"email":"Padded")", tail = "}";
     return head + std::string(size - head.size() - tail.size(), ' ') + tail;
   };
-  const Reply fits = c.post("/user/" + id, bodyOfSize(64 * 1024), {"X-HTTP-Method-Override: PUT"});
+  const Reply fits = c.post("/user/" + id, bodyOfSize(64 * 1024), asOwner(c, id, {"X-HTTP-Method-Override: PUT"}));
   EXPECT_EQ(fits.status, 200) << fits.body.substr(0, 200);
-  expectError(c.post("/user/" + id, bodyOfSize(64 * 1024 + 1), {"X-HTTP-Method-Override: PUT"}), 413);
+  expectError(c.post("/user/" + id, bodyOfSize(64 * 1024 + 1), asOwner(c, id, {"X-HTTP-Method-Override: PUT"})), 413);
   expectError(c.post("/user", bodyOfSize(1024 * 1024)), 413);
   EXPECT_EQ(c.get("/user/" + id).json()["email"], "Padded");
 }

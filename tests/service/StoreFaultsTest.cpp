@@ -48,6 +48,7 @@ TEST_F(SqliteFaultsTest, ADeletedReplacedOrReadOnlyFileIsReportedAndNotWrittenIn
     startService();
     CloudClient c = client();
     const std::string id = registerUser(c, std::string("device-") + k.name);
+    ownerToken(c, id);  // the session the writes below are made in, while the store serves
     EXPECT_EQ(health().status, 200);
     k.fault(m_dev.database);
     const Reply h = health();
@@ -120,6 +121,7 @@ class PostgresFaultsTest : public SqliteFaultsTest {
 TEST_F(PostgresFaultsTest, HealthIs503WhileTheDatabaseIsDownAndOkWhenItIsBack) {
   CloudClient c = client();
   const std::string id = registerUser(c, "device-pg");
+  ownerToken(c, id);  // the session the writes below are made in, while the store serves
   EXPECT_EQ(health().status, 200);
   m_postgres->stop();
   const Reply down = health();

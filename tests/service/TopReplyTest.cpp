@@ -39,7 +39,7 @@ TEST_P(TopReplyTest, TheTopTwelveFollowEveryWrite) {
       {"a score below the twelfth", [&] { setScore(c, ids[0], "150"); }},
       {"a score to the top", [&] { setScore(c, ids[1], "99999"); }},
       {"a tie with the twelfth", [&] { setScore(c, ids[0], expected(12).back().substr(expected(12).back().rfind('/') + 1)); }},
-      {"a name in the top", [&] { c.post("/user/" + ids[13], R"({"email":"Renamed"})", {"X-HTTP-Method-Override: PUT"}); }},
+      {"a name in the top", [&] { c.post("/user/" + ids[13], R"({"email":"Renamed"})", asOwner(c, ids[13], {"X-HTTP-Method-Override: PUT"})); }},
       {"a top score lowered", [&] { setScore(c, ids[13], "1"); }},
       {"a top record deleted", [&] { c.post("/user/" + ids[12], R"({"_method":"DELETE"})"); }},
       {"a registration with a top score",

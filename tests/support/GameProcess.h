@@ -58,7 +58,7 @@ class GameProcess {
 // Helpers over an events list.
 std::vector<Json> withEvent(const Events& events, const std::string& event);
 std::vector<Json> ofJob(const Events& events, const std::string& event, const std::string& job);
-// Every request has had its reply.
+// Every request has had its reply (one reply may answer a job's several requests).
 bool allReplied(const Events& events);
 // The record read at launch has been handled, and nothing else is on its way.
 bool accountJobsDone(const Events& events);

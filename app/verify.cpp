@@ -1,0 +1,37 @@
+// orbit-hop-verify: replays one run record, read from standard input, with the game's own simulation and
+// no window, and prints what it proves as one JSON line: {"height":N,"ticks":T}. The cloud service runs
+// it as a child process under limits of CPU time and memory, so a hostile record costs at most a
+// killed child. Exit codes: 0 replayed, 3 not a valid record (the reason on standard error), 1 failure.
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "app/tools/Replay.h"
+#include "game/RunRecord.h"
+#include "platform/core/Log.h"
+
+int main() {
+  try {
+    platform::Log::setQuiet(true);
+    std::string text;
+    char buffer[8192];
+    while (text.size() <= RunRecord::kMaxBytes) {
+      const std::size_t n = std::fread(buffer, 1, sizeof buffer, stdin);
+      if (n == 0) break;
+      text.append(buffer, n);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const RunRecord record = RunRecord::decode(text);
+    const app::ReplayResult result = app::replayRecord(record);
+    std::printf("{\"height\":%d,\"ticks\":%u}\n", result.height, result.ticks);
+    return 0;
+  } catch (const RunRecordError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 3;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "orbit-hop-verify: %s\n", e.what());
+    return 1;
+  }
+}

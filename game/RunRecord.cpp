@@ -1,0 +1,66 @@
+#include "game/RunRecord.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+bool knownMove(char c) { return c == 't' || c == 'd' || c == 'v' || c == 'r'; }
+
+// A decimal number of at most ten digits at the front of text, which is advanced past it.
+std::uint64_t number(std::string_view& text, int base, const char* what) {
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (ec != std::errc() || end == text.data()) throw RunRecordError(std::string("the run record's ") + what + " is not a number");
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+  return value;
+}
+
+void expect(std::string_view& text, char c, const char* what) {
+  if (text.empty() || text.front() != c) throw RunRecordError(std::string("the run record lacks ") + what);
+  text.remove_prefix(1);
+}
+
+}  // namespace
+
+std::string RunRecord::encode() const {
+  char seedHex[17];
+  std::snprintf(seedHex, sizeof seedHex, "%016llx", static_cast<unsigned long long>(seed));
+  std::string out = std::string(kPrefix) + seedHex + ":" + std::to_string(lastTick) + ":";
+  out.reserve(out.size() + steps.size() * 6);
+  for (const Step& s : steps) {
+    out += static_cast<char>(s.move);
+    out += std::to_string(s.tick);
+  }
+  return out;
+}
+
+RunRecord RunRecord::decode(std::string_view text) {
+  if (text.size() > kMaxBytes) throw RunRecordError("the run record is longer than " + std::to_string(kMaxBytes) + " bytes");
+  const std::string_view prefix = kPrefix;
+  if (text.substr(0, prefix.size()) != prefix) throw RunRecordError("not a run record of this version");
+  text.remove_prefix(prefix.size());
+  RunRecord r;
+  if (text.size() < 16) throw RunRecordError("the run record's seed is cut short");
+  std::string_view seedText = text.substr(0, 16);
+  r.seed = number(seedText, 16, "seed");
+  if (!seedText.empty()) throw RunRecordError("the run record's seed is not 16 hex digits");
+  text.remove_prefix(16);
+  expect(text, ':', "the ':' after its seed");
+  const std::uint64_t last = number(text, 10, "last tick");
+  if (last > kMaxTicks) throw RunRecordError("the run record goes on past two hours of play");
+  r.lastTick = static_cast<std::uint32_t>(last);
+  expect(text, ':', "the ':' after its last tick");
+  std::uint64_t previous = 0;
+  while (!text.empty()) {
+    const char c = text.front();
+    if (!knownMove(c)) throw RunRecordError(std::string("the run record holds an unknown move '") + c + "'");
+    text.remove_prefix(1);
+    const std::uint64_t tick = number(text, 10, "move tick");
+    if (tick < previous) throw RunRecordError("the run record's moves are out of order");
+    if (tick > r.lastTick) throw RunRecordError("the run record has a move after its last tick");
+    previous = tick;
+    r.steps.push_back({static_cast<std::uint32_t>(tick), static_cast<Move>(c)});
+  }
+  return r;
+}

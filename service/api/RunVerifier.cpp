@@ -1,0 +1,134 @@
+#include "service/api/RunVerifier.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+namespace service {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Closes a descriptor when it goes.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+constexpr int kRefusedExit = 3;     // the verifier's code for a record that is not valid
+constexpr std::size_t kMaxOutput = 4096;
+
+}  // namespace
+
+RunVerifier::RunVerifier(std::string program, Limits limits) : m_program(std::move(program)), m_limits(limits) {}
+
+int RunVerifier::queued() const {
+  std::lock_guard lock(m_mutex);
+  return m_waiting;
+}
+
+RunVerifier::Result RunVerifier::verify(const std::string& record) {
+  {
+    std::unique_lock lock(m_mutex);
+    if (m_running >= m_limits.running) {
+      if (m_waiting >= m_limits.waiting) return {Outcome::Busy, -1, "too many replays waiting", 0};
+      ++m_waiting;
+      m_free.wait(lock, [&] { return m_running < m_limits.running; });
+      --m_waiting;
+    }
+    ++m_running;
+  }
+  Result result = runChild(record);
+  {
+    std::lock_guard lock(m_mutex);
+    --m_running;
+  }
+  m_free.notify_one();
+  return result;
+}
+
+RunVerifier::Result RunVerifier::runChild(const std::string& record) const {
+  const auto start = Clock::now();
+  const auto failed = [&](std::string why) {
+    return Result{Outcome::Failed, -1, std::move(why), std::chrono::duration<double>(Clock::now() - start).count()};
+  };
+  // The record goes in as a file in memory: nothing to feed while the child runs.
+  Fd input{::memfd_create("run-record", MFD_CLOEXEC)};
+  if (input.fd < 0) return failed("memfd_create failed");
+  for (std::size_t done = 0; done < record.size();) {
+    const ssize_t n = ::write(input.fd, record.data() + done, record.size() - done);
+    if (n <= 0) return failed("cannot hand the record over");
+    done += static_cast<std::size_t>(n);
+  }
+  ::lseek(input.fd, 0, SEEK_SET);
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return failed("pipe failed");
+  Fd output{pipeFds[0]};
+  Fd childOut{pipeFds[1]};
+  const rlimit cpu{static_cast<rlim_t>(m_limits.cpuSeconds), static_cast<rlim_t>(m_limits.cpuSeconds + 1)};
+  const rlimit memory{static_cast<rlim_t>(m_limits.memoryBytes), static_cast<rlim_t>(m_limits.memoryBytes)};
+  const rlimit noFiles{0, 0};
+  const pid_t pid = ::fork();
+  if (pid < 0) return failed("fork failed");
+  if (pid == 0) {
+    // Only what is safe between fork and exec in a threaded process.
+    ::dup2(input.fd, 0);
+    ::dup2(childOut.fd, 1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, 2);
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    ::setrlimit(RLIMIT_AS, &memory);
+    ::setrlimit(RLIMIT_CORE, &noFiles);
+    char* const argv[] = {const_cast<char*>(m_program.c_str()), nullptr};
+    char* const envp[] = {nullptr};
+    ::execve(m_program.c_str(), argv, envp);
+    ::_exit(127);
+  }
+  ::close(childOut.fd);
+  childOut.fd = -1;
+  std::string out;
+  const auto deadline = start + m_limits.wallTime;
+  bool timedOut = false;
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{output.fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char buffer[1024];
+    const ssize_t n = ::read(output.fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    if (out.size() < kMaxOutput) out.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (timedOut) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (timedOut) return {Outcome::Refused, -1, "the replay ran out of time", seconds};
+  if (WIFSIGNALED(status)) {
+    // SIGXCPU or SIGKILL from the CPU limit: the record asked for more than a replay may take.
+    if (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)
+      return {Outcome::Refused, -1, "the replay ran out of CPU time", seconds};
+    return failed("the verifier ended by signal " + std::to_string(WTERMSIG(status)));
+  }
+  const int code = WEXITSTATUS(status);
+  if (code == kRefusedExit) return {Outcome::Refused, -1, "not a valid run record", seconds};
+  if (code != 0) return failed("the verifier exited with " + std::to_string(code));
+  const nlohmann::json reply = nlohmann::json::parse(out, nullptr, false);
+  if (!reply.is_object() || !reply.contains("height") || !reply["height"].is_number_integer())
+    return failed("the verifier's answer is not readable");
+  return {Outcome::Replayed, reply["height"].get<int>(), "", seconds};
+}
+
+}  // namespace service

@@ -1,0 +1,173 @@
+// A session played by the real game (headless, scripted or by the built-in player) writes its run
+// record; the replay of that record in the game's own code gives the same run events, byte for byte.
+// And the record's text form: what it keeps, and what it refuses when it comes back from outside.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+#include "app/tools/Replay.h"
+#include "game/RunRecord.h"
+#include "platform/storage/Prefs.h"
+
+namespace {
+
+using testsupport::ChildProcess;
+using testsupport::readFile;
+using servicetest::TempDir;
+
+// The events a run's seed and moves decide. The diamond count shown is left out of nothing: both
+// sides start with the stored count the test gives them (0 for the replay's empty store), so a
+// session that collects diamonds is compared only where that count agrees (no stored diamonds).
+std::string runEvents(const std::string& events) {
+  static const std::vector<std::string> kinds = {"run-started", "tap",     "landing", "loss",
+                                                 "continue",    "restart", "diamond-collected"};
+  std::istringstream in(events);
+  std::string out, line;
+  while (std::getline(in, line)) {
+    for (const std::string& kind : kinds) {
+      if (line.find("\"event\":\"" + kind + "\"") != std::string::npos) {
+        out += line + "\n";
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+// The best score of the landings in the events.
+int bestLanding(const std::string& events) {
+  int best = -1;
+  std::istringstream in(events);
+  for (std::string line; std::getline(in, line);) {
+    const auto at = line.find("\"score\":");
+    if (line.find("\"event\":\"landing\"") != std::string::npos && at != std::string::npos)
+      best = std::max(best, std::stoi(line.substr(at + 8)));
+  }
+  return best;
+}
+
+struct Session {
+  std::string events;
+  std::string record;
+};
+
+Session play(const TempDir& dir, const std::string& name, const std::string& script, bool autoplay, int frames) {
+  const std::string scriptFile = dir.file(name + ".script"), events = dir.file(name + ".events"),
+                    record = dir.file(name + ".record");
+  std::ofstream(scriptFile) << script;
+  std::vector<std::string> argv = {ORBIT_HOP_BIN, "--headless", "--frames", std::to_string(frames), "--seed", "11",
+                                   "--prefs", dir.file(name + ".prefs"), "--device-id", name, "--script", scriptFile,
+                                   "--events", events, "--record", record};
+  if (autoplay) argv.push_back("--autoplay");
+  // No house ad: its hold would stand between the loop's ticks, which the events count, and the game's.
+  testsupport::Output output;
+  output.stderrPath = dir.file(name + ".log");
+  ChildProcess game(argv, {{"ORBIT_HOP_ads_fill_rate", "0"}}, output);
+  EXPECT_EQ(game.wait(), 0) << readFile(dir.file(name + ".log"));
+  std::string text = readFile(record);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return {readFile(events), text};
+}
+
+TEST(Replay, ASessionReplaysToTheSameRunEventsByteForByte) {
+  const TempDir dir;
+  struct Case {
+    const char* name;
+    std::string script;
+    bool autoplay;
+    int frames;
+  };
+  // Scripted taps lose runs; the lost run is restarted and played on, and a long run by the built-in
+  // player climbs far.
+  std::string taps = "2 press start\n";
+  for (int t = 40; t < 2400; t += 37) taps += std::to_string(t) + " tap\n";
+  taps += "700 press restart\n1500 press restart\n";
+  const std::vector<Case> cases = {
+      {"climber", "2 press start\n", true, 8000},
+      {"tapper", taps, false, 2400},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Session s = play(dir, k.name, k.script, k.autoplay, k.frames);
+    ASSERT_FALSE(s.record.empty());
+    const RunRecord record = RunRecord::decode(s.record);
+    const std::string replayed = dir.file(std::string(k.name) + ".replayed");
+    const app::ReplayResult result = app::replayRecord(record, replayed);
+    const std::string original = runEvents(s.events);
+    EXPECT_NE(original.find("\"event\":\"landing\""), std::string::npos);
+    EXPECT_EQ(runEvents(readFile(replayed)), original);
+    EXPECT_EQ(result.height, bestLanding(original));
+  }
+}
+
+TEST(Replay, AContinuePaidWithADiamondIsReplayedAtItsTick) {
+  const TempDir dir;
+  {
+    platform::Prefs prefs(dir.file("payer.prefs"));
+    prefs.setInt("DIAMOND", 2);
+    ASSERT_TRUE(prefs.flush());
+  }
+  std::string script = "2 press start\n";
+  for (int t = 50; t < 1500; t += 45) script += std::to_string(t) + " tap\n";
+  script += "400 press continue\n430 press diamond-yes\n900 press continue\n930 press diamond-yes\n";
+  const Session s = play(dir, "payer", script, false, 1600);
+  ASSERT_NE(s.record.find('d'), std::string::npos) << "the script paid no continue: " << s.record;
+  const std::string replayed = dir.file("payer.replayed");
+  app::replayRecord(RunRecord::decode(s.record), replayed);
+  // The diamond count shown depends on the store, not the run: compared without it.
+  const auto withoutCounts = [](std::string text) {
+    std::string out, line;
+    std::istringstream in(text);
+    while (std::getline(in, line))
+      if (line.find("diamond-collected") == std::string::npos) out += line + "\n";
+    return out;
+  };
+  const std::string original = withoutCounts(runEvents(s.events));
+  EXPECT_NE(original.find("\"how\":\"diamond\""), std::string::npos);
+  EXPECT_EQ(withoutCounts(runEvents(readFile(replayed))), original);
+}
+
+TEST(RunRecord, EncodesAndDecodesTheSameRecord) {
+  RunRecord r;
+  r.seed = 0xfedcba9876543210ULL;
+  r.lastTick = 5000;
+  r.steps = {{0, RunRecord::Move::Release}, {40, RunRecord::Move::Release}, {300, RunRecord::Move::ContinueDiamond},
+             {300, RunRecord::Move::Release}, {900, RunRecord::Move::ContinueVideo}, {4000, RunRecord::Move::Restart}};
+  const std::string text = r.encode();
+  EXPECT_EQ(text, "OHR1:fedcba9876543210:5000:t0t40d300t300v900r4000");
+  EXPECT_EQ(RunRecord::decode(text), r);
+}
+
+TEST(RunRecord, RefusesWhatIsNotAWellFormedRecord) {
+  const std::string seed = "00000000000004d2";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"empty", ""},
+      {"another version", "OHR2:" + seed + ":95:t40"},
+      {"garbage", "\x01\xff not a record"},
+      {"seed cut short", "OHR1:04d2:95:t40"},
+      {"seed not hex", "OHR1:00000000000004g2:95:t40"},
+      {"no last tick", "OHR1:" + seed + "::t40"},
+      {"truncated after the seed", "OHR1:" + seed},
+      {"truncated in a move", "OHR1:" + seed + ":95:t40t"},
+      {"moves out of order", "OHR1:" + seed + ":95:t40t39"},
+      {"a move after the last tick", "OHR1:" + seed + ":95:t40t96"},
+      {"an unknown move", "OHR1:" + seed + ":95:t40x50"},
+      {"a negative tick", "OHR1:" + seed + ":95:t-4"},
+      {"past two hours", "OHR1:" + seed + ":" + std::to_string(RunRecord::kMaxTicks + 1) + ":"},
+      {"a tick too big for any count", "OHR1:" + seed + ":95:t99999999999999999999999"},
+      {"oversized", "OHR1:" + seed + ":400000:" + std::string(RunRecord::kMaxBytes, 't')},
+  };
+  for (const auto& [what, text] : cases) {
+    SCOPED_TRACE(what);
+    EXPECT_THROW(RunRecord::decode(text), RunRecordError);
+  }
+  EXPECT_NO_THROW(RunRecord::decode("OHR1:" + seed + ":" + std::to_string(RunRecord::kMaxTicks) + ":"));
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// Scores that are earned: a run record made by the real game is replayed by the real service (its
+// verifier program, in a child process) and the height it reaches is the score the leaderboard shows;
+// a plain update's score stays off it, and hostile records are refused while the service serves on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "ChildProcess.h"
+#include "CloudFixture.h"
+
+namespace servicetest {
+namespace {
+
+struct PlayedRun {
+  std::string record;
+  int height = -1;  // the best landing of the game's own events
+};
+
+class VerifiedRunsTest : public CloudFixture {
+ protected:
+  bool verifiedBoard() const override { return true; }
+  // A session of the built-in player, headless and offline, with its record and best landing.
+  PlayedRun play(int frames) {
+    const std::string script = m_temp.file("start.script"), events = m_temp.file("play.events"),
+                      record = m_temp.file("play.record");
+    std::ofstream(script) << "2 press start\n";
+    testsupport::Output output;
+    output.stderrPath = m_temp.file("play.log");
+    testsupport::ChildProcess game({ORBIT_HOP_BIN, "--headless", "--autoplay", "--frames", std::to_string(frames),
+                                    "--seed", "3", "--prefs", m_temp.file("play.prefs"), "--script", script,
+                                    "--events", events, "--record", record},
+                                   {{"ORBIT_HOP_ads_fill_rate", "0"}}, output);
+    EXPECT_EQ(game.wait(), 0);
+    PlayedRun run;
+    run.record = readFile(record);
+    while (!run.record.empty() && run.record.back() == '\n') run.record.pop_back();
+    std::istringstream in(readFile(events));
+    for (std::string line; std::getline(in, line);) {
+      const auto at = line.find("\"score\":");
+      if (line.find("\"event\":\"landing\"") != std::string::npos && at != std::string::npos)
+        run.height = std::max(run.height, std::stoi(line.substr(at + 8)));
+    }
+    return run;
+  }
+
+  Reply upload(CloudClient& c, const std::string& id, const std::string& score, const std::string& run,
+               bool asTheOwner = true) {
+    const nlohmann::json body = {{"score", score}, {"run", run}};
+    return c.post("/user/" + id + "/run", body.dump(), asTheOwner ? asOwner(c, id) : std::vector<std::string>{});
+  }
+
+  static std::string topScoreOf(CloudClient& c, const std::string& id) {
+    for (const auto& row : c.get("/user" + CloudClient::filter(R"({"order":"score DESC","limit":12})")).json())
+      if (row.value("id", "") == id) return row.value("score", "(none)");
+    return "(not listed)";
+  }
+};
+
+TEST_F(VerifiedRunsTest, TheReplayedHeightIsTheScoreAndAClaimStaysOffTheBoard) {
+  const PlayedRun run = play(2500);
+  ASSERT_GT(run.height, 0) << run.record;
+  CloudClient c = client();
+  const std::string id = registerUser(c, "climber");
+  const std::string height = std::to_string(run.height);
+
+  expectError(upload(c, id, height, run.record, false), 401);  // the owner's alone
+  // A plain update with the owner's token but no run: its score is a claim, never shown.
+  ASSERT_EQ(setScore(c, id, "5000000").status, 200);
+  EXPECT_EQ(topScoreOf(c, id), "(none)");
+
+  const Reply verified = upload(c, id, height, run.record);
+  ASSERT_EQ(verified.status, 200) << verified.body;
+  EXPECT_EQ(verified.json()["verified"], height);
+  EXPECT_EQ(c.get("/user/" + id).json()["score"], height);
+  EXPECT_EQ(topScoreOf(c, id), height);
+  ASSERT_EQ(setScore(c, id, "5000000").status, 200);
+  EXPECT_EQ(c.get("/user/" + id).json()["score"], height);
+  const std::string metrics = c.send("GET", m_service->rootUrl() + "/metrics", "", {}, {}).body;
+  EXPECT_NE(metrics.find("orbit_hop_cloud_runs_verified_total 1"), std::string::npos) << metrics;
+}
+
+TEST_F(VerifiedRunsTest, HostileRecordsAreRefusedAndChangeNothing) {
+  const PlayedRun run = play(2500);
+  ASSERT_GT(run.height, 0) << run.record;
+  CloudClient c = client();
+  const std::string id = registerUser(c, "target");
+  const std::string height = std::to_string(run.height);
+  const std::string header = run.record.substr(0, run.record.find(':', 5 + 17) + 1);  // "OHR1:seed:last:"
+  std::string changedSeed = run.record;
+  changedSeed[5] = changedSeed[5] == '0' ? '1' : '0';
+  struct Case {
+    std::string what, score, record;
+    long status;
+  };
+  const std::vector<Case> cases = {
+      {"truncated", height, run.record.substr(0, run.record.size() / 2), 422},
+      {"garbage", height, "\x7f\x01 not a record at all", 422},
+      {"oversized body", height, std::string(70 * 1024, 't'), 413},
+      {"oversized record", height, header + std::string(61 * 1024, '1'), 422},
+      {"out of order", height, header + "t500t400", 422},
+      {"past two hours", "1", "OHR1:0000000000000001:432001:", 422},
+      {"changed seed", height, changedSeed, 422},
+      {"over-claiming", std::to_string(run.height + 1), run.record, 422},
+      {"no run", height, "", 400},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    expectError(upload(c, id, k.score, k.record), k.status);
+    EXPECT_FALSE(c.get("/user/" + id).json().contains("score"));
+  }
+  EXPECT_EQ(c.send("GET", m_service->rootUrl() + "/healthz", "", {}, {}).status, 200);  // serving on
+  EXPECT_EQ(upload(c, id, height, run.record).status, 200);
+}
+
+}  // namespace
+}  // namespace servicetest
