@@ -64,7 +64,8 @@ void OutboxSender::Failed() {
 }
 
 void OutboxSender::SendWaiting() {
-  // A run goes after its best: the service takes a run only for a best it holds.
+  // A run goes once its best is acknowledged: the score's upload comes first, and a run that a newer
+  // best replaces meanwhile is never sent for a replay that proves nothing new.
   const bool best = Outbox::Best() && CountOnItsWay(Kind::Best) == 0;
   const bool diamonds = Outbox::Diamonds() && CountOnItsWay(Kind::Diamonds) == 0;
   const bool run = !Outbox::Best() && CountOnItsWay(Kind::Run) == 0 && Outbox::RunRecord();
