@@ -39,6 +39,23 @@ CREATE TABLE login_failures (
 CREATE INDEX tokens_by_expiry ON tokens (expires_ms);
 )sql";
 
+// Version 3: the runs a replay proved, and each user's verified best with the run that reached it. A score
+// stored before is a claim: no record proves it.
+constexpr const char* kToVersion3 = R"sql(
+CREATE TABLE runs (
+  id INTEGER PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+  height INTEGER CHECK (height BETWEEN -1 AND 2147483647),
+  record TEXT NOT NULL,
+  created_ms INTEGER NOT NULL,
+  checked_ms INTEGER NOT NULL
+);
+CREATE INDEX runs_by_user ON runs (user_id, id);
+ALTER TABLE users ADD COLUMN verified INTEGER CHECK (verified BETWEEN -1 AND 2147483647);
+ALTER TABLE users ADD COLUMN best_run INTEGER;
+CREATE INDEX users_by_verified ON users (verified);
+)sql";
+
 int userVersion(SqliteDatabase& db) {
   StatementUse s(db.statement("PRAGMA user_version"));
   s->step();
@@ -59,17 +76,18 @@ void SqliteSchema::prepare(SqliteDatabase& db) {
     db.exec("BEGIN IMMEDIATE");
     db.exec(kCreate);
     db.exec(kToVersion2);
+    db.exec(kToVersion3);
     db.exec("PRAGMA user_version = " + std::to_string(kVersion));
     db.exec("COMMIT");
     return;
   }
-  if (version == 1) {
+  if (version >= 1 && version < kVersion) {
     db.exec("BEGIN IMMEDIATE");
     // Read again inside the transaction: another process may have upgraded the file meanwhile.
-    if (userVersion(db) == 1) {
-      db.exec(kToVersion2);
-      db.exec("PRAGMA user_version = " + std::to_string(kVersion));
-    }
+    const int now = userVersion(db);
+    if (now < 2) db.exec(kToVersion2);
+    if (now < 3) db.exec(kToVersion3);
+    db.exec("PRAGMA user_version = " + std::to_string(kVersion));
     db.exec("COMMIT");
     return;
   }
@@ -87,8 +105,14 @@ std::vector<std::string> SqliteSchema::fullCheck(SqliteDatabase& db) {
       if (line != "ok") problems.push_back("integrity: " + line);
     }
   }
-  StatementUse check(db.statement("PRAGMA foreign_key_check"));
-  while (check->step()) problems.push_back("broken reference in table " + check->text(0));
+  {
+    StatementUse check(db.statement("PRAGMA foreign_key_check"));
+    while (check->step()) problems.push_back("broken reference in table " + check->text(0));
+  }
+  StatementUse lost(db.statement("SELECT count(*) FROM users u LEFT JOIN runs r ON r.id = u.best_run WHERE u.best_run IS "
+                                 "NOT NULL AND r.id IS NULL"));
+  if (lost->step() && lost->integer(0) > 0)
+    problems.push_back(std::to_string(lost->integer(0)) + " verified bests without their run");
   return problems;
 }
 
