@@ -14,6 +14,7 @@
 #include "app/GameConfigCheck.h"
 #include "app/scene/GameScene.h"
 #include "app/tools/Replay.h"
+#include "app/tools/ReplayTheatre.h"
 #include "game/GameManager.h"
 #include "app/tools/Script.h"
 #include "app/Version.h"
@@ -148,6 +149,7 @@ struct GameSession::Parts {
   CurrentPrefs prefs;
   std::unique_ptr<platform::Engine> engine;
   std::unique_ptr<platform::Frontend> frontend;
+  std::unique_ptr<ReplayTheatre> theatre;  // goes before the engine it draws in
 };
 
 GameSession::GameSession(const LaunchOptions& o) {
@@ -181,6 +183,7 @@ GameSession::GameSession(const LaunchOptions& o) {
   m_parts->frontend = makeFrontend(engine, o);
   buildGame(engine);
   engine.markSceneLoaded();
+  m_parts->theatre = std::make_unique<ReplayTheatre>(engine);
   if (o.autoplay) enableAutoplay(engine);
   playScript(engine, std::move(script));
 }
