@@ -48,7 +48,7 @@ GetTopTenTask::Rows GetTopTenTask::RankRows(std::vector<CreateUserRsp> records, 
   if (watchable) watchable->clear();
   std::vector<std::pair<float, const CreateUserRsp*>> order;
   for (CreateUserRsp& record : records) {
-    if (!record.score || record.score->empty()) record.score = "0";
+    if (!record.score || record.score->empty()) record.score.emplace(1, '0');
     order.emplace_back(static_cast<float>(scoreOf(record)), &record);
   }
   // A service may send far more records than asked for; only the best kRows become rows.

@@ -6,6 +6,7 @@
 #include "game/UIManager.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
+#include "platform/Ui.h"
 #include "platform/storage/Device.h"
 #include "platform/storage/Prefs.h"
 #include "platform/Ui.h"
@@ -27,7 +28,7 @@ void setText(platform::Text* text, const std::string& value) {
 void RankPanel::UpdateView(int myIndex) {
   int number = 1;
   gridTrans = gameObject().find("content/grid");
-  rankItemPrefab = platform::Engine::current().assets().loadTemplate("Prefabs/rankItem");
+  rankItemPrefab = engine().assets().loadTemplate("Prefabs/rankItem");
   myName = gameObject().find("myName");
   myScore = gameObject().find("score");
   const platform::Text* highlight = textOf(myName);

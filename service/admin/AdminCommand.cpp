@@ -160,7 +160,7 @@ const std::map<std::string, Command>& commands() {
       {"prune-tokens",
        {0, nullptr,
         [](const ServiceConfig&, Store& store, const Args&, std::ostream& out) {
-          out << "removed " << TokenPruner::pruneOnce(store, LoginThrottle::kWindowMs) << " expired access tokens\n";
+          out << "removed " << TokenPruner::pruneOnce(store) << " expired access tokens\n";
           return AdminCommand::kDone;
         }}},
       {"check",

@@ -2,12 +2,12 @@
 
 #include "platform/core/Digest.h"
 #include "platform/core/Log.h"
-#include "service/http/ApiError.h"
-#include "service/http/JsonReply.h"
-#include "service/http/Metrics.h"
 #include "service/api/QueryFilter.h"
 #include "service/api/UserFields.h"
 #include "service/api/UserJson.h"
+#include "service/http/ApiError.h"
+#include "service/http/JsonReply.h"
+#include "service/http/Metrics.h"
 #include "service/http/WallClock.h"
 
 namespace service {
@@ -36,7 +36,16 @@ ApiError notFoundRecord(const std::string& id) { return ApiError::notFound("no u
 
 ApiError unauthorisedApp() { return ApiError::unauthorized("the application id or signed key is not valid"); }
 
-ApiError hashingBusy() { return ApiError::unavailable("too many logins at once; try again shortly"); }
+ApiError hashingBusy(const char* what) {
+  return ApiError::unavailable(std::string("too many ") + what + " at once; try again shortly");
+}
+
+// As in bodies (CheckedJson): no store is handed a NUL, which one would keep and another cut at.
+void refuseNul(const HttpRequest& req) {
+  for (const std::string& segment : req.matches)
+    if (segment.find('\0') != std::string::npos)
+      throw ApiError::badRequest("the path holds the character U+0000, which is not accepted");
+}
 
 }  // namespace
 
@@ -45,6 +54,7 @@ CloudApi::CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, HashPoo
     : m_store(store),
       m_keys(std::move(keys)),
       m_loginThrottle(store, rules.loginFailuresPerMinute),
+      m_registrationThrottle(store, rules.registrationsPerHour),
       m_updatesNeedOwner(rules.updatesNeedOwner),
       m_leaderboardVerified(rules.leaderboardVerified),
       m_hashing(hashing),
@@ -71,6 +81,7 @@ HttpRoutes::Handler CloudApi::guarded(Route route) {
   return [this, route](const HttpRequest& req) {
     try {
       if (!authorised(req)) return JsonReply::error(unauthorisedApp());
+      refuseNul(req);
       return (this->*route)(req);
     } catch (...) {
       return failed(std::current_exception());
@@ -82,6 +93,7 @@ HttpRoutes::QuickHandler CloudApi::guardedQuickly(QuickRoute route) {
   return [this, route](const HttpRequest& req) -> std::optional<HttpResponse> {
     try {
       if (!authorised(req)) return JsonReply::error(unauthorisedApp());
+      refuseNul(req);
       if (!route) return std::nullopt;
       return (this->*route)(req);
     } catch (...) {
@@ -128,11 +140,19 @@ std::optional<HttpResponse> CloudApi::quickHealth(const HttpRequest&) {
 HttpResponse CloudApi::create(const HttpRequest& req) {
   requireUserClass(req);
   const Registration r = UserFields::registration(UserFields::parseObject(req.body));
-  const auto hash = m_hashing.run([&] { return m_hasher.hash(r.password); });
-  if (!hash) throw hashingBusy();
+  ReservedAttempt attempt = m_registrationThrottle.reserve(req.clientAddress, nowUtcMs());
+  if (!attempt.granted())
+    throw ApiError::tooManyRequests("too many registrations from this address; try again later",
+                                    attempt.retryAfterSeconds(nowUtcMs()));
+  const auto hash = m_hashing.run(HashLane::Registration, [&] { return m_hasher.hash(r.password); });
+  if (!hash) {
+    attempt.giveBack(nowUtcMs());
+    throw hashingBusy("registrations");
+  }
   NewUser user{r.username, *hash, r.fields.email, r.fields.score, r.fields.diamond};
   const auto created = m_store.createUser(user, nowUtcMs());
   if (!created) throw ApiError::unprocessable("the user name is already registered");
+  m_loginThrottle.remember(req.clientAddress, r.username, nowUtcMs());
   m_top.written(shown(*created));
   return JsonReply::make(200, UserJson::record(shown(*created)));
 }
@@ -301,21 +321,36 @@ std::optional<HttpResponse> CloudApi::quickQuery(const HttpRequest& req) {
   return res;
 }
 
+// The attempt is counted before the password is hashed, so that logins made at once cannot pass the limit
+// together; a login that succeeds is given back.
 HttpResponse CloudApi::login(const HttpRequest& req) {
   const auto [username, password] = UserFields::login(UserFields::parseObject(req.body));
   const std::string& client = req.clientAddress;
-  if (const auto wait = m_loginThrottle.retryAfterSeconds(client, username, nowUtcMs()))
-    throw ApiError::tooManyRequests("too many failed logins; try again later", *wait);
+  ReservedAttempt attempt = m_loginThrottle.reserve(client, username, nowUtcMs());
+  if (!attempt.granted())
+    throw ApiError::tooManyRequests("too many failed logins; try again later", attempt.retryAfterSeconds(nowUtcMs()));
   const auto credentials = m_store.credentials(username);
-  const auto verified = m_hashing.run([&] {
-    return credentials ? PasswordHasher::verify(password, credentials->passwordHash) : m_hasher.verifyUnknown(password);
+  // The password is right: the hash, when of an older scheme or cost, is made again in the same job.
+  struct Checked {
+    bool right = false;
+    std::optional<std::string> newHash;
+  };
+  const auto checked = m_hashing.run(HashLane::Login, [&] {
+    if (!credentials) return Checked{m_hasher.verifyUnknown(password), std::nullopt};
+    Checked c{PasswordHasher::verify(password, credentials->passwordHash), std::nullopt};
+    if (c.right && m_hasher.outdated(credentials->passwordHash)) c.newHash = m_hasher.hash(password);
+    return c;
   });
-  if (!verified) throw hashingBusy();
-  if (!*verified) {
-    m_loginThrottle.failed(client, username, nowUtcMs());
+  if (!checked) {
+    attempt.giveBack(nowUtcMs());
+    throw hashingBusy("logins");
+  }
+  if (!checked->right) {
     if (m_metrics) m_metrics->loginRefused();
     throw ApiError::unauthorized("login failed");
   }
+  if (checked->newHash) m_store.setPasswordHash(credentials->userId, *checked->newHash);
+  m_loginThrottle.succeeded(attempt, client, username, nowUtcMs());
   const AccessToken token{platform::randomHex(32), credentials->userId, nowUtcMs(), kTokenTtlSeconds};
   m_store.saveToken(token);
   nlohmann::ordered_json reply;

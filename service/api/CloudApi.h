@@ -10,14 +10,15 @@
 #include <nlohmann/json.hpp>
 
 #include "service/api/HashPool.h"
-#include "service/http/ApiBasePath.h"
-#include "service/http/HttpRoutes.h"
 #include "service/api/LoginThrottle.h"
 #include "service/api/PasswordHasher.h"
 #include "service/api/RunReplyCache.h"
+#include "service/api/RegistrationThrottle.h"
 #include "service/api/RunVerifier.h"
 #include "service/api/SignedKeyCheck.h"
 #include "service/api/TopReplyCache.h"
+#include "service/http/ApiBasePath.h"
+#include "service/http/HttpRoutes.h"
 #include "service/store/Store.h"
 
 namespace service {
@@ -35,6 +36,7 @@ class CloudApi {
   // forwarded address is taken (or not) by the routes, into HttpRequest::clientAddress.
   struct ClientRules {
     int loginFailuresPerMinute = 20;
+    int registrationsPerHour = 20;
     // Every copy of the game holds the application key, so only a session token of the record's
     // owner proves who writes. Off: the old rule, for clients that send no token.
     bool updatesNeedOwner = true;
@@ -92,6 +94,7 @@ class CloudApi {
   Store& m_store;
   const SignedKeyCheck m_keys;
   const LoginThrottle m_loginThrottle;
+  const RegistrationThrottle m_registrationThrottle;
   const bool m_updatesNeedOwner;
   const bool m_leaderboardVerified;
   RunVerifier* m_verifier = nullptr;

@@ -22,6 +22,21 @@ CorsPolicy corsPolicy(const ServiceConfig& config) {
   }
 }
 
+TrustedProxies trustedProxies(const ServiceConfig& config) {
+  try {
+    return TrustedProxies(config.trustedProxies);
+  } catch (const std::invalid_argument& e) {
+    throw platform::ConfigError(std::string("configuration key 'trusted_proxies': ") + e.what());
+  }
+}
+
+std::optional<ProxyProtocol> proxyProtocol(const ServiceConfig& config) {
+  if (!config.proxyProtocol) return std::nullopt;
+  if (config.trustedProxies.empty())
+    throw platform::ConfigError("configuration key 'proxy_protocol' needs 'trusted_proxies': the balancers that send it");
+  return ProxyProtocol(trustedProxies(config));
+}
+
 int hashThreads(const ServiceConfig& config) {
   return config.hashThreads > 0 ? config.hashThreads : std::max(1, usableProcessors() / 2);
 }
@@ -40,16 +55,16 @@ CloudServer::CloudServer(const ServiceConfig& config)
     : m_config(config),
       m_store(StoreFactory::open(config)),
       m_requestLog(*RequestLog::modeNamed(config.requestLog)),
-      m_hashing(hashThreads(config), config.hashQueue),
+      m_hashing(hashThreads(config), config.hashQueue, config.registrationHashQueue),
       m_verifier(config.verifierProgram(),
                  RunVerifier::Limits{config.replayThreads, config.replayQueue, config.replayCpuSeconds}),
       m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs),
-            CloudApi::ClientRules{config.loginFailuresPerMinute, config.updatesNeedOwner,
+            CloudApi::ClientRules{config.loginFailuresPerMinute, config.registrationsPerHour, config.updatesNeedOwner,
                                   config.leaderboard == "verified"},
             m_hashing, topLifetime(config), PasswordHasher(), &m_metrics),
       m_site(config.webRoot.empty() ? std::nullopt : std::make_optional<StaticSite>(config.webRoot)),
       m_cors(corsPolicy(config)),
-      m_routes(config.trustForwardedFor),
+      m_routes(ClientAddress(config.trustForwardedFor, trustedProxies(config))),
       m_tls(config.certFile, config.keyFile) {
   m_api.useVerifier(m_verifier);
   m_api.install(m_routes);
@@ -58,13 +73,13 @@ CloudServer::CloudServer(const ServiceConfig& config)
   installWebRoutes(m_routes, m_site ? &*m_site : nullptr, m_cors);
   if (m_site) platform::Log::info("serving the web build in " + config.webRoot + " at /");
   for (const std::string& origin : config.corsOrigins) platform::Log::info("the API answers pages from " + origin);
-  // Every login waiting for hashing holds a worker; the pool has room for all of them beside the
-  // configured workers, so reads and updates never wait behind a hash.
-  const int workers = config.threads + hashThreads(config) + config.hashQueue;
+  // Every login or registration waiting for hashing holds a worker; the pool has room for all of them (each
+  // lane's running and queued) beside the configured workers, so reads and updates never wait behind a hash.
+  const int workers = config.threads + 2 * hashThreads(config) + config.hashQueue + config.registrationHashQueue;
   HttpSession::Handler handler{[this](HttpRequest& req) { return m_routes.dispatchQuickly(req); },
                                [this](HttpRequest& req) { return m_routes.dispatch(req); }};
   m_http = std::make_unique<HttpServer>(config.limits, m_tls, std::move(handler), ioThreads(config), workers,
-                                        &m_metrics, &m_requestLog);
+                                        &m_metrics, &m_requestLog, proxyProtocol(config));
 }
 
 // The server goes first: its workers use the store until they have finished; then the pruner.
@@ -95,7 +110,7 @@ int CloudServer::bind() {
 }
 
 void CloudServer::serve() {
-  m_pruner = std::make_unique<TokenPruner>(*m_store, LoginThrottle::kWindowMs);
+  m_pruner = std::make_unique<TokenPruner>(*m_store);
   m_http->serve(std::chrono::milliseconds(m_config.shutdownGraceMs));
 }
 

@@ -6,15 +6,15 @@
 
 #include "service/api/CloudApi.h"
 #include "service/api/HashPool.h"
+#include "service/api/TokenPruner.h"
+#include "service/http/CorsPolicy.h"
 #include "service/http/HttpRoutes.h"
 #include "service/http/HttpServer.h"
 #include "service/http/Metrics.h"
 #include "service/http/MetricsListener.h"
 #include "service/http/RequestLog.h"
-#include "service/http/TlsContext.h"
-#include "service/http/CorsPolicy.h"
 #include "service/http/StaticSite.h"
-#include "service/api/TokenPruner.h"
+#include "service/http/TlsContext.h"
 #include "service/setup/ServiceConfig.h"
 #include "service/store/Store.h"
 

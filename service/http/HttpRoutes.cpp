@@ -57,13 +57,18 @@ void HttpRoutes::add(std::string method, const std::string& pattern, Handler han
 }
 
 HttpResponse HttpRoutes::finish(const HttpRequest& req, HttpResponse res) const {
-  if (res.status >= 400 && res.body.empty()) res = JsonReply::error(ApiError::forStatus(res.status));
+  if (res.status >= 400 && res.body.empty() && !res.file) {
+    // The error object, keeping what the route said about the refusal (a preflight's Vary: Origin).
+    HttpResponse error = JsonReply::error(ApiError::forStatus(res.status));
+    error.headers.insert(error.headers.begin(), res.headers.begin(), res.headers.end());
+    res = std::move(error);
+  }
   for (const ReplyFilter& f : m_filters) f(req, res);
   return res;
 }
 
 HttpResponse HttpRoutes::dispatch(HttpRequest& req) const {
-  req.clientAddress = ClientAddress::of(req.clientAddress, req.header("X-Forwarded-For"), m_trustForwardedFor);
+  req.clientAddress = m_clients.of(req.clientAddress, req.header("X-Forwarded-For"));
   if (!isHttpMethod(req.method)) return finish(req, JsonReply::error(ApiError::forStatus(400)));
   if (const Route* route = match(req)) return finish(req, route->handler(req));
   if (req.method == "GET" || req.method == "HEAD") {
@@ -73,8 +78,9 @@ HttpResponse HttpRoutes::dispatch(HttpRequest& req) const {
 }
 
 std::optional<HttpResponse> HttpRoutes::dispatchQuickly(HttpRequest& req) const {
-  // Taken again by dispatch when this gives none: the same peer and header give the same address.
-  req.clientAddress = ClientAddress::of(req.clientAddress, req.header("X-Forwarded-For"), m_trustForwardedFor);
+  // Taken again by dispatch when this gives none, from the address found here: the walk gives it again
+  // (an address that is no trusted proxy names itself; a trusted one leads to the same entry).
+  req.clientAddress = m_clients.of(req.clientAddress, req.header("X-Forwarded-For"));
   if (!isHttpMethod(req.method)) return finish(req, JsonReply::error(ApiError::forStatus(400)));
   if (const Route* route = match(req)) {
     if (!route->quick) return std::nullopt;

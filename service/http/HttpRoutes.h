@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "service/http/ClientAddress.h"
 #include "service/http/HttpRequest.h"
 #include "service/http/HttpResponse.h"
 
@@ -20,9 +21,9 @@ class HttpRoutes {
   // Sees every reply dispatch gives, error replies included, and may add to it.
   using ReplyFilter = std::function<void(const HttpRequest&, HttpResponse&)>;
 
-  // trustForwardedFor: behind a reverse proxy, the client is the first X-Forwarded-For entry (when it
-  // is an IP address); dispatch sets HttpRequest::clientAddress so, for the routes and the log.
-  explicit HttpRoutes(bool trustForwardedFor = false) : m_trustForwardedFor(trustForwardedFor) {}
+  // clients: who the client is behind reverse proxies; dispatch sets HttpRequest::clientAddress so, for
+  // the routes and the log.
+  explicit HttpRoutes(ClientAddress clients = ClientAddress()) : m_clients(std::move(clients)) {}
 
   // A pattern is a path in which each "{}" segment matches one non-empty segment without '/'; the
   // segments it matched land in HttpRequest::matches[1..]. The first route added that matches wins.
@@ -55,7 +56,7 @@ class HttpRoutes {
   const Route* match(HttpRequest& req) const;
   HttpResponse finish(const HttpRequest& req, HttpResponse res) const;
 
-  const bool m_trustForwardedFor;
+  const ClientAddress m_clients;
   std::vector<Route> m_routes;
   Handler m_fallbackGet;
   std::vector<ReplyFilter> m_filters;

@@ -22,12 +22,14 @@ bool outOfDescriptors(const boost::system::error_code& ec) {
 }  // namespace
 
 HttpServer::HttpServer(const HttpLimits& limits, TlsContext& tls, HttpSession::Handler handler, int ioThreads,
-                       int workers, Metrics* metrics, RequestLog* requestLog)
+                       int workers, Metrics* metrics, RequestLog* requestLog,
+                       std::optional<ProxyProtocol> proxyProtocol)
     : m_limits(limits),
       m_tls(tls),
       m_handler(std::move(handler)),
       m_metrics(metrics),
       m_requestLog(requestLog),
+      m_proxyProtocol(std::move(proxyProtocol)),
       m_loops([ioThreads] {
         std::vector<std::unique_ptr<Loop>> loops;
         for (int i = 0; i < std::max(1, ioThreads); ++i) loops.push_back(std::make_unique<Loop>(1));
@@ -76,7 +78,8 @@ void HttpServer::accept() {
       socket.set_option(asio::ip::tcp::no_delay(true), ec);
       const auto session = std::make_shared<HttpSession>(
           std::move(socket), m_tls.current(),
-          HttpSession::Shared{m_limits, m_handler, m_workers, m_connections, m_stopping, m_metrics, m_requestLog},
+          HttpSession::Shared{m_limits, m_handler, m_workers, m_connections, m_stopping, m_metrics, m_requestLog,
+                              m_proxyProtocol ? &*m_proxyProtocol : nullptr},
           m_nextId++);
       session->start();
     } else if (outOfDescriptors(ec)) {

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -32,9 +33,11 @@ class ListenError : public std::runtime_error {
 
 class HttpServer {
  public:
-  // Counts into metrics and logs requests into requestLog when given.
+  // Counts into metrics and logs requests into requestLog when given; with proxyProtocol, connections from
+  // its balancers begin with the header.
   HttpServer(const HttpLimits& limits, TlsContext& tls, HttpSession::Handler handler, int ioThreads, int workers,
-             Metrics* metrics = nullptr, RequestLog* requestLog = nullptr);
+             Metrics* metrics = nullptr, RequestLog* requestLog = nullptr,
+             std::optional<ProxyProtocol> proxyProtocol = std::nullopt);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -59,6 +62,7 @@ class HttpServer {
   const HttpSession::Handler m_handler;
   Metrics* const m_metrics;
   RequestLog* const m_requestLog;
+  const std::optional<ProxyProtocol> m_proxyProtocol;
   std::vector<std::unique_ptr<Loop>> m_loops;  // one per I/O thread; the first also accepts
   std::vector<Guard> m_guards;                 // keep a loop running while it has no connection
   std::size_t m_nextLoop = 0;

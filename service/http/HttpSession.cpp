@@ -1,10 +1,15 @@
 #include "service/http/HttpSession.h"
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
@@ -29,6 +34,8 @@ constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
 constexpr std::size_t kReadBytes = 16 * 1024;
 // What a connection keeps of its buffer between requests; a larger request's room is given back.
 constexpr std::size_t kKeptBufferBytes = 64 * 1024;
+// What a connection holds of a file at a time, however large the file.
+constexpr std::size_t kFileChunkBytes = 64 * 1024;
 
 HttpRequest requestHead(const http::request_parser<http::string_body>& parser, const std::string& client) {
   const auto& msg = parser.get();
@@ -137,6 +144,11 @@ asio::awaitable<void> HttpSession::serveRequests() {
   const HttpLimits& limits = m_shared.limits;
   auto& tcp = beast::get_lowest_layer(m_stream);
   tcp.expires_after(limits.handshakeTimeout);
+  if (m_shared.proxyProtocol && m_shared.proxyProtocol->expectedFrom(m_clientAddress)) {
+    const auto client = co_await m_shared.proxyProtocol->read(tcp, m_clientAddress);
+    if (!client) co_return;
+    m_clientAddress = *client;
+  }
   if (auto [ec] = co_await m_stream.async_handshake(asio::ssl::stream_base::server, kTuple); ec) co_return;
 
   // Room for one whole request; a head and body within their limits always fit.
@@ -215,7 +227,8 @@ asio::awaitable<void> HttpSession::serveRequests() {
 
 asio::awaitable<bool> HttpSession::send(const HttpRequest& req, HttpResponse res, bool keepAlive) {
   http::response<http::string_body> reply{static_cast<http::status>(res.status), 11};
-  if (res.status != 204 && res.status != 304 && res.status >= 200) reply.content_length(res.body.size());  // first, as before
+  if (res.status != 204 && res.status != 304 && res.status >= 200)
+    reply.content_length(res.file ? res.file->length : res.body.size());  // first, as before
   if (!res.contentType.empty()) reply.set(http::field::content_type, res.contentType);
   for (const auto& [name, value] : res.headers) reply.set(name, value);
   reply.body() = std::move(res.body);
@@ -225,10 +238,40 @@ asio::awaitable<bool> HttpSession::send(const HttpRequest& req, HttpResponse res
     reply.set(http::field::keep_alive, "timeout=" + std::to_string(std::max<long long>(1, idleSeconds)) +
                                            ", max=" + std::to_string(m_shared.limits.requestsPerConnection));
   }
+  const bool head = req.method == "HEAD";
   http::response_serializer<http::string_body> serializer(reply);
-  // HEAD: the head a GET would have had, with its length, and no body.
-  co_return co_await writeWithProgress(m_stream, serializer, m_shared.limits.writeTimeout,
-                                       req.method == "HEAD" ? WritePart::HeadOnly : WritePart::Whole);
+  if (!res.file || head) {
+    // HEAD: the head a GET would have had, with its length, and no body.
+    co_return co_await writeWithProgress(m_stream, serializer, m_shared.limits.writeTimeout,
+                                         head ? WritePart::HeadOnly : WritePart::Whole);
+  }
+  // A file: the head, then its bytes one bounded chunk at a time.
+  if (!co_await writeWithProgress(m_stream, serializer, m_shared.limits.writeTimeout, WritePart::HeadOnly))
+    co_return false;
+  co_return co_await sendFile(*res.file);
+}
+
+asio::awaitable<bool> HttpSession::sendFile(const FileBody& body) {
+  std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(kFileChunkBytes, body.length)));
+  std::uint64_t at = body.offset;
+  std::uint64_t left = body.length;
+  while (left > 0) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), left));
+    const std::ptrdiff_t got = body.file->readAt(at, std::span<char>(chunk.data(), want));
+    // A file cut short under us can no longer fill the announced length: only ending the
+    // connection tells the client the reply is incomplete.
+    if (got <= 0) {
+      platform::Log::warning("a file ended before its announced length; the connection is closed");
+      co_return false;
+    }
+    beast::get_lowest_layer(m_stream).expires_after(m_shared.limits.writeTimeout);
+    auto [ec, n] = co_await asio::async_write(m_stream, asio::buffer(chunk.data(), static_cast<std::size_t>(got)), kTuple);
+    if (ec) co_return false;
+    at += static_cast<std::uint64_t>(got);
+    left -= static_cast<std::uint64_t>(got);
+  }
+  beast::get_lowest_layer(m_stream).expires_never();
+  co_return true;
 }
 
 asio::awaitable<void> HttpSession::refuse(HttpRequest& req, int status) {

@@ -19,6 +19,7 @@
 #include "service/http/ConnectionTable.h"
 #include "service/http/HttpRequest.h"
 #include "service/http/HttpResponse.h"
+#include "service/http/ProxyProtocol.h"
 #include "service/setup/HttpLimits.h"
 
 namespace service {
@@ -44,6 +45,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const std::atomic<bool>& stopping;
     Metrics* metrics;        // counts requests and open connections when given
     RequestLog* requestLog;  // logs each request when given
+    const ProxyProtocol* proxyProtocol = nullptr;  // when given, trusted balancers name the client first
   };
 
   HttpSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<boost::asio::ssl::context> tls, Shared shared,
@@ -58,6 +60,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   boost::asio::awaitable<void> serveRequests();
   // Writes the reply; false when it could not be written.
   boost::asio::awaitable<bool> send(const HttpRequest& req, HttpResponse res, bool keepAlive);
+  // The part of a file a reply sends, one bounded chunk at a time.
+  boost::asio::awaitable<bool> sendFile(const FileBody& body);
   // A reply the front end makes itself (413, 415, 431, ...); the connection ends after it.
   boost::asio::awaitable<void> refuse(HttpRequest& req, int status);
   // Ends the connection without throwing away what the client is still sending, so it reads the reply.

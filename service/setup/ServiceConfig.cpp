@@ -96,7 +96,9 @@ const std::vector<std::string>& ServiceConfig::knownKeys() {
       "updates_need_owner", "leaderboard", "verifier", "replay_threads", "replay_queue", "replay_cpu_seconds",
       "request_log", "metrics_listen",
       // the PostgreSQL pool
-      "pool_min", "pool_idle_ms", "pool_wait_ms"};
+      "pool_min", "pool_idle_ms", "pool_wait_ms",
+      // abuse limits and the real client behind a balancer
+      "registrations_per_hour", "registration_hash_queue", "proxy_protocol", "trusted_proxies"};
 
   return keys;
 }
@@ -153,7 +155,13 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
   c.shutdownGraceMs = ranged(config, "shutdown_grace_ms", c.shutdownGraceMs, 0, 3600 * 1000);
   c.loginFailuresPerMinute = static_cast<int>(
       ranged(config, "login_failures_per_minute", c.loginFailuresPerMinute, 1, 1000 * 1000));
+  c.registrationsPerHour =
+      static_cast<int>(ranged(config, "registrations_per_hour", c.registrationsPerHour, 1, 1000 * 1000 * 1000));
+  c.registrationHashQueue =
+      static_cast<int>(ranged(config, "registration_hash_queue", c.registrationHashQueue, 0, 100000));
   c.trustForwardedFor = config.boolean("trust_forwarded_for", c.trustForwardedFor);
+  c.proxyProtocol = config.boolean("proxy_protocol", c.proxyProtocol);
+  c.trustedProxies = splitList(config.string("trusted_proxies", ""));
   c.metrics = config.boolean("metrics", c.metrics);
   c.updatesNeedOwner = config.boolean("updates_need_owner", c.updatesNeedOwner);
   c.leaderboard = config.string("leaderboard", c.leaderboard);

@@ -32,12 +32,17 @@ struct ServiceConfig {
   std::int64_t poolWaitMs = 2000;   // how long a request waits for a PostgreSQL connection
   int hashThreads = 0;             // password hashing; 0: half the processors this process may use
   int hashQueue = 32;              // logins waiting for a hashing thread; more get 503
+  int registrationHashQueue = 8;   // registrations waiting for a hashing thread, apart from the logins
   int listenBacklog = 4096;
   std::int64_t topCacheMs = -1;    // lifetime of the prepared top-12 reply; 0: until a write changes it;
                                    // -1: 1000 (other instances and admin commands write too)
   std::int64_t shutdownGraceMs = 5000;  // SIGTERM: how long requests in flight may still run
-  int loginFailuresPerMinute = 20;  // per client address and per user name; further logins get 429
-  bool trustForwardedFor = false;   // behind a reverse proxy: the client is the first X-Forwarded-For address
+  int loginFailuresPerMinute = 20;  // per client address, per name and address, per name from strangers
+  int registrationsPerHour = 20;    // per client address; further registrations get 429
+  bool trustForwardedFor = false;   // behind a reverse proxy: the client is the rightmost X-Forwarded-For
+                                    // address that is not one of trusted_proxies
+  bool proxyProtocol = false;       // connections from trusted_proxies begin with a PROXY protocol v2 header
+  std::vector<std::string> trustedProxies;  // addresses or networks (10.0.0.0/8, fd00::/8) of the balancers
   bool metrics = true;              // serve GET /metrics, on a listener of its own (plain HTTP)
   std::string metricsListen = "127.0.0.1:9464";  // that listener's ADDRESS:PORT ([v6]:PORT; port 0 picks one)
   std::string requestLog = "all";   // one line per request: "all", "errors" (status 400 and up) or "off"

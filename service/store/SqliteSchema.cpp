@@ -39,9 +39,28 @@ CREATE TABLE login_failures (
 CREATE INDEX tokens_by_expiry ON tokens (expires_ms);
 )sql";
 
-// Version 3: the runs a replay proved, and each user's verified best with the run that reached it. A score
-// stored before is a claim: no record proves it.
+// Version 3: attempts (failed logins, registrations) counted with the time of the last one, and the
+// addresses each user name has logged in from.
 constexpr const char* kToVersion3 = R"sql(
+DROP TABLE login_failures;
+CREATE TABLE attempts (
+  key TEXT PRIMARY KEY,
+  window_start_ms INTEGER NOT NULL,
+  attempts INTEGER NOT NULL,
+  last_ms INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE TABLE login_addresses (
+  username TEXT NOT NULL,
+  address TEXT NOT NULL,
+  last_ms INTEGER NOT NULL,
+  PRIMARY KEY (username, address)
+) WITHOUT ROWID;
+CREATE INDEX login_addresses_by_age ON login_addresses (last_ms);
+)sql";
+
+// Version 4: the runs a replay proved, and each user's verified best with the run that reached it. A score
+// stored before is a claim: no record proves it.
+constexpr const char* kToVersion4 = R"sql(
 CREATE TABLE runs (
   id INTEGER PRIMARY KEY,
   user_id TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
@@ -55,6 +74,9 @@ ALTER TABLE users ADD COLUMN verified INTEGER CHECK (verified BETWEEN -1 AND 214
 ALTER TABLE users ADD COLUMN best_run INTEGER;
 CREATE INDEX users_by_verified ON users (verified);
 )sql";
+
+// The script that brings version N to N + 1, at index N - 1.
+constexpr const char* kUpgrades[] = {kToVersion2, kToVersion3, kToVersion4};
 
 int userVersion(SqliteDatabase& db) {
   StatementUse s(db.statement("PRAGMA user_version"));
@@ -72,28 +94,21 @@ bool isEmpty(SqliteDatabase& db) {
 
 void SqliteSchema::prepare(SqliteDatabase& db) {
   const int version = userVersion(db);
-  if (version == 0 && isEmpty(db)) {
-    db.exec("BEGIN IMMEDIATE");
-    db.exec(kCreate);
-    db.exec(kToVersion2);
-    db.exec(kToVersion3);
-    db.exec("PRAGMA user_version = " + std::to_string(kVersion));
-    db.exec("COMMIT");
-    return;
-  }
-  if (version >= 1 && version < kVersion) {
-    db.exec("BEGIN IMMEDIATE");
-    // Read again inside the transaction: another process may have upgraded the file meanwhile.
-    const int now = userVersion(db);
-    if (now < 2) db.exec(kToVersion2);
-    if (now < 3) db.exec(kToVersion3);
-    db.exec("PRAGMA user_version = " + std::to_string(kVersion));
-    db.exec("COMMIT");
-    return;
-  }
-  if (version != kVersion)
+  if (version == kVersion) return;
+  // A file with tables but no version is not one of ours.
+  if ((version == 0 && !isEmpty(db)) || version < 0 || version > kVersion)
     throw std::runtime_error("database schema version " + std::to_string(version) + " is not the version " +
                              std::to_string(kVersion) + " this service knows");
+  db.exec("BEGIN IMMEDIATE");
+  // Read again inside the transaction: another process may have upgraded the file meanwhile.
+  int now = userVersion(db);
+  if (now == 0) {
+    db.exec(kCreate);
+    now = 1;
+  }
+  for (; now < kVersion; ++now) db.exec(kUpgrades[now - 1]);
+  db.exec("PRAGMA user_version = " + std::to_string(kVersion));
+  db.exec("COMMIT");
 }
 
 std::vector<std::string> SqliteSchema::fullCheck(SqliteDatabase& db) {

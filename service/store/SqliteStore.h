@@ -41,9 +41,13 @@ class SqliteStore : public Store {
   bool deleteToken(const std::string& token) override;
   std::int64_t pruneTokens(std::int64_t nowMs) override;
 
-  FailureWindow loginFailures(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) override;
-  void countLoginFailure(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) override;
-  void pruneLoginFailures(std::int64_t olderThanMs) override;
+  std::optional<std::int64_t> reserveAttempt(const std::vector<AttemptLimit>& limits, std::int64_t nowMs) override;
+  void releaseAttempt(const std::vector<AttemptLimit>& limits, std::int64_t nowMs) override;
+  void pruneAttempts(std::int64_t olderThanMs) override;
+  void rememberLoginAddress(const std::string& username, const std::string& address, std::int64_t nowMs) override;
+  bool knownLoginAddress(const std::string& username, const std::string& address, std::int64_t sinceMs) override;
+  void pruneLoginAddresses(std::int64_t olderThanMs) override;
+  void setPasswordHash(const std::string& userId, const std::string& passwordHash) override;
 
   std::vector<std::string> integrityProblems() override;
 

@@ -209,7 +209,7 @@ TEST_P(StoredRunsTest, AStoreOfTheVersionBeforeKeepsItsScoresAsClaims) {
   for (const char* sql : {"DROP INDEX users_by_verified", "ALTER TABLE users DROP COLUMN verified",
                           "ALTER TABLE users DROP COLUMN best_run", "DROP TABLE runs"})
     execSql(sql);
-  execSql(onPostgres() ? "UPDATE schema_version SET version = 2" : "PRAGMA user_version = 2");
+  execSql(onPostgres() ? "UPDATE schema_version SET version = 3" : "PRAGMA user_version = 3");
   startService();
   c = client();
   const Finished shown = admin({"show", id});

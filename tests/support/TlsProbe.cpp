@@ -46,6 +46,15 @@ bool TlsProbe::handshake() {
   return m_tls;
 }
 
+bool TlsProbe::sendPlain(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 bool TlsProbe::send(std::string_view bytes) {
   if (!m_tls) return false;
   while (!bytes.empty()) {

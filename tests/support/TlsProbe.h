@@ -24,6 +24,8 @@ class TlsProbe {
   TlsProbe& operator=(const TlsProbe&) = delete;
 
   bool handshake();
+  // Bytes sent as they are, before the handshake (a balancer's PROXY protocol header).
+  bool sendPlain(std::string_view bytes);
   bool send(std::string_view bytes);
   // What arrives until the service closes the connection or the wait is over; closed() tells which.
   std::string readUntilClosed(std::chrono::milliseconds wait) { return readUntil({}, wait); }
