@@ -44,7 +44,7 @@ void GameManager::awake() {
 }
 
 void GameManager::start() {
-  LoginProcess();
+  if (!spectator) LoginProcess();
   Init();
 }
 
@@ -98,10 +98,15 @@ void GameManager::UpdateHighScore() {
   const float y = landed->localPosition.y;
   if (y > static_cast<float>(best)) {
     best = static_cast<int>(std::ceil(y));
-    // The proof of the best goes with it: the session's runs up to this landing, sent once the
-    // service holds the score.
-    std::string run = runRecorder.encodedUpToNow();
-    HighScore::Raise(best, run.empty() ? std::nullopt : std::optional<std::string>(std::move(run)));
+    if (spectator) {
+      // A watched run's best is the watched player's: shown, never kept for the player or sent.
+      platform::Prefs::current().setInt("HIGHSCORE", best);
+    } else {
+      // The proof of the best goes with it: the session's runs up to this landing, sent once the
+      // service holds the score.
+      std::string run = runRecorder.encodedUpToNow();
+      HighScore::Raise(best, run.empty() ? std::nullopt : std::optional<std::string>(std::move(run)));
+    }
   }
   if (static_cast<int>(std::ceil(y - kNewPlanetAbove)) > m_currentScore) startRoutine(GenerateNextOne());
   m_currentScore = static_cast<int>(std::ceil(y));

@@ -45,6 +45,9 @@ class OutboxSender : public platform::Component {
   static void SetRunUpload(RunUpload upload);
 
   static OutboxSender* Instance() { return s_instance; }
+  // For a second world inside the game (a watched replay): makes `sender` the instance and returns
+  // the one that was, so that the player's retry schedule is neither taken over nor lost.
+  static OutboxSender* SwapInstance(OutboxSender* sender) { return std::exchange(s_instance, sender); }
   ~OutboxSender() override;
   void awake() override;
 

@@ -18,10 +18,8 @@ namespace onlinetest {
 
 class OnlineService {
  public:
-  // Claimed: the board and the record read show the scores the flows seed and upload straight.
-  // Verified: the service's default, where only a score a replayed run reached is shown.
-  enum class Board { Claimed, Verified };
-  explicit OnlineService(Board board = Board::Claimed);
+  // With verifiedBoard the service keeps its default leaderboard of replayed runs.
+  explicit OnlineService(bool verifiedBoard = false);
   ~OnlineService();
 
   // Starts the service (again, on the same database) or stops it.
@@ -59,7 +57,7 @@ class OnlineService {
   // The session token of an account registered here.
   std::string ownerToken(const std::string& id);
   int m_started = 0;
-  Board m_board;
+  bool m_verifiedBoard = false;
 };
 
 }  // namespace onlinetest

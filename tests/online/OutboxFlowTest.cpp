@@ -61,7 +61,7 @@ std::vector<std::string> requestPaths(const Events& events, const std::string& j
 }  // namespace
 
 TEST(OutboxFlow, AnOfflineClimbReachesTheServiceAtTheNextOnlineLaunchAlsoAfterAKilledSend) {
-  OnlineService service(OnlineService::Board::Verified);
+  OnlineService service(/*verifiedBoard=*/true);
   const std::string prefs = service.file("p.prefs");
   const std::string device = "offline-climber";
 
@@ -192,7 +192,7 @@ TEST(OutboxFlow, AnOfflineClimbReachesTheServiceAtTheNextOnlineLaunchAlsoAfterAK
 }
 
 TEST(OutboxFlow, AClimbBeforeTheFirstRegistrationIsSentAsTheOwnerOnceTheAccountIsMade) {
-  OnlineService service(OnlineService::Board::Verified);
+  OnlineService service(/*verifiedBoard=*/true);
   const std::string prefs = service.file("p.prefs");
   const std::string device = "first-offline";
 

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "JobFixture.h"
+#include "app/scene/GameScene.h"
+#include "app/tools/GuestWorld.h"
 #include "online/GetTopTenTask.h"
 #include "online/HighScore.h"
 #include "online/LoginTask.h"
@@ -220,6 +222,25 @@ TEST_F(OutboxSend, TheRunGoesUpAsItsOwnersAndOnlyAnAcknowledgementOrARefusalTake
     EXPECT_NE(eventsNamed("reply")[0].find(c.ok ? "\"ok\":true" : "\"ok\":false"), std::string::npos);
     EXPECT_EQ(OutboxSender::CountOnItsWay(OutboxSender::Kind::Run), 0);
   }
+}
+
+TEST_F(OutboxSend, AWatchedRunsWorldLeavesThePlayersSenderAndItsScheduleInPlace) {
+  OutboxSender* const players = OutboxSender::Instance();
+  ASSERT_NE(players, nullptr);
+  {
+    app::GuestWorld guest;
+    guest.inside([&] {
+      app::buildGame(guest.engine());
+      guest.engine().tick();
+      EXPECT_NE(OutboxSender::Instance(), players) << "the guest's own, while it is current";
+    });
+    EXPECT_EQ(OutboxSender::Instance(), players);
+  }
+  EXPECT_EQ(OutboxSender::Instance(), players) << "the guest's going took the player's with it";
+  // The player's best and count still wait, and a failure still schedules their next try.
+  EXPECT_FALSE(players->schedule().due());
+  OutboxSender::Failed();
+  EXPECT_TRUE(players->schedule().due());
 }
 
 }  // namespace onlinetest
