@@ -16,19 +16,19 @@ HttpHeaders withOverride(const std::string& method) {
   return headers;
 }
 
-// UrlMcm/ClassName, the name one encoded segment (a plain token stays as it is).
-std::string classAddress(const std::string& ClassName) {
+}  // namespace
+
+// The name is one encoded segment (a plain token stays as it is).
+std::string ApiCloudMcm::ClassAddress(const std::string& ClassName) {
   return ApiCloudKey::UrlMcm() + "/" + HttpRequest::encodePathSegment(ClassName);
 }
 
-}  // namespace
-
 std::string ApiCloudMcm::InstanceAddress(const std::string& ClassName, const std::string& ID) {
-  return classAddress(ClassName) + "/" + HttpRequest::encodePathSegment(ID);
+  return ClassAddress(ClassName) + "/" + HttpRequest::encodePathSegment(ID);
 }
 
 ApiCloudMcm::Request ApiCloudMcm::CreateNewInstance(const std::string& ClassName, const std::string& Body) {
-  return HttpRequest::send(classAddress(ClassName), Body, ApiCloudKey::Headers());
+  return HttpRequest::send(ClassAddress(ClassName), Body, ApiCloudKey::Headers());
 }
 
 ApiCloudMcm::Request ApiCloudMcm::UpdateAttributeOfAinstanceByID(const std::string& ClassName,
@@ -36,14 +36,14 @@ ApiCloudMcm::Request ApiCloudMcm::UpdateAttributeOfAinstanceByID(const std::stri
                                                                  const std::string& ID,
                                                                  const std::string& token) {
   HttpHeaders headers = withOverride("PUT");
-  if (!token.empty()) headers.emplace_back("authorization", token);
+  if (!token.empty()) headers.push_back({"authorization", token});
   return HttpRequest::send(InstanceAddress(ClassName, ID), Body, std::move(headers));
 }
 
 ApiCloudMcm::Request ApiCloudMcm::UploadRunOfInstance(const std::string& ClassName, const std::string& Body,
                                                       const std::string& ID, const std::string& token) {
   HttpHeaders headers = ApiCloudKey::Headers();
-  if (!token.empty()) headers.emplace_back("authorization", token);
+  if (!token.empty()) headers.push_back({"authorization", token});
   return HttpRequest::send(InstanceAddress(ClassName, ID) + "/run", Body, std::move(headers));
 }
 
@@ -71,7 +71,7 @@ std::string ApiCloudMcm::OrderFilter(const std::string& orderKey, int limitValue
 ApiCloudMcm::Request ApiCloudMcm::OrderKeyFromClass(const std::string& ClassName, const std::string& orderKey,
                                                     int limitValue, const std::string& orderDir) {
   // The filter goes in as written; the HTTP facility percent-encodes what an address cannot carry.
-  const std::string url = classAddress(ClassName) + "?filter=" + OrderFilter(orderKey, limitValue, orderDir);
+  const std::string url = ClassAddress(ClassName) + "?filter=" + OrderFilter(orderKey, limitValue, orderDir);
   return HttpRequest::send(url, std::nullopt, ApiCloudKey::Headers());
 }
 

@@ -26,8 +26,10 @@ window.addEventListener('unhandledrejection', function (e) {
 Module.preRun = Module.preRun || [];
 
 // What the game reports (one JSON object a line on /dev/orbit-events) lands on the page: counts
-// and last values as data- attributes of <body>, the height in the title.
+// and last values as data- attributes of <body>, the height in the title; the lines as they came
+// in Module.orbitEventLines, for a test that compares them with another build's.
 Module.orbitEvents = [];
+Module.orbitEventLines = [];
 Module.onOrbitEvent = function (e) {
   Module.orbitEvents.push(e);
   var body = document.body;
@@ -53,6 +55,7 @@ Module.onOrbitEvent = function (e) {
     }
     var text = decoder.decode(new Uint8Array(line));
     line = [];
+    Module.orbitEventLines.push(text);
     try {
       Module.onOrbitEvent(JSON.parse(text));
     } catch (err) {
@@ -61,7 +64,8 @@ Module.onOrbitEvent = function (e) {
   };
 })();
 
-// Options the address may carry: ?autoplay&seed=7&device-id=NAME&frames=N&mute&debug&script=URL.
+// Options the address may carry: ?autoplay&seed=7&device-id=NAME&frames=N&mute&debug&script=URL;
+// &record keeps the session's run record, written when the game quits, in /run-record.txt.
 function orbitQueryOptions() {
   var flags = ['autoplay', 'mute', 'debug'];
   var values = ['seed', 'device-id', 'frames'];
@@ -72,6 +76,7 @@ function orbitQueryOptions() {
   values.forEach(function (v) {
     if (query.get(v)) Module.arguments.push('--' + v, query.get(v));
   });
+  if (query.has('record')) Module.arguments.push('--record', '/run-record.txt');
   return query.get('script');
 }
 

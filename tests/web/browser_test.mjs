@@ -1,9 +1,12 @@
 // The web build in headless Chromium, served by the real orbit-hop-cloud: the page registers a
 // player (the service's record shows it), the built-in player lands on a planet above the first (read back from the
 // page's data- attributes and title), the canvas is drawn (a screenshot with many colours), and a
-// reload keeps the stored account (the second visit logs in instead of registering again).
+// reload keeps the stored account (the second visit logs in instead of registering again). Then a
+// session of a set length keeps its run record, which replays to the same events natively and in
+// the browser's code under node (the web build's verifier), and to the page's own run events.
 //
-// node browser_test.mjs --cloud ORBIT_HOP_CLOUD --site WEB_BUILD_FOLDER
+// node browser_test.mjs --cloud ORBIT_HOP_CLOUD --site WEB_BUILD_FOLDER --verify ORBIT_HOP_VERIFY
+//                       --node-verify ORBIT_HOP_VERIFY_JS
 // Exit 0: passed; 1: failed; 77: skipped (no Chromium, or no web build), with the reason.
 // Chromium is driven over --remote-debugging-pipe; every wait is bounded.
 import { spawn, spawnSync } from 'node:child_process';
@@ -12,6 +15,8 @@ import fs from 'node:fs';
 import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
+
+import { expectSameReplays } from './replays.mjs';
 
 // Per stage, and per command to Chromium: generous, since a loaded machine starves the page's
 // software-rendered canvas and with it the page's answers; never endless.
@@ -204,10 +209,12 @@ async function colourCount(cdp, session, pngBase64) {
 async function main() {
   const cloudBin = argument('--cloud');
   const site = argument('--site');
+  const verify = argument('--verify'), nodeVerify = argument('--node-verify');
   if (!site) skip('no web build configured (ORBIT_WEB_SITE; emscripten could not be installed?)');
   if (!fs.existsSync(path.join(site, 'orbit-hop.wasm'))) skip(`no web build in ${site} (run scripts/web)`);
   const chromium = findChromium();
   if (!chromium) skip('Chromium is not installed (chromium-headless-shell or chromium)');
+  if (!nodeVerify || !fs.existsSync(nodeVerify)) skip(`no node build of the verifier (${nodeVerify || 'not configured'})`);
 
   const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'orbit-web-test-'));
   const cleanups = [];
@@ -222,8 +229,10 @@ async function main() {
     const webRoot = path.join(temp, 'site');
     fs.mkdirSync(webRoot);
     for (const name of fs.readdirSync(site)) fs.copyFileSync(path.join(site, name), path.join(webRoot, name));
+    // No house ad: its hold would stand between the page's loop ticks, which the events count, and
+    // the game ticks a run record counts.
     fs.writeFileSync(path.join(webRoot, 'game.toml'),
-      `AppID = "${app.id}"\nAppKey = "${app.key}"\naccountPassword = "${password}"\n`);
+      `AppID = "${app.id}"\nAppKey = "${app.key}"\naccountPassword = "${password}"\n\n[ads]\nfill_rate = 0\n`);
 
     const cloud = startCloud(cloudBin, path.join(dev, 'cloud.toml'), {
       ORBIT_HOP_CLOUD_port: '0', ORBIT_HOP_CLOUD_web_root: webRoot, ORBIT_HOP_CLOUD_database: path.join(temp, 'cloud.sqlite'),
@@ -309,6 +318,33 @@ async function main() {
         return seen;
       });
       console.log('after the reload: logged in with the stored account');
+
+      // A session of a set length by the built-in player: the page writes its run record when the
+      // game quits, and the record replays natively and under node to the page's run events.
+      await cdp.send('Runtime.evaluate', { expression: 'document.body.setAttribute("data-old-page", "1")' }, sessionId);
+      const recordUrl = `${origin}/?autoplay&seed=23&frames=2400&record&device-id=${deviceId}`;
+      console.log(`opening ${recordUrl}`);
+      await cdp.send('Page.navigate', { url: recordUrl }, sessionId);
+      await waitFor('the end of the recorded session', async () => {
+        const seen = await bodyAttributesWhileLoading(cdp, sessionId);
+        if (seen.loading) return seen;
+        const a = seen.attrs;
+        if (a['data-old-page'] || !a['data-state']) return seen;
+        if (a['data-state'] === 'failed') throw new Error('the recorded session failed');
+        seen.done = a['data-state'] === 'ended';
+        return seen;
+      });
+      const kept = await cdp.send('Runtime.evaluate', {
+        expression: 'JSON.stringify({record: Module.FS.readFile("/run-record.txt", {encoding: "utf8"}), events: Module.orbitEventLines})',
+        returnByValue: true,
+      }, sessionId);
+      if (kept.exceptionDetails) throw new Error(`the page kept no run record: ${JSON.stringify(kept.exceptionDetails)}`);
+      const { record: pageRecord, events: pageEvents } = JSON.parse(kept.result.value);
+      console.log(`the page's run record: ${pageRecord.length} bytes, ${pageEvents.length} events`);
+      expectSameReplays({
+        verify, nodeVerify, node: process.execPath, temp, name: 'browser session', record: pageRecord.trim(),
+        sessionEvents: pageEvents,
+      });
     } catch (e) {
       e.message += `\npage: ${await describe().catch((d) => d.message)}\nbrowser console:\n${cdp.console.join('\n')}` +
         `\nservice log:\n${cloud.log()}`;
