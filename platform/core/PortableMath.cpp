@@ -29,26 +29,28 @@ constexpr double kLargeArgument = 0x1p30;
 double reduce(double x, int& quadrant) {
   if (std::fabs(x) > kLargeArgument) x = std::fmod(x, kTwoPi);
   const double k = (x * kTwoOverPi + kRoundToInteger) - kRoundToInteger;
-  const double kMod4 = k - 4.0 * ((k * 0.25 + kRoundToInteger) - kRoundToInteger);  // in [-2, 2]
-  quadrant = (static_cast<int>(kMod4) + 4) & 3;
+  quadrant = static_cast<int>(static_cast<long long>(k) & 3);  // k is a whole number below 2^31
   return ((x - k * kHalfPiHigh) - k * kHalfPiMiddle) - k * kHalfPiLow;
 }
 
 // Taylor series on the reduced range: at pi/4 the first term left out is below 1e-19 of the result.
+// The polynomials in r^2 are summed in pairs of terms (Estrin's scheme) rather than one term after
+// another: the same accuracy in half the chain of dependent steps, and the simulation takes a sine
+// and a cosine for every orbiting thing in every tick.
 double sinKernel(double r) {
   constexpr double s3 = -1.0 / 6, s5 = 1.0 / 120, s7 = -1.0 / 5040, s9 = 1.0 / 362880, s11 = -1.0 / 39916800,
                    s13 = 1.0 / 6227020800.0, s15 = -1.0 / 1307674368000.0, s17 = 1.0 / 355687428096000.0;
-  const double r2 = r * r;
-  const double p = s3 + r2 * (s5 + r2 * (s7 + r2 * (s9 + r2 * (s11 + r2 * (s13 + r2 * (s15 + r2 * s17))))));
+  const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+  const double p = ((s3 + r2 * s5) + r4 * (s7 + r2 * s9)) + r8 * ((s11 + r2 * s13) + r4 * (s15 + r2 * s17));
   return r + r * r2 * p;
 }
 
 double cosKernel(double r) {
   constexpr double c4 = 1.0 / 24, c6 = -1.0 / 720, c8 = 1.0 / 40320, c10 = -1.0 / 3628800, c12 = 1.0 / 479001600.0,
                    c14 = -1.0 / 87178291200.0, c16 = 1.0 / 20922789888000.0, c18 = -1.0 / 6402373705728000.0;
-  const double r2 = r * r;
-  const double p = c4 + r2 * (c6 + r2 * (c8 + r2 * (c10 + r2 * (c12 + r2 * (c14 + r2 * (c16 + r2 * c18))))));
-  return (1.0 - 0.5 * r2) + r2 * r2 * p;
+  const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+  const double p = ((c4 + r2 * c6) + r4 * (c8 + r2 * c10)) + r8 * ((c12 + r2 * c14) + r4 * (c16 + r2 * c18));
+  return (1.0 - 0.5 * r2) + r4 * p;
 }
 
 // atan on [0, 1]: past tan(pi/8), atan t = pi/4 + atan((t - 1)/(t + 1)); then one halving of the
