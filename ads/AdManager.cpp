@@ -5,8 +5,8 @@
 #include "game/GameManager.h"
 #include "game/UIManager.h"
 #include "online/DiamondCount.h"
-#include "platform/core/Config.h"
 #include "platform/Events.h"
+#include "platform/core/Config.h"
 #include "platform/core/Log.h"
 
 AdManager* AdManager::Instance = nullptr;

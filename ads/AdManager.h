@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ads/Ads.h"
 #include "platform/Scene.h"
+#include "platform/ads/Ads.h"
 
 class AdManager : public platform::Component {
  public:
@@ -27,7 +27,6 @@ class AdManager : public platform::Component {
   // Read by tests and tools.
   platform::Ads* sdk() const { return m_ads.get(); }
   const std::string& rewardedPlacement() const { return placementID; }
-  const std::string& secondPlacement() const { return bannerPlacementID; }
 
  private:
   void InitHandles();

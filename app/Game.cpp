@@ -2,31 +2,31 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/ConfigLocation.h"
-#include "app/tools/Autoplay.h"
 #include "app/GameConfigCheck.h"
-#include "app/scene/GameScene.h"
-#include "app/tools/Replay.h"
-#include "game/GameManager.h"
-#include "app/tools/Script.h"
 #include "app/Version.h"
 #include "app/WindowIcon.h"
-#include "platform/core/Config.h"
-#include "platform/storage/Device.h"
+#include "app/scene/GameScene.h"
+#include "app/tools/Autoplay.h"
+#include "app/tools/Replay.h"
+#include "app/tools/Script.h"
+#include "game/GameManager.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
 #include "platform/Frontend.h"
-#include "platform/core/Log.h"
-#include "platform/storage/Prefs.h"
 #include "platform/Random.h"
 #include "platform/RunLoop.h"
+#include "platform/core/Config.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Device.h"
+#include "platform/storage/Prefs.h"
 #ifdef ORBIT_HAVE_SDL
 #include "platform/sdl/Window.h"
 #endif

@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "app/tools/Autoplay.h"
 #include "app/scene/GameScene.h"
+#include "app/tools/Autoplay.h"
 #include "game/GameManager.h"
 #include "platform/Engine.h"
+#include "platform/Random.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Prefs.h"
-#include "platform/Random.h"
 #include "playfield/circleBall.h"
 
 namespace bench {

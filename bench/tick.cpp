@@ -13,11 +13,11 @@
 
 #include "app/scene/GameScene.h"
 #include "game/GameManager.h"
-#include "platform/core/Config.h"
 #include "platform/Engine.h"
+#include "platform/Random.h"
+#include "platform/core/Config.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Prefs.h"
-#include "platform/Random.h"
 #include "playfield/DiamondSpawner.h"
 #include "playfield/StellaSpawner.h"
 #include "playfield/circleDiamond.h"

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/storage/Device.h"
-#include "platform/core/Digest.h"
 #include "platform/Random.h"
+#include "platform/core/Digest.h"
 #include "platform/core/Utf8.h"
+#include "platform/storage/Device.h"
 
 namespace {
 

@@ -21,7 +21,8 @@ class Helper {
   // the device's offset, so it follows the process's time zone.
   static std::int64_t GetCurrentTimeMillis();
 
-  // The same signed key as ApiCloudKey::X_APICloud_AppKey, from the given id and key.
+  // A signed key made now from the given id and key: SHA-1(AppId "UZ" AppKey "UZ" t) in lower-case
+  // hex, ".", t (t the local time in milliseconds). ApiCloudKey::X_APICloud_AppKey signs with it.
   static std::string GenerateEncryptKey(std::string_view AppId, std::string_view AppKey);
 
   // A family name and two given-name characters, drawn with the game's one generator.

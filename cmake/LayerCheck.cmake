@@ -1,73 +1,58 @@
-# Checks the include graph of the program's own folders against the layers:
-#
-#   core     platform/ Log, LocalZone, Digest, Hex, Config, JsonReader, JsonWriter, Utf8   (shared by game and service)
-#   engine   the rest of platform/, platform/headless/
-#   sdl      platform/sdl/                    (the window backend of the engine)
-#   web      platform/web/                    (the browser build's backends of engine and sdl; nothing includes it)
-#   net      tasks/, cloud/                   (the network stack and its wire records)
-#   game     game/, playfield/, online/, ads/
-#   app      app/
-#   service  service/ and its subfolders
-#
-# Each layer may include only itself and the layers listed for it in ORBIT_ALLOWED_<layer>; and no
-# folder of platform/, tasks/, cloud/ or service/ may lie on an include cycle between folders.
+# Checks the include graph of the program's own folders against the layers of cmake/Layers.cmake:
+# each layer may include only itself and the layers it uses (ORBIT_USES_<layer>); no folder of
+# platform/, tasks/, cloud/ or service/ may lie on an include cycle between folders; and every folder
+# with code under those roots must be named in the table.
 #
 #   cmake -DSOURCE_DIR=<tree> [-DGRAPH=ON] [-DSTAMP=<file>] -P LayerCheck.cmake
 #
-# GRAPH=ON prints the folder graph (edges with their include counts, folders on a cycle) and reports
-# what it finds without failing. Otherwise the script fails on the first report of an upward include
-# or a cycle, and touches STAMP when the tree is clean (the build runs it before compiling anything).
+# SOURCE_DIR may be relative to the working directory. GRAPH=ON prints the folder graph (edges with
+# their include counts, folders on a cycle) and reports what it finds without failing. Otherwise the
+# script fails on the first report of an upward include, a cycle or a folder in no layer, and touches
+# STAMP when the tree is clean (the build runs it before compiling anything). A tree with no source
+# under the table's folders fails either way: a wrong path must not pass as a clean tree.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "LayerCheck: SOURCE_DIR is not set")
 endif()
+# In script mode a relative path is taken from the working directory.
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
-set(ORBIT_ALLOWED_core)
-set(ORBIT_ALLOWED_engine core)
-set(ORBIT_ALLOWED_sdl core engine)
-set(ORBIT_ALLOWED_web core engine sdl)
-set(ORBIT_ALLOWED_net core engine)
-set(ORBIT_ALLOWED_game core engine net)
-set(ORBIT_ALLOWED_app core engine sdl net game)
-set(ORBIT_ALLOWED_service core)
-# Folders that no include cycle may pass through (subfolders count as their own folders).
-set(ORBIT_ACYCLIC_ROOTS platform tasks cloud service)
+set(problems)
 
 function(orbit_layer_of path out)
   get_filename_component(dir "${path}" DIRECTORY)
-  get_filename_component(stem "${path}" NAME_WE)
-  string(REGEX REPLACE "/.*" "" top "${dir}")
-  if(dir STREQUAL "platform/sdl")
-    set(layer sdl)
-  elseif(dir STREQUAL "platform/web")
-    set(layer web)
-  elseif(dir STREQUAL "platform/core")
-    set(layer core)
-  elseif(top STREQUAL "platform")
-    set(layer engine)
-  elseif(top STREQUAL "tasks" OR top STREQUAL "cloud")
-    set(layer net)
-  elseif(top MATCHES "^(game|playfield|online|ads)$")
-    set(layer game)
-  elseif(top STREQUAL "app")
-    set(layer app)
-  elseif(top STREQUAL "service")
-    set(layer service)
-  else()
-    set(layer "")
-  endif()
+  orbit_folder_layer("${dir}" layer)
   set(${out} "${layer}" PARENT_SCOPE)
 endfunction()
 
+# The roots are the table's top folders; every file under them is checked.
+orbit_layer_folders("" named_folders)
+set(roots)
+foreach(folder ${named_folders})
+  string(REGEX REPLACE "/.*" "" top "${folder}")
+  list(APPEND roots "${top}")
+endforeach()
+list(REMOVE_DUPLICATES roots)
 set(sources)
-foreach(root platform tasks cloud online game playfield ads app service)
+foreach(root ${roots})
   file(GLOB_RECURSE found RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${root}/*.h" "${SOURCE_DIR}/${root}/*.cpp")
   list(APPEND sources ${found})
 endforeach()
 list(SORT sources)
+if(NOT sources)
+  message(FATAL_ERROR "LayerCheck: no source under ${SOURCE_DIR} (${roots})")
+endif()
+foreach(source ${sources})
+  orbit_layer_of("${source}" layer)
+  if(layer STREQUAL "")
+    get_filename_component(dir "${source}" DIRECTORY)
+    list(APPEND problems "folder in no layer: ${dir}/ (add it to cmake/Layers.cmake)")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES problems)
 
-set(problems)
 set(folders)
 foreach(source ${sources})
   orbit_layer_of("${source}" from_layer)
@@ -88,7 +73,7 @@ foreach(source ${sources})
     if(to_layer STREQUAL "")
       continue()
     endif()
-    if(NOT to_layer STREQUAL from_layer AND NOT to_layer IN_LIST ORBIT_ALLOWED_${from_layer})
+    if(NOT to_layer STREQUAL from_layer AND NOT to_layer IN_LIST ORBIT_USES_${from_layer})
       list(APPEND problems "upward include: ${source} (${from_layer}) includes ${target} (${to_layer})")
     endif()
     get_filename_component(to_dir "${target}" DIRECTORY)

@@ -2,4 +2,4 @@
 
 #include "platform/Engine.h"
 
-void ApplicationManager::Quit() { platform::Engine::current().quit(); }
+void ApplicationManager::Quit() { engine().quit(); }

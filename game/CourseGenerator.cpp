@@ -17,6 +17,11 @@ constexpr int kFirstIndexThatMoves = 4;  // m_stellaIndex > 3
 constexpr int kMotionDraws = 10, kMotionAtMost = 3;
 }  // namespace
 
+float CourseSideways(float belowX, float offset) {
+  const float tmpX = belowX + offset;
+  return tmpX < 0 ? std::max(-kSidewaysLimit, tmpX) : std::min(kSidewaysLimit, tmpX);
+}
+
 platform::Routine CourseGenerator(GameManager& owner) {
   using platform::Random;
   const platform::ObjectRef go = StellaSpawner::Instance().Add().ref();
@@ -29,11 +34,7 @@ platform::Routine CourseGenerator(GameManager& owner) {
   const float radius = collider ? collider->radius : 0.0f;
   const platform::GameObject* top = owner.m_lastOne.get();
   const platform::Vec3 below = top ? top->localPosition : platform::Vec3{};
-  float tmpX = below.x + Random::range(kOffsetMin, kOffsetMax);
-  if (tmpX < 0)
-    tmpX = std::max(-kSidewaysLimit, tmpX);
-  else
-    tmpX = std::min(kSidewaysLimit, tmpX);
+  const float tmpX = CourseSideways(below.x, Random::range(kOffsetMin, kOffsetMax));
   planet->localPosition = {tmpX, below.y + distance + radius, 0};
   if (auto* stella = planet->getComponent<Stella>()) stella->GeneratorDiamond();
   if (owner.m_stellaIndex >= kFirstIndexThatMoves && Random::range(0, kMotionDraws) <= kMotionAtMost)

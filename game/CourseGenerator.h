@@ -6,3 +6,6 @@
 class GameManager;
 
 platform::Routine CourseGenerator(GameManager& owner);
+
+// The new planet's x: the top planet's x plus the drawn offset, held within 300 of the middle.
+float CourseSideways(float belowX, float offset);

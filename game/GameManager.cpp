@@ -7,11 +7,11 @@
 #include "ads/AdManager.h"
 #include "game/CourseGenerator.h"
 #include "game/UIManager.h"
+#include "online/DiamondCount.h"
 #include "online/GetTopTenTask.h"
 #include "online/GetUserTask.h"
 #include "online/LoginTask.h"
 #include "online/RegisterTask.h"
-#include "online/DiamondCount.h"
 #include "online/UploadHighScoreTask.h"
 #include "online/UploadRunTask.h"
 #include "platform/Camera.h"
@@ -31,7 +31,6 @@ namespace {
 constexpr int kGeneratorsPerRun = 3;
 constexpr float kNewPlanetAbove = 10;  // a landing this much above the last asks for one more planet
 constexpr float kContinueAbove = 10;   // a continued ball starts this far above the planet's disc
-const platform::Vec3 kRestartBall{0, 100, 0};
 const platform::Vec3 kCameraHome{0, 0, -10};
 }  // namespace
 
@@ -68,10 +67,9 @@ void GameManager::RegisterCallback(bool /*success*/) {
 }
 
 void GameManager::Init() {
-  platform::Engine& engine = platform::Engine::current();
-  stellaRoot = engine.scene().find("stellaRoot");
-  stellaPrefab = engine.assets().loadTemplate("Prefabs/stellaPrefab");
-  diamondPrefab = engine.assets().loadTemplate("Prefabs/diamond");
+  stellaRoot = gameObject().scene().find("stellaRoot");
+  stellaPrefab = engine().assets().loadTemplate("Prefabs/stellaPrefab");
+  diamondPrefab = engine().assets().loadTemplate("Prefabs/diamond");
 }
 
 platform::Routine GameManager::GenerateNextOne() { return CourseGenerator(*this); }
@@ -149,7 +147,7 @@ void GameManager::ContinueGame() {
     player->localPosition = {p.x, p.y + s * 0.5f + kContinueAbove, 0};
   } else {
     // Lost before the first landing: start again over the planet at the origin.
-    player->localPosition = kRestartBall;
+    player->localPosition = kRestartPosition;
   }
   if (auto* ball = player->getComponent<circleBall>()) ball->velocity = {0, 0};
   isPlaying = true;
@@ -169,7 +167,7 @@ void GameManager::Restart() {
 
 void GameManager::Reset() {
   m_stellaIndex = 0;
-  player->localPosition = kRestartBall;
+  player->localPosition = kRestartPosition;
   if (auto* ball = player->getComponent<circleBall>()) ball->velocity = {0, 0};
   if (auto* camera = platform::Camera::main(gameObject().scene())) camera->gameObject().setWorldPosition(kCameraHome);
   activeStella.reset();
@@ -178,4 +176,4 @@ void GameManager::Reset() {
   DiamondSpawner::Instance().Clean();
 }
 
-void GameManager::QuitGame() { platform::Engine::current().quit(); }
+void GameManager::QuitGame() { engine().quit(); }

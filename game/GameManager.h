@@ -17,6 +17,8 @@ class GameManager : public platform::Component {
  public:
   // The one instance; set when the component wakes, cleared when it goes.
   static GameManager* Instance;
+  // Where the ball starts a run, the first as every restarted one: above the first planet.
+  static constexpr platform::Vec3 kRestartPosition{0, 100, 0};
 
   GameManager() = default;
   ~GameManager() override;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "game/GameManager.h"
+#include "online/DiamondCount.h"
 #include "online/RankPanel.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
@@ -11,10 +12,14 @@
 UIManager* UIManager::Instance = nullptr;
 
 UIManager::~UIManager() {
+  if (m_diamondsToken) DiamondCount::Changed().unsubscribe(m_diamondsToken);
   if (Instance == this) Instance = nullptr;
 }
 
-void UIManager::awake() { Instance = this; }
+void UIManager::awake() {
+  Instance = this;
+  m_diamondsToken = DiamondCount::Changed().subscribe([this](int count) { ShowDiamonds(std::to_string(count)); });
+}
 
 void UIManager::start() {
   gameObject().markSurviveSceneChange();
@@ -53,7 +58,7 @@ void UIManager::ShowLanding(int score) {
   m_cheered = true;
   if (newBestCheer) {
     newBestCheer->setActive(true);
-    m_cheerTicks = platform::Engine::current().targetFrameRate();
+    m_cheerTicks = engine().targetFrameRate();
   }
 }
 
@@ -64,7 +69,7 @@ void UIManager::OnPlayerDead() {
   if (lossNewBest) lossNewBest->setActive(m_runHeight > m_bestBeforeRun);
   if (newBestCheer) newBestCheer->setActive(false);
   m_cheerTicks = 0;
-  if (lossClip) platform::Engine::current().sound().play(*lossClip);
+  if (lossClip) engine().sound().play(*lossClip);
   Show(MainMenu, false);
   Show(RestartMenu, true);
 }

@@ -70,6 +70,7 @@ class UIManager : public platform::Component {
   static void Show(platform::GameObject* menu, bool shown);
 
   platform::ObjectRef rankPanel;
+  int m_diamondsToken = 0;  // the subscription to DiamondCount::Changed
   bool hasPlayed = false;
   int m_runHeight = 0;
   int m_bestBeforeRun = 0;

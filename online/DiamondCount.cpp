@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "game/UIManager.h"
 #include "online/UploadDiamondTask.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Prefs.h"
@@ -14,6 +13,11 @@ namespace {
 std::uint64_t s_changes = 0;
 }  // namespace
 
+DiamondCount::ChangedEventHandler& DiamondCount::Changed() {
+  static ChangedEventHandler changed;
+  return changed;
+}
+
 int DiamondCount::Stored() { return platform::Prefs::current().getInt("DIAMOND", 0); }
 
 void DiamondCount::Change(int count) {
@@ -22,7 +26,7 @@ void DiamondCount::Change(int count) {
   prefs.setInt("DIAMOND", count);
   // On disk within moments, by the store's writer: the tick does not wait for the fsyncs.
   prefs.flushSoon();
-  if (UIManager::Instance) UIManager::Instance->ShowDiamonds(std::to_string(count));
+  Changed().raise(count);
   HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::UploadDiamondTask>(count));
 }
 

@@ -8,14 +8,22 @@
 // upload that its change queued, which runs after the reply, sends it again.
 #include <cstdint>
 
+#include "tasks/Event.h"
+
 class DiamondCount {
  public:
+  using ChangedEventHandler = HTTPTaskQueue::Event<int /*count*/>;
+
   DiamondCount() = delete;
+
+  // Raised with the device's new count once it is stored, before its upload is queued; the UI
+  // shows it from here.
+  static ChangedEventHandler& Changed();
 
   // The stored count, 0 when none is stored.
   static int Stored();
 
-  // The device's new count: stored and written to disk, shown, and queued for upload.
+  // The device's new count: stored and written to disk, announced (Changed), and queued for upload.
   static void Change(int count);
 
   // Where the device's changes stand now; a job takes it when its request leaves (or, for an

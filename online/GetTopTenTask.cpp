@@ -45,7 +45,7 @@ void GetTopTenTask::PerformTask() {
 GetTopTenTask::Rows GetTopTenTask::RankRows(std::vector<CreateUserRsp> records, const std::string& myId, int& myIndex) {
   std::vector<std::pair<float, const CreateUserRsp*>> order;
   for (CreateUserRsp& record : records) {
-    if (!record.score || record.score->empty()) record.score = "0";
+    if (!record.score || record.score->empty()) record.score.emplace(1, '0');
     order.emplace_back(static_cast<float>(scoreOf(record)), &record);
   }
   // A service may send far more records than asked for; only the best kRows become rows.

@@ -6,9 +6,9 @@
 #include "game/UIManager.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
+#include "platform/Ui.h"
 #include "platform/storage/Device.h"
 #include "platform/storage/Prefs.h"
-#include "platform/Ui.h"
 
 namespace {
 platform::Text* textOf(platform::GameObject* object, const char* child) {
@@ -24,7 +24,7 @@ void setText(platform::Text* text, const std::string& value) {
 void RankPanel::UpdateView(int myIndex) {
   int number = 1;
   gridTrans = gameObject().find("content/grid");
-  rankItemPrefab = platform::Engine::current().assets().loadTemplate("Prefabs/rankItem");
+  rankItemPrefab = engine().assets().loadTemplate("Prefabs/rankItem");
   myName = gameObject().find("myName");
   myScore = gameObject().find("score");
   const platform::Text* highlight = textOf(myName);

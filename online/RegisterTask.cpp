@@ -8,8 +8,8 @@
 #include "online/AccountSettings.h"
 #include "online/CreateUserRsp.h"
 #include "online/ReqRegisterUser.h"
-#include "platform/storage/Device.h"
 #include "platform/core/Log.h"
+#include "platform/storage/Device.h"
 #include "platform/storage/Prefs.h"
 
 namespace HTTPTaskQueue {

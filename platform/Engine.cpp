@@ -67,7 +67,7 @@ void Engine::tick() {
   }
   m_debug.clear();
 
-  m_input.process();
+  m_input.process(*m_sound);
   m_inputSteps.run();
   m_scene->runStartUps();
   if (moving) m_scene->runUpdates();

@@ -64,7 +64,6 @@ class Engine {
   enum class Hold : unsigned { Video = 1, Pause = 2 };
   void setHold(Hold why, bool on);
   bool held() const { return m_holds != 0; }
-  bool heldFor(Hold why) const { return (m_holds & static_cast<unsigned>(why)) != 0; }
 
   // Time.
   // Loop ticks: every tick counts, held or not (events, scripts and screenshots use these).

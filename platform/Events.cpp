@@ -63,24 +63,26 @@ EventRecord::EventRecord(std::string_view event) : m_recorded(Events::enabled())
   if (m_recorded) m_event = event;
 }
 
-EventRecord& EventRecord::str(std::string_view key, std::string_view value) {
-  if (m_recorded) m_members += "," + jsonQuote(key) + ":" + jsonQuote(value);
+// Each member is appended in place: no temporary text per member.
+EventRecord& EventRecord::member(std::string_view key, std::string_view valueText) {
+  m_members.append(",").append(jsonQuote(key)).append(":").append(valueText);
   return *this;
+}
+
+EventRecord& EventRecord::str(std::string_view key, std::string_view value) {
+  return m_recorded ? member(key, jsonQuote(value)) : *this;
 }
 
 EventRecord& EventRecord::num(std::string_view key, double value) {
-  if (m_recorded) m_members += "," + jsonQuote(key) + ":" + formatNumber(value);
-  return *this;
+  return m_recorded ? member(key, formatNumber(value)) : *this;
 }
 
 EventRecord& EventRecord::integer(std::string_view key, std::int64_t value) {
-  if (m_recorded) m_members += "," + jsonQuote(key) + ":" + std::to_string(value);
-  return *this;
+  return m_recorded ? member(key, std::to_string(value)) : *this;
 }
 
 EventRecord& EventRecord::boolean(std::string_view key, bool value) {
-  if (m_recorded) m_members += "," + jsonQuote(key) + ":" + (value ? "true" : "false");
-  return *this;
+  return m_recorded ? member(key, value ? "true" : "false") : *this;
 }
 
 bool Events::open(const std::string& path) {

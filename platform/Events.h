@@ -20,6 +20,8 @@ class EventRecord {
   const std::string& event() const { return m_event; }
 
  private:
+  EventRecord& member(std::string_view key, std::string_view valueText);
+
   bool m_recorded;
   std::string m_event;
   std::string m_members;

@@ -71,7 +71,6 @@ class HttpRequest : public Pollable {
   bool transportFailed() const { return m_transportFailed; }
   long status() const { return m_status; }  // 0 when no reply came
   // In the order received; names as the server wrote them.
-  const HttpHeaders& responseHeaders() const { return m_responseHeaders; }
   // The first value of that header, the name compared without regard to case.
   std::optional<std::string> responseHeader(std::string_view name) const;
   // The body as text; empty after a transport failure, since a cut-off body is no reply.

@@ -110,7 +110,7 @@ void Input::tap() {
   m_tookInput = true;
 }
 
-void Input::process() {
+void Input::process(SoundOutput& sound) {
   m_down = false;
   m_pauseAsked = false;
   for (Control* c : m_controls) {
@@ -137,7 +137,6 @@ void Input::process() {
         break;
       case Pending::KeyDown:
         if (p.key == Key::Mute) {
-          SoundOutput& sound = Engine::current().sound();
           sound.setMuted(!sound.muted());
           Log::info(sound.muted() ? "sound muted" : "sound on");
         } else if (Control* c = topmost(p.key == Key::Main ? &Control::primary : &Control::back, overlay)) {

@@ -11,6 +11,7 @@
 namespace platform {
 
 class Input;
+class SoundOutput;
 
 // A pressable widget. Its rectangle is in canvas units (see Canvas in Ui.h), centred on the object.
 class Control : public Component {
@@ -73,7 +74,7 @@ class Input {
   void queueFocusLost();                    // the window lost focus or was minimised
 
   // Runs at the start of a tick: hands presses to controls, the rest becomes the tap.
-  void process();
+  void process(SoundOutput& sound);
   bool pointerWentDown() const { return m_down; }
   // This tick a pause was asked for: a back key with nothing to go back to, or focus lost.
   bool pauseAsked() const { return m_pauseAsked; }

@@ -21,12 +21,13 @@ bool LoopPacer::runDue() {
   }
   const auto tickLength = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(1.0 / m_engine.targetFrameRate()));
-  const auto now = Clock::now();
-  if (now < m_next) return true;
-  int due = static_cast<int>((now - m_next) / tickLength) + 1;
+  // The ticks due by now, or by a little later where the loop allows running early.
+  const auto horizon = Clock::now() + m_options.earlyBy;
+  if (horizon < m_next) return true;
+  int due = static_cast<int>((horizon - m_next) / tickLength) + 1;
   if (due > m_options.maxTicksPerDraw) {
     due = m_options.maxTicksPerDraw;
-    m_next = now;  // drop the time we cannot catch up with
+    m_next = horizon;  // drop the time we cannot catch up with
   }
   for (int i = 0; i < due && !over(); ++i) {
     // Only the last tick of a batch draws.

@@ -14,6 +14,9 @@ namespace platform {
 struct LoopOptions {
   std::uint64_t frames = 0;  // quit after this many ticks (0: no limit)
   int maxTicksPerDraw = 5;
+  // A tick may run this much before it is due (the browser's refresh-driven loop); the ticks' own
+  // spacing stays the same, so the game's time does not drift.
+  std::chrono::steady_clock::duration earlyBy{};
 };
 
 class LoopPacer {

@@ -1,7 +1,5 @@
 #include "platform/Mesh.h"
 
-#include <cmath>
-
 namespace platform {
 
 std::shared_ptr<Mesh> makeGridMesh(float width, float height, int cols, int rows) {
@@ -16,20 +14,6 @@ std::shared_ptr<Mesh> makeGridMesh(float width, float height, int cols, int rows
       mesh->triangles.insert(mesh->triangles.end(), {at(r, c), at(r, c + 1), at(r + 1, c + 1)});
       mesh->triangles.insert(mesh->triangles.end(), {at(r, c), at(r + 1, c + 1), at(r + 1, c)});
     }
-  mesh->colors.assign(mesh->vertices.size(), Color{});
-  return mesh;
-}
-
-std::shared_ptr<Mesh> makeDiscMesh(float radius, int segments) {
-  auto mesh = std::make_shared<Mesh>();
-  mesh->vertices.push_back({0, 0, 0});
-  for (int i = 0; i < segments; ++i) {
-    const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(segments);
-    mesh->vertices.push_back({radius * std::cos(a), radius * std::sin(a), 0});
-  }
-  for (int i = 0; i < segments; ++i)
-    mesh->triangles.insert(mesh->triangles.end(), {0, static_cast<std::uint16_t>(1 + i),
-                                                   static_cast<std::uint16_t>(1 + (i + 1) % segments)});
   mesh->colors.assign(mesh->vertices.size(), Color{});
   return mesh;
 }

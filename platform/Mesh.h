@@ -13,9 +13,6 @@ struct Mesh {
   std::vector<Vec3> vertices;       // in the mesh's own coordinates
   std::vector<std::uint16_t> triangles;  // three indices each
   std::vector<Color> colors;        // one per vertex
-
-  // Replaces every vertex colour in one call; the sizes must agree.
-  void setColors(const std::vector<Color>& c) { colors.assign(c.begin(), c.end()); }
 };
 
 // Holds the mesh an object shows. Several objects may share one mesh; a component that writes to
@@ -35,8 +32,6 @@ class MeshFilter : public Component {
 
 // A rectangular grid mesh of cols x rows quads, centred on the origin.
 std::shared_ptr<Mesh> makeGridMesh(float width, float height, int cols, int rows);
-// A disc as a fan of triangles around its centre.
-std::shared_ptr<Mesh> makeDiscMesh(float radius, int segments);
 // count small four-pointed stars (each a diamond of two triangles, starSize across) scattered over
 // a width x height rectangle centred on the origin. The scatter comes from seed alone, not from
 // the game's generator, so the sky is the same every launch and draws nothing from a run.

@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class Engine;
+
 // Anything a routine can wait on until it completes.
 class Pollable {
  public:
@@ -39,6 +41,7 @@ class Routine {
  public:
   struct promise_type {
     WaitState wait;
+    Engine* engine = nullptr;  // of the component the routine was started on; its waits count its ticks
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }

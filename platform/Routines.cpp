@@ -21,7 +21,7 @@ void Routine::promise_type::unhandled_exception() noexcept {
 }
 
 void WaitForEndOfFrame::await_suspend(Routine::Handle h) const noexcept {
-  h.promise().wait = {WaitKind::EndOfFrame, 0, nullptr, Engine::current().routines().endOfFramePass()};
+  h.promise().wait = {WaitKind::EndOfFrame, 0, nullptr, h.promise().engine->routines().endOfFramePass()};
 }
 
 std::uint64_t WaitForSeconds::ticksFor(float seconds, int frameRate) {
@@ -32,7 +32,7 @@ std::uint64_t WaitForSeconds::ticksFor(float seconds, int frameRate) {
 }
 
 void WaitForSeconds::await_suspend(Routine::Handle h) const noexcept {
-  const Engine& e = Engine::current();
+  const Engine& e = *h.promise().engine;
   h.promise().wait = {WaitKind::Ticks, e.gameTickCount() + ticksFor(seconds, e.targetFrameRate()), nullptr, 0};
 }
 
@@ -44,6 +44,7 @@ Routines::~Routines() {
 void Routines::start(Component& owner, Routine routine) {
   Routine::Handle h = routine.release();
   if (!h) return;
+  h.promise().engine = &owner.engine();
   m_entries.push_back({h, &owner});
   resume(m_entries.size() - 1);
 }

@@ -6,12 +6,6 @@
 #include "platform/Routine.h"
 
 namespace platform {
-namespace {
-std::uint64_t g_structureVersion = 0;
-void structureChanged() { ++g_structureVersion; }
-}  // namespace
-
-std::uint64_t Scene::structureVersion() { return g_structureVersion; }
 
 Component::~Component() {
   // Only a component on an object can have routines.
@@ -25,9 +19,9 @@ void Component::setEnabled(bool on) {
   onEnabledChanged();
 }
 
-void Component::startRoutine(Routine routine) {
-  gameObject().scene().engine().routines().start(*this, std::move(routine));
-}
+Engine& Component::engine() const { return m_object->scene().engine(); }
+
+void Component::startRoutine(Routine routine) { engine().routines().start(*this, std::move(routine)); }
 
 GameObject::GameObject(Scene& scene, std::string name)
     : m_scene(&scene), m_name(std::move(name)), m_life(std::make_shared<ObjectLife>()) {
@@ -38,7 +32,7 @@ GameObject::~GameObject() { m_life->object = nullptr; }
 
 void GameObject::setParent(GameObject* parent) {
   if (parent == m_parent || parent == this) return;
-  structureChanged();
+  m_scene->structureChanged();
   if (m_parent) std::erase(m_parent->m_children, this);
   m_parent = parent;
   if (m_parent) m_parent->m_children.push_back(this);
@@ -111,7 +105,7 @@ Vec3 GameObject::worldScale() const {
 
 void GameObject::attach(std::unique_ptr<Component> component) {
   component->m_object = this;
-  structureChanged();
+  m_scene->structureChanged();
   Component* c = component.get();
   m_components.push_back(std::move(component));
   ++m_unstarted;
@@ -124,7 +118,6 @@ void GameObject::attach(std::unique_ptr<Component> component) {
 }
 
 Scene::Scene(Engine& engine) : m_engine(engine) {
-  structureChanged();
   m_objects.reserve(256);
   m_updaters.reserve(256);
 }

@@ -55,6 +55,8 @@ class Component {
   Component& operator=(const Component&) = delete;
 
   GameObject& gameObject() const { return *m_object; }
+  // The engine of the object's scene: the component's way to input, sound, pools, tweens and time.
+  Engine& engine() const;
   template <class T>
   T* getComponent() const;
 
@@ -102,7 +104,6 @@ class GameObject {
 
   Scene& scene() const { return *m_scene; }
   const std::string& name() const { return m_name; }
-  void setName(std::string name) { m_name = std::move(name); }
 
   // Hierarchy. setParent keeps the local position and scale (they are then read in the new frame).
   GameObject* parent() const { return m_parent; }
@@ -214,10 +215,10 @@ class Scene {
 
   // The first active object with this name.
   GameObject* find(std::string_view name) const;
-  // Changes whenever an object is made, destroyed or given another parent, or gets a component, in
-  // any scene: what a walk of a scene found (which children there are, what they are made of)
-  // holds for as long as it stays the same.
-  static std::uint64_t structureVersion();
+  // Changes whenever one of this scene's objects is made, destroyed or given another parent, or
+  // gets a component: what a walk of the scene found (which children there are, what they are made
+  // of) holds for as long as it stays the same.
+  std::uint64_t structureVersion() const { return m_structureVersion; }
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
   Engine& engine() const { return m_engine; }
 
@@ -232,10 +233,12 @@ class Scene {
   // The components with an update of their own, in stepping order (objects in creation order,
   // then each object's components in the order attached); made again once the structure changed.
   void collectUpdaters();
+  void structureChanged() { ++m_structureVersion; }
 
   Engine& m_engine;
   std::vector<std::unique_ptr<GameObject>> m_objects;
   std::vector<Component*> m_updaters;
+  std::uint64_t m_structureVersion = 1;
   std::uint64_t m_updatersVersion = 0;  // the structure version they were collected at
   bool m_hasDestroyed = false;
   // Set whenever a component may have become due to start, so idle ticks skip the scan.

@@ -16,13 +16,13 @@ CameraView::~CameraView() {
 void CameraView::awake() { Instance = this; }
 
 void CameraView::start() {
-  if (!theCamera) theCamera = platform::Camera::main(platform::Engine::current().scene());
+  if (!theCamera) theCamera = platform::Camera::main(gameObject().scene());
   if (theCamera) tx = &theCamera->gameObject();
 }
 
 void CameraView::update() {
   // The nearer rectangle is only ever drawn as debug lines.
-  if (platform::Engine::current().debug().collecting()) FindUpperCorners();
+  if (engine().debug().collecting()) FindUpperCorners();
   FindLowerCorners();
 }
 

@@ -19,7 +19,7 @@ DiamondSpawner& DiamondSpawner::Instance() {
 
 platform::GameObject& DiamondSpawner::Add() {
   GameManager& gm = *GameManager::Instance;
-  platform::GameObject& o = platform::Engine::current().pool().take(*gm.diamondPrefab, {0, 0, 0});
+  platform::GameObject& o = gm.engine().pool().take(*gm.diamondPrefab, {0, 0, 0});
   o.setParent(gm.stellaRoot);
   o.localScale = {1, 1, 1};
   o.localPosition = kParking;
@@ -42,18 +42,19 @@ void DiamondSpawner::RemoveLastOne() {
   if (diamonds.empty()) return;
   const platform::ObjectRef oldest = diamonds.front();
   diamonds.pop_front();
-  platform::Engine::current().pool().giveBack(oldest.get());
+  Remove(oldest.get());
 }
 
-void DiamondSpawner::Remove(platform::GameObject* o) { platform::Engine::current().pool().giveBack(o); }
+void DiamondSpawner::Remove(platform::GameObject* o) {
+  if (o) o->scene().engine().pool().giveBack(o);
+}
 
 void DiamondSpawner::Clean() {
-  platform::ObjectPool& pool = platform::Engine::current().pool();
   const std::size_t n = diamonds.size();
   for (std::size_t i = 0; i < n; ++i) {
     const platform::ObjectRef head = diamonds.front();
     diamonds.pop_front();
-    pool.giveBack(head.get());
+    Remove(head.get());
   }
   diamonds.clear();
 }

@@ -24,24 +24,24 @@ void StellaMove::StartMotion() {
   PingPongX(-XOffset, XOffset, XDuration);
   const float y0 = gameObject().localPosition.y;
   PingPongY(y0 - YOffset, y0 + YOffset, YDuration);
-  platform::Engine::current().tweens().playForward(gameObject());
+  engine().tweens().playForward(gameObject());
 }
 
 // The completion callbacks read the leg back from the component: a callback holding only `this`
 // fits in std::function's own storage, so a new leg costs no allocation.
 void StellaMove::PingPongX(float from, float to, float time) {
-  platform::Engine& e = platform::Engine::current();
+  platform::Engine& e = engine();
   m_x = {gameObject().localPosition.x, from, to, time, e.gameTickCount(), true};
   e.tweens().moveLocal(gameObject(), platform::TweenAxis::X, to, time, [this] { PingPongX(m_x.to, m_x.from, m_x.time); });
 }
 
 void StellaMove::PingPongY(float from, float to, float time) {
-  platform::Engine& e = platform::Engine::current();
+  platform::Engine& e = engine();
   m_y = {gameObject().localPosition.y, from, to, time, e.gameTickCount(), true};
   e.tweens().moveLocal(gameObject(), platform::TweenAxis::Y, to, time, [this] { PingPongY(m_y.to, m_y.from, m_y.time); });
 }
 
-bool StellaMove::moving() const { return platform::Engine::current().tweens().activeFor(gameObject()) > 0; }
+bool StellaMove::moving() const { return engine().tweens().activeFor(gameObject()) > 0; }
 
 float StellaMove::PredictX(std::uint64_t tick) const { return Predict(m_x, gameObject().localPosition.x, tick); }
 float StellaMove::PredictY(std::uint64_t tick) const { return Predict(m_y, gameObject().localPosition.y, tick); }
@@ -61,7 +61,7 @@ std::uint64_t StellaMove::LegTicks(const Leg& leg, double dt) {
 
 float StellaMove::Predict(const Leg& leg, float current, std::uint64_t tick) const {
   if (!moving()) return current;
-  return Along(leg, current, tick, static_cast<double>(platform::Engine::current().deltaTime()));
+  return Along(leg, current, tick, static_cast<double>(engine().deltaTime()));
 }
 
 StellaMove::Snapshot StellaMove::Now() const {
@@ -70,7 +70,7 @@ StellaMove::Snapshot StellaMove::Now() const {
 }
 
 void StellaMove::PredictPath(std::uint64_t first, std::span<platform::Vec2> path) const {
-  PredictPath(Now(), first, static_cast<double>(platform::Engine::current().deltaTime()), path);
+  PredictPath(Now(), first, static_cast<double>(engine().deltaTime()), path);
 }
 
 void StellaMove::PredictPath(const Snapshot& motion, std::uint64_t first, double dt, std::span<platform::Vec2> path) {

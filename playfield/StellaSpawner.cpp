@@ -18,9 +18,8 @@ StellaSpawner& StellaSpawner::Instance() {
 }
 
 platform::GameObject& StellaSpawner::Add() {
-  platform::Engine& engine = platform::Engine::current();
   GameManager& gm = *GameManager::Instance;
-  platform::GameObject& o = engine.pool().take(*gm.stellaPrefab, {0, 0, 0});
+  platform::GameObject& o = gm.engine().pool().take(*gm.stellaPrefab, {0, 0, 0});
   o.setParent(gm.stellaRoot);
   o.localScale = {1, 1, 1};
   o.localPosition = kParking;
@@ -41,18 +40,18 @@ void StellaSpawner::RemoveLastOne() {
 
 void StellaSpawner::Remove(platform::GameObject* o) {
   if (!o) return;
-  platform::Engine& engine = platform::Engine::current();
+  platform::Engine& engine = o->scene().engine();
   engine.tweens().stopAll(*o);
   engine.pool().giveBack(o);
 }
 
 void StellaSpawner::Clean() {
-  platform::Engine& engine = platform::Engine::current();
   const std::size_t n = stellas.size();
   for (std::size_t i = 0; i < n; ++i) {
     const platform::ObjectRef head = stellas.front();
     stellas.pop_front();
     if (platform::GameObject* o = head.get()) {
+      platform::Engine& engine = o->scene().engine();
       engine.pool().giveBack(o);
       engine.tweens().stopAll(*o);
     }

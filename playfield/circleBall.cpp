@@ -80,7 +80,7 @@ void circleBall::update() {
     CheckIsDie();
   }
 
-  if (platform::Engine::current().input().pointerWentDown()) {
+  if (engine().input().pointerWentDown()) {
     platform::Events::emit(platform::EventRecord("tap"));
     GameManager::Instance->runRecorder.moved(RunRecord::Move::Release);
     startRoutine(DisableColliderForAWhile());
@@ -105,6 +105,9 @@ platform::Routine circleBall::DisableColliderForAWhile() {
 void circleBall::onTriggerBegan(platform::CircleCollider& other) {
   platform::GameObject& c = other.gameObject();
   if (c.layer == Layers::NameToLayer("diamond")) {
+    // A lost run collects nothing: while its panels are up, a diamond circling by the ball stays where
+    // it is for the run that continues.
+    if (!GameManager::Instance->isPlaying) return;
     if (const auto* diamond = c.getComponent<circleDiamond>(); diamond && !diamond->inPlay()) {
       DiamondSpawner::Instance().Remove(&c);  // out of play since its planet was recycled
       return;

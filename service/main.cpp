@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <systemd/sd-daemon.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,8 @@
 #include "service/api/CloudServer.h"
 #include "service/http/HttpServer.h"
 #include "service/setup/DevSetup.h"
+#include "service/setup/MemoryReturn.h"
+#include "service/setup/ProcessorCount.h"
 #include "service/setup/ServiceCommandLine.h"
 #include "service/setup/ServiceConfig.h"
 #include "service/store/SqliteDatabase.h"
@@ -127,6 +130,10 @@ int serve(const std::string& configPath) {
   pthread_sigmask(SIG_BLOCK, &handled, nullptr);
   signal(SIGPIPE, SIG_IGN);
   raiseDescriptorLimit();
+  // One arena per processor, at most eight: enough that the I/O threads rarely wait for one another's
+  // allocations, few enough that memory freed after a burst is not spread over a hundred of them.
+  service::MemoryReturn::boundArenas(std::min(8, service::usableProcessors()));
+  const service::MemoryReturn memoryReturn;
 
   std::unique_ptr<service::CloudServer> server;
   try {

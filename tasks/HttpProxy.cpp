@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 
 HttpProxy* HttpProxy::s_instance = nullptr;
+bool HttpProxy::s_reachable = true;
 
 HttpProxy::~HttpProxy() {
   if (s_instance == this) s_instance = nullptr;
@@ -12,6 +13,7 @@ HttpProxy::~HttpProxy() {
 
 void HttpProxy::awake() {
   s_instance = this;
+  s_reachable = true;
   gameObject().markSurviveSceneChange();
 }
 
@@ -49,6 +51,7 @@ std::string HttpProxy::FailureNotice(std::string_view errorCode, long status) {
 platform::Routine HttpProxy::AwaitReply(Request request, ReplyCallback onReply) {
   co_await platform::WaitUntilDone{*request};
   const long status = request->status();
+  s_reachable = status != 0 && (status < 502 || status > 504);
 
   if (const auto& error = request->error(); error && !error->empty()) {
     platform::Log::info(FailureLine);

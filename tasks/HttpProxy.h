@@ -49,10 +49,15 @@ class HttpProxy : public platform::Component {
   // The name of the failure notice's error object, for a job that wants to tell it apart.
   static constexpr std::string_view FailureNoticeName = "X-Error-Code";
 
+  // False from a request that got no reply (or a gateway's 502 to 504: the service behind it did
+  // not answer) until the next reply of the service; true before any request.
+  static bool ServiceReachable() { return s_reachable; }
+
  private:
   // The one reply routine. Without a callback the reply is checked and dropped.
   static platform::Routine AwaitReply(Request request, ReplyCallback onReply);
   static ReplyCallback TextOnly(Callback callback);
 
   static HttpProxy* s_instance;
+  static bool s_reachable;
 };

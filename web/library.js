@@ -33,9 +33,19 @@ mergeInto(LibraryManager.library, {
     return text;
   },
 
+  // A new picture is on the canvas (web/pre.js counts them).
+  orbit_frame_drawn: function () {
+    if (Module.onFrameDrawn) Module.onFrameDrawn();
+  },
+
+  // A request to `url` got no reply the page may read (web/pre.js finds out why, once).
+  orbit_no_reply: function (url) {
+    if (Module.onNoReply) Module.onNoReply(UTF8ToString(url));
+  },
+
   // Also brings in what SDL2's own JavaScript calls, which emscripten adds only for its own SDL
-  // port: autoResumeAudioContext resumes the sound on the page's first tap, click or key, as
-  // browsers demand. (Every build links this function, as main calls it.)
+  // port (autoResumeAudioContext: SDL2 hands it its audio context; web/pre.js keeps trying to start
+  // the sound itself). Every build links this function, as main calls it.
   orbit_game_ended__deps: ['$autoResumeAudioContext', '$dynCall'],
   orbit_game_ended: function (code) {
     if (Module.onGameEnded) Module.onGameEnded(code);

@@ -1,13 +1,15 @@
 // The page's side of the game, run before the game's main: the browser's storage, the
-// configuration, the address's query as options, the events the game reports, and the log.
-// (Sound: SDL2 hands its audio context to emscripten's autoResumeAudioContext, which resumes it
-// on the page's first tap, click or key, as browsers demand.)
+// configuration, the address's query as options, the events the game reports, the log, the
+// sound's start and the pictures drawn. (index.html has loaded the files before this runs.)
 Module.arguments = Module.arguments || [];
+Module.orbitScriptRan = true;
 
-// The log goes to the console and to a <pre id="log"> kept hidden on the page, where a test that
-// reads the page back finds it.
+// The log goes to the console at its own level and to a <pre id="log"> kept hidden on the page,
+// where a test that reads the page back finds it.
 Module.printErr = function (text) {
-  console.warn(text);
+  if (/^\S+ \S+ WARN  /.test(text)) console.warn(text);
+  else if (/^\S+ \S+ ERROR /.test(text) || /: fatal: |^Aborted/.test(text)) console.error(text);
+  else console.info(text);
   var log = document.getElementById('log');
   if (!log) {
     log = document.body.appendChild(document.createElement('pre'));
@@ -120,6 +122,63 @@ Module.preRun.push(function () {
 Module.onRuntimeInitialized = function () {
   document.body.setAttribute('data-state', 'running');
 };
+
+Module.onAbort = function (what) {
+  if (Module.orbitFailed) Module.orbitFailed('the game stopped: ' + what);
+};
+
+// Pictures drawn: the first takes the loading note down; all are counted, for a test to read
+// the frame rate from.
+Module.orbitFrames = 0;
+Module.onFrameDrawn = function () {
+  if (Module.orbitFrames++ > 0) return;
+  var loading = document.getElementById('loading');
+  if (loading) loading.hidden = true;
+  document.body.setAttribute('data-first-frame-ms', String(Math.round(performance.now())));
+};
+
+// Sound: a browser starts an audio context only inside a gesture that lets it (a touchend does, a
+// touchstart does not), and may suspend it again later. Each such event tries again while the
+// context SDL2 made is not running; <body data-sound> tells its state.
+(function () {
+  function context() { return Module.SDL2 && Module.SDL2.audioContext; }
+  function note(ctx) { document.body.setAttribute('data-sound', ctx.state); }
+  function tryStart() {
+    var ctx = context();
+    if (!ctx) return;
+    if (!ctx.orbitWatched) {
+      ctx.orbitWatched = true;
+      ctx.addEventListener('statechange', function () { note(ctx); });
+    }
+    note(ctx);
+    if (ctx.state !== 'running') ctx.resume().then(function () { note(ctx); }, function () {});
+  }
+  ['pointerup', 'touchend', 'click', 'keydown'].forEach(function (name) {
+    document.addEventListener(name, tryStart, true);
+  });
+  Module.orbitSoundState = function () { var ctx = context(); return ctx ? ctx.state : 'none'; };
+})();
+
+// A request that got no reply the page may read: the browser does not say whether the service
+// was down or refused this page's origin. A request that needs no permission (no-cors) tells:
+// once per page, the console then names the origin the service must list.
+(function () {
+  var told = false;
+  Module.onNoReply = function (url) {
+    if (told) return;
+    var target;
+    try { target = new URL(url, location.href); } catch (e) { return; }
+    if (target.origin === location.origin) return;
+    told = true;
+    fetch(target.origin + '/healthz', { mode: 'no-cors', cache: 'no-store' }).then(function () {
+      console.error('orbit-hop: the service at ' + target.origin + ' answers but refuses this page\'s origin ' +
+        location.origin + ': its cors_origins must list ' + location.origin);
+    }, function () {
+      console.warn('orbit-hop: the service at ' + target.origin + ' cannot be reached');
+      told = false;
+    });
+  };
+})();
 
 // Each finished copy into IndexedDB is counted, so that a test knows when a reload keeps the prefs.
 Module.onPersisted = function () {

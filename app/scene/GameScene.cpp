@@ -4,6 +4,7 @@
 
 #include "ads/AdManager.h"
 #include "app/scene/FirstRunGuide.h"
+#include "app/scene/OfflineMark.h"
 #include "app/scene/PausePanel.h"
 #include "app/scene/SoundToggle.h"
 #include "app/scene/WatchButton.h"
@@ -13,8 +14,8 @@
 #include "game/Set60Fps.h"
 #include "game/UIManager.h"
 #include "online/RankPanel.h"
-#include "platform/storage/Prefs.h"
 #include "platform/Ui.h"
+#include "platform/storage/Prefs.h"
 #include "tasks/HttpProxy.h"
 
 namespace app {
@@ -58,6 +59,9 @@ void buildHud(Scene& scene, GameObject& canvas, UIManager& ui) {
   cheer.addComponent<platform::Text>("New best!", w::kHighlight, 40);
   cheer.setActive(false);
   ui.newBestCheer = &cheer;
+  // Under the height, in the band; OfflineMark shows it while the service cannot be reached.
+  w::text(scene, hud, "offline", {0, 392, 0}, "offline", 18, w::kHighlight).gameObject().setActive(false);
+  hud.addComponent<OfflineMark>();
 }
 
 // Button places keep a double tap from answering for the player: no button sits where the button
@@ -83,7 +87,12 @@ void buildMenus(Scene& scene, GameObject& canvas, UIManager& ui, GameManager& gm
   w::text(scene, main, "hint", {0, 150, 0}, "tap to leap from planet to planet", 24);
   mainButton(w::button(scene, main, "start", "Start", {0, kTopButtonY, 0}, [&ui] { ui.StartGame(); }));
   w::button(scene, main, "leaderboard", "Leaderboard", {0, kSecondButtonY, 0}, [&gm] { gm.OpenRankPanel(); });
+#ifndef __EMSCRIPTEN__
+  // A page cannot close itself; leaving it is the browser's.
   w::button(scene, main, "quit", "Quit", {0, kThirdButtonY, 0}, [&app] { app.Quit(); }, w::kButtonQuiet);
+#else
+  (void)app;
+#endif
   soundButton(scene, main, {0, kDeclineY, 0});
   ui.MainMenu = &main;
 

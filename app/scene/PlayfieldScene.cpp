@@ -5,6 +5,7 @@
 
 #include "app/scene/PlayEffects.h"
 #include "app/scene/SoundClips.h"
+#include "game/GameManager.h"
 #include "platform/Camera.h"
 #include "platform/Mesh.h"
 #include "platform/Physics.h"
@@ -124,7 +125,7 @@ PlayfieldObjects buildPlayfield(Engine& engine) {
   GameObject& player = scene.create("player", &stellaRoot);
   // Inactive until the first run (StartGame activates it), so nothing of it wakes before then.
   player.setActive(false);
-  player.localPosition = tuning.startPosition;
+  player.localPosition = GameManager::kRestartPosition;
   player.addComponent<Image>(Shape::Ball, Vec2{2 * tuning.colliderRadius, 2 * tuning.colliderRadius}, Color{1, 1, 1, 1});
   player.addComponent<CircleCollider>(tuning.colliderRadius);
   player.addComponent<AudioSource>();

@@ -22,7 +22,6 @@ struct BallTuning {
   float adjust = 2.0f;                     // release at 4 * 3.1415 * 2 = 25.13 units per frame
   platform::Vec2 gravity{0, -0.8f};        // peak rise about 395 units, reached in 31 frames
   float colliderRadius = 20;               // playfield units; the orbit is 20 outside the planet
-  platform::Vec3 startPosition{0, 100, 0};  // where a restart puts it too: above the first planet
 };
 
 PlayfieldObjects buildPlayfield(platform::Engine& engine);

@@ -26,9 +26,10 @@ platform::GameObject& button(platform::Scene& scene, platform::GameObject& paren
   o.localPosition = at;
   o.addComponent<platform::Image>(platform::Shape::RoundedRect, kButtonSize, color);
   // Every button answers a press with a click, before whatever the press sets off.
-  std::shared_ptr<platform::AudioClip> click = platform::Engine::current().assets().loadClip("Sounds/click");
-  o.addComponent<platform::Control>(controlName, kButtonSize, [click, onPress = std::move(onPress)] {
-    if (click) platform::Engine::current().sound().play(*click);
+  platform::Engine& engine = scene.engine();
+  std::shared_ptr<platform::AudioClip> click = engine.assets().loadClip("Sounds/click");
+  o.addComponent<platform::Control>(controlName, kButtonSize, [&engine, click, onPress = std::move(onPress)] {
+    if (click) engine.sound().play(*click);
     if (onPress) onPress();
   });
   text(scene, o, "label", {0, 0, 0}, label, 34).maxWidth = kButtonSize.x - 28;

@@ -45,7 +45,7 @@ GameObject* AutoplayPlanner::nextAbove(const GameObject& root, const GameObject&
 }
 
 void AutoplayPlanner::refreshParts(const GameObject& root) {
-  const std::uint64_t version = platform::Scene::structureVersion();
+  const std::uint64_t version = root.scene().structureVersion();
   const std::vector<GameObject*>& children = root.children();
   if (&root == m_partsRoot && version == m_partsVersion && children.size() == m_partsChildren) return;
   m_planetChildren.clear();
@@ -192,7 +192,7 @@ void AutoplayPlanner::begin(const circleBall& ball, const GameObject& current, c
     if (m_tracks[i].object == &current) m_current = i;
   if (m_current == m_tracks.size()) return;
 
-  const platform::Engine& engine = platform::Engine::current();
+  const platform::Engine& engine = self.scene().engine();
   const float dt = engine.deltaTime();
   const auto* follow = camera.getComponent<CameraFollow>();
   const float smooth = follow ? follow->smooth : 0;

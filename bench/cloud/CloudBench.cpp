@@ -24,7 +24,7 @@
 #include "TempDir.h"
 #include "TlsProbe.h"
 #include "platform/core/Config.h"
-#include "service/api/PasswordHasher.h"
+#include "service/api/Pbkdf2Hash.h"
 #include "service/store/PgConnection.h"
 #include "service/store/PgStore.h"
 #include "service/store/SqliteDatabase.h"
@@ -89,7 +89,7 @@ std::vector<std::string> sampleIds() {
 }
 
 const std::string& passwordHash() {
-  static const std::string hash = service::PasswordHasher(1000).hash("secret");  // one hash: loading must be quick
+  static const std::string hash = service::Pbkdf2Hash::make("secret", 1000);  // one hash: loading must be quick
   return hash;
 }
 

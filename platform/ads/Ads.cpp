@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ads/AdVideo.h"
 #include "platform/Events.h"
-#include "platform/core/Log.h"
 #include "platform/Random.h"
+#include "platform/ads/AdVideo.h"
+#include "platform/core/Log.h"
 
 namespace platform {
 namespace {

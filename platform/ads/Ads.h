@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/Config.h"
 #include "platform/Engine.h"
+#include "platform/core/Config.h"
 
 namespace platform {
 

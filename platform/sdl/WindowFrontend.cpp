@@ -130,7 +130,9 @@ bool WindowFrontend::pollEvents(Engine& engine) {
         break;
       case SDL_WINDOWEVENT:
         // Away from the game: a run in play pauses rather than going on unseen.
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+        // (A page in a tab that is not shown reports itself hidden.)
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+            e.window.event == SDL_WINDOWEVENT_HIDDEN)
           engine.input().queueFocusLost();
         if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           rememberWindow(m_window.get());

@@ -21,7 +21,6 @@ class WindowFrontend : public Frontend {
   void present() override;
   // A window, or the display that was missing for one, paces ticks; headless runs as asked.
   bool realtime() const override { return !m_options.headless || m_options.realtime; }
-  bool hasWindow() const { return m_window != nullptr; }
 
  private:
   bool openWindow();

@@ -4,6 +4,11 @@
 
 #include <memory>
 
+extern "C" {
+// web/library.js: a new picture was drawn (the page counts them, and takes down its loading note).
+void orbit_frame_drawn(void);
+}
+
 namespace platform::web {
 namespace {
 
@@ -22,7 +27,10 @@ std::unique_ptr<BrowserLoop>& theLoop() {
 
 void step(void*) {
   BrowserLoop& loop = *theLoop();
-  if (loop.pacer.runDue()) return;
+  const std::uint64_t before = loop.pacer.ticksRun();
+  const bool more = loop.pacer.runDue();
+  if (loop.pacer.ticksRun() != before) orbit_frame_drawn();
+  if (more) return;
   emscripten_cancel_main_loop();
   loop.engine.runQuitHooks();
   if (loop.onEnd) loop.onEnd(loop.pacer.ticksRun());
@@ -32,10 +40,14 @@ void step(void*) {
 
 void runLoopInBrowser(Engine& engine, Frontend& frontend, const LoopOptions& options,
                       std::function<void(std::uint64_t)> onEnd) {
-  theLoop() = std::make_unique<BrowserLoop>(engine, frontend, options, std::move(onEnd));
-  // The pacer catches up on the ticks that are due at each call, so the timer's own rate only
-  // bounds the latency: twice the usual frame rate keeps every tick on time.
-  emscripten_set_main_loop_arg(&step, nullptr, 2 * engine.targetFrameRate(), 1);
+  LoopOptions paced = options;
+  // A refresh comes about one tick apart, a little early or late: a tick due within a quarter of
+  // its length runs now, so that each refresh shows a new picture instead of alternating none and
+  // two. (Less than half a tick, so that a faster screen does not speed the game up.)
+  paced.earlyBy = std::chrono::duration_cast<LoopPacer::Clock::duration>(
+      std::chrono::duration<double>(0.25 / engine.targetFrameRate()));
+  theLoop() = std::make_unique<BrowserLoop>(engine, frontend, paced, std::move(onEnd));
+  emscripten_set_main_loop_arg(&step, nullptr, 0, 1);  // 0: on requestAnimationFrame
   __builtin_unreachable();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The main loop in the browser, which must get control back after every step: a fixed-rate timer
-// of the browser calls the loop's pacer. A timer rather than requestAnimationFrame, which stalls
-// in a hidden tab and hardly advances in a headless browser's virtual time.
+// The main loop in the browser, which must get control back after every step: the screen's
+// refresh (requestAnimationFrame) calls the loop's pacer, which runs the fixed 60 Hz ticks that are
+// due, so the pictures follow the refresh while the game's time follows the clock. A hidden page
+// gets no refresh: the loop stands still, and the window's hidden event pauses the run.
 #include <cstdint>
 #include <functional>
 

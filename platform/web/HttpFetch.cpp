@@ -15,6 +15,11 @@
 #include <string_view>
 #include <vector>
 
+extern "C" {
+// web/library.js: tells the console why, where the browser hides it (a cross-origin refusal).
+void orbit_no_reply(const char* url);
+}
+
 namespace platform {
 
 class HttpRequest::Transfer {
@@ -155,6 +160,7 @@ void HttpRequest::finish(int code) {
     m_transportFailed = true;
     m_error = "no reply from " + m_url + " (network, certificate, time limit or cross-origin refusal)";
     m_responseHeaders.clear();
+    orbit_no_reply(m_url.c_str());
   } else {
     if (bodyBytes > 0) m_text.assign(fetch->data, bodyBytes);
     if (m_status >= 400) m_error = "HTTP status " + std::to_string(m_status);

@@ -5,7 +5,6 @@
 #include <map>
 #include <ostream>
 
-#include "service/api/LoginThrottle.h"
 #include "service/api/TokenPruner.h"
 #include "service/api/UserFields.h"
 #include "service/api/UserJson.h"
@@ -108,7 +107,7 @@ const std::map<std::string, Command>& commands() {
       {"prune-tokens",
        {0, nullptr,
         [](const ServiceConfig&, Store& store, const Args&, std::ostream& out) {
-          out << "removed " << TokenPruner::pruneOnce(store, LoginThrottle::kWindowMs) << " expired access tokens\n";
+          out << "removed " << TokenPruner::pruneOnce(store) << " expired access tokens\n";
           return AdminCommand::kDone;
         }}},
       {"check",

@@ -2,12 +2,12 @@
 
 #include "platform/core/Digest.h"
 #include "platform/core/Log.h"
-#include "service/http/ApiError.h"
-#include "service/http/JsonReply.h"
-#include "service/http/Metrics.h"
 #include "service/api/QueryFilter.h"
 #include "service/api/UserFields.h"
 #include "service/api/UserJson.h"
+#include "service/http/ApiError.h"
+#include "service/http/JsonReply.h"
+#include "service/http/Metrics.h"
 #include "service/http/WallClock.h"
 
 namespace service {
@@ -25,9 +25,27 @@ nlohmann::json bodyObject(const HttpRequest& req) {
   return UserFields::parseObject(req.body);
 }
 
+HttpResponse unhealthy(const std::string& problem) {
+  nlohmann::ordered_json body;
+  body["status"] = "unavailable";
+  body["reason"] = problem;
+  return JsonReply::make(503, body);
+}
+
 ApiError notFoundRecord(const std::string& id) { return ApiError::notFound("no user record with id '" + id + "'"); }
 
-ApiError hashingBusy() { return ApiError::unavailable("too many logins at once; try again shortly"); }
+ApiError unauthorisedApp() { return ApiError::unauthorized("the application id or signed key is not valid"); }
+
+ApiError hashingBusy(const char* what) {
+  return ApiError::unavailable(std::string("too many ") + what + " at once; try again shortly");
+}
+
+// As in bodies (CheckedJson): no store is handed a NUL, which one would keep and another cut at.
+void refuseNul(const HttpRequest& req) {
+  for (const std::string& segment : req.matches)
+    if (segment.find('\0') != std::string::npos)
+      throw ApiError::badRequest("the path holds the character U+0000, which is not accepted");
+}
 
 }  // namespace
 
@@ -36,6 +54,7 @@ CloudApi::CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, HashPoo
     : m_store(store),
       m_keys(std::move(keys)),
       m_loginThrottle(store, rules.loginFailuresPerMinute),
+      m_registrationThrottle(store, rules.registrationsPerHour),
       m_updatesNeedOwner(rules.updatesNeedOwner),
       m_leaderboardVerified(rules.leaderboardVerified),
       m_hashing(hashing),
@@ -43,46 +62,60 @@ CloudApi::CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, HashPoo
       m_hasher(hasher),
       m_metrics(metrics) {}
 
+HttpResponse CloudApi::failed(std::exception_ptr failure) const {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiError& e) {
+    return JsonReply::error(e);
+  } catch (const StoreUnavailable& e) {
+    platform::Log::warning(std::string("store unavailable: ") + e.what());
+    if (m_metrics) m_metrics->storeError();
+    return JsonReply::error(ApiError::unavailable("the store is not available"));
+  } catch (const std::exception& e) {
+    platform::Log::warning(std::string("request failed: ") + e.what());
+    return JsonReply::error(ApiError::internal("the request failed"));
+  }
+}
+
 HttpRoutes::Handler CloudApi::guarded(Route route) {
   return [this, route](const HttpRequest& req) {
     try {
-      if (!authorised(req))
-        return JsonReply::error(ApiError::unauthorized("the application id or signed key is not valid"));
+      if (!authorised(req)) return JsonReply::error(unauthorisedApp());
+      refuseNul(req);
       return (this->*route)(req);
-    } catch (const ApiError& e) {
-      return JsonReply::error(e);
-    } catch (const StoreUnavailable& e) {
-      platform::Log::warning(std::string("store unavailable: ") + e.what());
-      if (m_metrics) m_metrics->storeError();
-      return JsonReply::error(ApiError::unavailable("the store is not available"));
-    } catch (const std::exception& e) {
-      platform::Log::warning(std::string("request failed: ") + e.what());
-      return JsonReply::error(ApiError::internal("the request failed"));
+    } catch (...) {
+      return failed(std::current_exception());
     }
   };
 }
 
-void CloudApi::install(HttpRoutes& routes, bool serveMetrics) {
-  if (serveMetrics && m_metrics) {
-    routes.get("/metrics", [metrics = m_metrics](const HttpRequest&) {
-      HttpResponse res;
-      res.contentType = Metrics::kContentType;
-      res.body = metrics->render();
-      return res;
-    });
-  }
-  routes.get("/healthz", [this](const HttpRequest& req) { return health(req); });
+HttpRoutes::QuickHandler CloudApi::guardedQuickly(QuickRoute route) {
+  return [this, route](const HttpRequest& req) -> std::optional<HttpResponse> {
+    try {
+      if (!authorised(req)) return JsonReply::error(unauthorisedApp());
+      refuseNul(req);
+      if (!route) return std::nullopt;
+      return (this->*route)(req);
+    } catch (...) {
+      return failed(std::current_exception());
+    }
+  };
+}
+
+void CloudApi::install(HttpRoutes& routes) {
+  routes.get("/healthz", [this](const HttpRequest& req) { return health(req); },
+             [this](const HttpRequest& req) { return quickHealth(req); });
   const std::string base = kBasePath;
   // The fixed user routes come first: they would otherwise match as a record id.
-  routes.post(base + "/user/login", guarded(&CloudApi::login));
-  routes.get(base + "/user/logout", guarded(&CloudApi::logout));
-  routes.get(base + "/{}", guarded(&CloudApi::query));
-  routes.post(base + "/{}", guarded(&CloudApi::create));
-  routes.get(base + "/{}/{}/exists", guarded(&CloudApi::exists));
-  routes.post(base + "/{}/{}/run", guarded(&CloudApi::uploadRun));
-  routes.get(base + "/{}/{}", guarded(&CloudApi::read));
-  routes.post(base + "/{}/{}", guarded(&CloudApi::overridden));
-  routes.del(base + "/{}/{}", guarded(&CloudApi::remove));
+  routes.post(base + "/user/login", guarded(&CloudApi::login), guardedQuickly());
+  routes.get(base + "/user/logout", guarded(&CloudApi::logout), guardedQuickly());
+  routes.get(base + "/{}", guarded(&CloudApi::query), guardedQuickly(&CloudApi::quickQuery));
+  routes.post(base + "/{}", guarded(&CloudApi::create), guardedQuickly());
+  routes.get(base + "/{}/{}/exists", guarded(&CloudApi::exists), guardedQuickly());
+  routes.post(base + "/{}/{}/run", guarded(&CloudApi::uploadRun), guardedQuickly());
+  routes.get(base + "/{}/{}", guarded(&CloudApi::read), guardedQuickly());
+  routes.post(base + "/{}/{}", guarded(&CloudApi::overridden), guardedQuickly());
+  routes.del(base + "/{}/{}", guarded(&CloudApi::remove), guardedQuickly());
 }
 
 bool CloudApi::authorised(const HttpRequest& req) const {
@@ -93,20 +126,32 @@ bool CloudApi::authorised(const HttpRequest& req) const {
 HttpResponse CloudApi::health(const HttpRequest&) {
   const auto problem = m_store.problem();
   if (!problem) return JsonReply::make(200, {{"status", "ok"}});
-  nlohmann::ordered_json body;
-  body["status"] = "unavailable";
-  body["reason"] = *problem;
-  return JsonReply::make(503, body);
+  return unhealthy(*problem);
+}
+
+std::optional<HttpResponse> CloudApi::quickHealth(const HttpRequest&) {
+  const Store::QuickVerdict verdict = m_store.quickProblem();
+  if (!verdict.known) return std::nullopt;
+  if (verdict.problem) return unhealthy(*verdict.problem);
+  return JsonReply::make(200, {{"status", "ok"}});
 }
 
 HttpResponse CloudApi::create(const HttpRequest& req) {
   requireUserClass(req);
   const Registration r = UserFields::registration(UserFields::parseObject(req.body));
-  const auto hash = m_hashing.run([&] { return m_hasher.hash(r.password); });
-  if (!hash) throw hashingBusy();
+  ReservedAttempt attempt = m_registrationThrottle.reserve(req.clientAddress, nowUtcMs());
+  if (!attempt.granted())
+    throw ApiError::tooManyRequests("too many registrations from this address; try again later",
+                                    attempt.retryAfterSeconds(nowUtcMs()));
+  const auto hash = m_hashing.run(HashLane::Registration, [&] { return m_hasher.hash(r.password); });
+  if (!hash) {
+    attempt.giveBack(nowUtcMs());
+    throw hashingBusy("registrations");
+  }
   NewUser user{r.username, *hash, r.fields.email, r.fields.score, r.fields.diamond};
   const auto created = m_store.createUser(user, nowUtcMs());
   if (!created) throw ApiError::unprocessable("the user name is already registered");
+  m_loginThrottle.remember(req.clientAddress, r.username, nowUtcMs());
   m_top.written(*created);
   return JsonReply::make(200, UserJson::record(*created));
 }
@@ -228,21 +273,49 @@ HttpResponse CloudApi::query(const HttpRequest& req) {
   return JsonReply::make(200, rows);
 }
 
+std::optional<HttpResponse> CloudApi::quickQuery(const HttpRequest& req) {
+  requireUserClass(req);
+  const auto filter = req.param("filter");
+  const UserQuery q = filter ? QueryFilter::parse(*filter) : UserQuery();
+  if (!TopReplyCache::serves(q)) return std::nullopt;
+  auto body = m_top.prepared(q);
+  if (!body) return std::nullopt;
+  HttpResponse res;
+  res.contentType = "application/json";
+  res.body = std::move(*body);
+  return res;
+}
+
+// The attempt is counted before the password is hashed, so that logins made at once cannot pass the limit
+// together; a login that succeeds is given back.
 HttpResponse CloudApi::login(const HttpRequest& req) {
   const auto [username, password] = UserFields::login(UserFields::parseObject(req.body));
   const std::string& client = req.clientAddress;
-  if (const auto wait = m_loginThrottle.retryAfterSeconds(client, username, nowUtcMs()))
-    throw ApiError::tooManyRequests("too many failed logins; try again later", *wait);
+  ReservedAttempt attempt = m_loginThrottle.reserve(client, username, nowUtcMs());
+  if (!attempt.granted())
+    throw ApiError::tooManyRequests("too many failed logins; try again later", attempt.retryAfterSeconds(nowUtcMs()));
   const auto credentials = m_store.credentials(username);
-  const auto verified = m_hashing.run([&] {
-    return credentials ? PasswordHasher::verify(password, credentials->passwordHash) : m_hasher.verifyUnknown(password);
+  // The password is right: the hash, when of an older scheme or cost, is made again in the same job.
+  struct Checked {
+    bool right = false;
+    std::optional<std::string> newHash;
+  };
+  const auto checked = m_hashing.run(HashLane::Login, [&] {
+    if (!credentials) return Checked{m_hasher.verifyUnknown(password), std::nullopt};
+    Checked c{PasswordHasher::verify(password, credentials->passwordHash), std::nullopt};
+    if (c.right && m_hasher.outdated(credentials->passwordHash)) c.newHash = m_hasher.hash(password);
+    return c;
   });
-  if (!verified) throw hashingBusy();
-  if (!*verified) {
-    m_loginThrottle.failed(client, username, nowUtcMs());
+  if (!checked) {
+    attempt.giveBack(nowUtcMs());
+    throw hashingBusy("logins");
+  }
+  if (!checked->right) {
     if (m_metrics) m_metrics->loginRefused();
     throw ApiError::unauthorized("login failed");
   }
+  if (checked->newHash) m_store.setPasswordHash(credentials->userId, *checked->newHash);
+  m_loginThrottle.succeeded(attempt, client, username, nowUtcMs());
   const AccessToken token{platform::randomHex(32), credentials->userId, nowUtcMs(), kTokenTtlSeconds};
   m_store.saveToken(token);
   nlohmann::ordered_json reply;

@@ -3,18 +3,21 @@
 // query) and the user's login and logout, and /healthz. Every request under the base path must carry
 // valid application headers. Only routes: the transport is elsewhere.
 #include <chrono>
+#include <exception>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "service/api/HashPool.h"
-#include "service/http/ApiBasePath.h"
-#include "service/http/HttpRoutes.h"
 #include "service/api/LoginThrottle.h"
 #include "service/api/PasswordHasher.h"
+#include "service/api/RegistrationThrottle.h"
 #include "service/api/RunVerifier.h"
 #include "service/api/SignedKeyCheck.h"
 #include "service/api/TopReplyCache.h"
+#include "service/http/ApiBasePath.h"
+#include "service/http/HttpRoutes.h"
 #include "service/store/Store.h"
 
 namespace service {
@@ -30,6 +33,7 @@ class CloudApi {
   // forwarded address is taken (or not) by the routes, into HttpRequest::clientAddress.
   struct ClientRules {
     int loginFailuresPerMinute = 20;
+    int registrationsPerHour = 20;
     // Every copy of the game holds the application key, so only a session token of the record's
     // owner proves who writes. Off: the old rule, for clients that send no token.
     bool updatesNeedOwner = true;
@@ -42,9 +46,9 @@ class CloudApi {
   CloudApi(Store& store, SignedKeyCheck keys, ClientRules rules, HashPool& hashing, std::chrono::milliseconds topLifetime,
            PasswordHasher hasher = PasswordHasher(), Metrics* metrics = nullptr);
 
-  // Adds the routes, each with the header check and an error object for every failure; with
-  // serveMetrics, GET /metrics too (no signature needed, as a scraper has none).
-  void install(HttpRoutes& routes, bool serveMetrics = false);
+  // Adds the routes, each with the header check and an error object for every failure. (GET /metrics
+  // has a listener of its own, off the API's port.)
+  void install(HttpRoutes& routes);
 
   // The replays of uploaded runs (it outlives the API); without one, runs get 503.
   void useVerifier(RunVerifier& verifier) { m_verifier = &verifier; }
@@ -54,9 +58,18 @@ class CloudApi {
 
  private:
   using Route = HttpResponse (CloudApi::*)(const HttpRequest&);
+  using QuickRoute = std::optional<HttpResponse> (CloudApi::*)(const HttpRequest&);
   HttpRoutes::Handler guarded(Route route);
+  // The header check on the connection's thread (so a refusal never waits for a worker), then the quick
+  // part of the route when it has one.
+  HttpRoutes::QuickHandler guardedQuickly(QuickRoute route = nullptr);
+  // The reply to an ApiError or a failure thrown by a route.
+  HttpResponse failed(std::exception_ptr failure) const;
 
   HttpResponse health(const HttpRequest& req);
+  // The store's quick verdict; none when the database itself must be asked.
+  std::optional<HttpResponse> quickHealth(const HttpRequest& req);
+  std::optional<HttpResponse> quickQuery(const HttpRequest& req);
   HttpResponse create(const HttpRequest& req);
   HttpResponse read(const HttpRequest& req);
   HttpResponse exists(const HttpRequest& req);
@@ -73,6 +86,7 @@ class CloudApi {
   Store& m_store;
   const SignedKeyCheck m_keys;
   const LoginThrottle m_loginThrottle;
+  const RegistrationThrottle m_registrationThrottle;
   const bool m_updatesNeedOwner;
   const bool m_leaderboardVerified;
   RunVerifier* m_verifier = nullptr;

@@ -6,13 +6,15 @@
 
 #include "service/api/CloudApi.h"
 #include "service/api/HashPool.h"
+#include "service/api/TokenPruner.h"
+#include "service/http/CorsPolicy.h"
 #include "service/http/HttpRoutes.h"
 #include "service/http/HttpServer.h"
 #include "service/http/Metrics.h"
-#include "service/http/TlsContext.h"
-#include "service/http/CorsPolicy.h"
+#include "service/http/MetricsListener.h"
+#include "service/http/RequestLog.h"
 #include "service/http/StaticSite.h"
-#include "service/api/TokenPruner.h"
+#include "service/http/TlsContext.h"
 #include "service/setup/ServiceConfig.h"
 #include "service/store/Store.h"
 
@@ -25,7 +27,8 @@ class CloudServer {
   explicit CloudServer(const ServiceConfig& config);
   ~CloudServer();
 
-  // Binds the listening socket (port 0 picks a free one) and returns the port; throws ListenError.
+  // Binds the listening socket (port 0 picks a free one) and returns the port, and the metrics listener
+  // when metrics are on (its address goes to the log); throws ListenError.
   int bind();
   // Serves until stop(); the requests in flight finish (within the grace time) before it returns.
   void serve();
@@ -43,6 +46,7 @@ class CloudServer {
   const ServiceConfig m_config;
   std::unique_ptr<Store> m_store;
   Metrics m_metrics;  // before the API and the server, which count into it
+  RequestLog m_requestLog;
   HashPool m_hashing;
   RunVerifier m_verifier;
   CloudApi m_api;
@@ -51,6 +55,7 @@ class CloudServer {
   HttpRoutes m_routes;
   TlsContext m_tls;
   std::unique_ptr<TokenPruner> m_pruner;
+  std::unique_ptr<MetricsListener> m_metricsListener;
   std::unique_ptr<HttpServer> m_http;  // goes first: its workers use everything above
   int m_port = -1;
 };

@@ -2,8 +2,10 @@
 
 namespace service {
 
-HashPool::HashPool(int threads, int queueCapacity)
-    : m_capacity(static_cast<std::size_t>(threads) + static_cast<std::size_t>(queueCapacity)) {
+HashPool::HashPool(int threads, int loginQueue, int registrationQueue) {
+  const auto capacity = [threads](int queue) { return static_cast<std::size_t>(threads) + static_cast<std::size_t>(queue); };
+  m_lanes[static_cast<std::size_t>(HashLane::Login)].capacity = capacity(loginQueue);
+  m_lanes[static_cast<std::size_t>(HashLane::Registration)].capacity = capacity(registrationQueue);
   for (int i = 0; i < threads; ++i) m_threads.emplace_back([this] { work(); });
 }
 
@@ -16,11 +18,12 @@ HashPool::~HashPool() {
   for (std::thread& t : m_threads) t.join();
 }
 
-bool HashPool::submit(std::function<void()> job) {
+bool HashPool::submit(HashLane which, std::function<void()> job) {
   {
     const std::lock_guard lock(m_mutex);
-    if (m_stopping || m_queue.size() + static_cast<std::size_t>(m_running) >= m_capacity) return false;
-    m_queue.push_back(std::move(job));
+    Lane& lane = m_lanes[static_cast<std::size_t>(which)];
+    if (m_stopping || lane.queue.size() + lane.running >= lane.capacity) return false;
+    lane.queue.push_back(std::move(job));
   }
   m_wake.notify_one();
   return true;
@@ -28,21 +31,33 @@ bool HashPool::submit(std::function<void()> job) {
 
 int HashPool::inFlight() const {
   const std::lock_guard lock(m_mutex);
-  return m_running + static_cast<int>(m_queue.size());
+  std::size_t n = 0;
+  for (const Lane& lane : m_lanes) n += lane.running + lane.queue.size();
+  return static_cast<int>(n);
 }
 
 void HashPool::work() {
   std::unique_lock lock(m_mutex);
+  const auto anyQueued = [this] {
+    for (const Lane& lane : m_lanes)
+      if (!lane.queue.empty()) return true;
+    return false;
+  };
   while (true) {
-    m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-    if (m_queue.empty()) return;  // stopping, and every accepted job is done
-    std::function<void()> job = std::move(m_queue.front());
-    m_queue.pop_front();
-    ++m_running;
+    m_wake.wait(lock, [&] { return m_stopping || anyQueued(); });
+    if (!anyQueued()) return;  // stopping, and every accepted job is done
+    // The lanes take turns: after a job of one, the next free thread looks at the other first.
+    std::size_t index = m_nextLane;
+    while (m_lanes[index].queue.empty()) index = (index + 1) % kLanes;
+    m_nextLane = (index + 1) % kLanes;
+    Lane& lane = m_lanes[index];
+    std::function<void()> job = std::move(lane.queue.front());
+    lane.queue.pop_front();
+    ++lane.running;
     lock.unlock();
     job();
     lock.lock();
-    --m_running;
+    --lane.running;
   }
 }
 

@@ -1,25 +1,27 @@
 #include "service/api/LoginThrottle.h"
 
-#include <algorithm>
-
 namespace service {
 
-std::optional<std::int64_t> LoginThrottle::retryAfterSeconds(const std::string& address, const std::string& username,
-                                                             std::int64_t nowMs) const {
-  std::optional<std::int64_t> waitMs;
-  for (const std::string& key : {addressKey(address), userKey(username)}) {
-    const FailureWindow window = m_store.loginFailures(key, nowMs, kWindowMs);
-    if (window.failures < m_limit) continue;
-    const std::int64_t left = window.startMs + kWindowMs - nowMs;
-    waitMs = std::max(waitMs.value_or(0), left);
-  }
-  if (!waitMs) return std::nullopt;
-  return std::max<std::int64_t>(1, (*waitMs + 999) / 1000);  // rounded up: never an invitation to come back early
+ReservedAttempt LoginThrottle::reserve(const std::string& address, const std::string& username,
+                                       std::int64_t nowMs) const {
+  // The name's length is bounded by the body limit; the keys cannot be confused, as an address holds no blank.
+  std::vector<AttemptLimit> limits = {
+      {"address " + address, m_limit, kAddressWindowMs},
+      {"pair " + address + " " + username, m_limit, kNameWindowMs, kFirstDelayMs, kLongestDelayMs},
+  };
+  if (!m_store.knownLoginAddress(username, address, nowMs - kKnownAddressMs))
+    limits.push_back({"user " + username, m_limit, kNameWindowMs, kFirstDelayMs, kLongestDelayMs});
+  return ReservedAttempt(m_store, std::move(limits), nowMs);
 }
 
-void LoginThrottle::failed(const std::string& address, const std::string& username, std::int64_t nowMs) const {
-  m_store.countLoginFailure(addressKey(address), nowMs, kWindowMs);
-  m_store.countLoginFailure(userKey(username), nowMs, kWindowMs);
+void LoginThrottle::succeeded(ReservedAttempt& attempt, const std::string& address, const std::string& username,
+                              std::int64_t nowMs) const {
+  attempt.giveBack(nowMs);
+  remember(address, username, nowMs);
+}
+
+void LoginThrottle::remember(const std::string& address, const std::string& username, std::int64_t nowMs) const {
+  m_store.rememberLoginAddress(username, address, nowMs);
 }
 
 }  // namespace service

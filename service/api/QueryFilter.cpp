@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "service/api/CheckedJson.h"
 #include "service/http/ApiError.h"
 
 namespace service {
@@ -43,9 +44,7 @@ void readOrder(const nlohmann::json& value, UserQuery& query) {
 }  // namespace
 
 UserQuery QueryFilter::parse(std::string_view text) {
-  const nlohmann::json filter = nlohmann::json::parse(text, nullptr, false);
-  if (filter.is_discarded()) throw ApiError::badRequest("the filter is not JSON");
-  if (!filter.is_object()) throw ApiError::badRequest("the filter must be a JSON object");
+  const nlohmann::json filter = CheckedJson::parseObject(text, "the filter");
   UserQuery query;
   for (const auto& [key, value] : filter.items()) {
     if (key == "order") {

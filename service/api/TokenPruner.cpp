@@ -3,12 +3,14 @@
 #include <string>
 
 #include "platform/core/Log.h"
+#include "service/api/LoginThrottle.h"
+#include "service/api/RegistrationThrottle.h"
 #include "service/http/WallClock.h"
 
 namespace service {
 
-TokenPruner::TokenPruner(Store& store, std::int64_t failureWindowMs, std::chrono::milliseconds every)
-    : m_store(store), m_failureWindowMs(failureWindowMs), m_every(every), m_thread([this] { loop(); }) {}
+TokenPruner::TokenPruner(Store& store, std::chrono::milliseconds every)
+    : m_store(store), m_every(every), m_thread([this] { loop(); }) {}
 
 TokenPruner::~TokenPruner() {
   {
@@ -19,10 +21,13 @@ TokenPruner::~TokenPruner() {
   m_thread.join();
 }
 
-std::int64_t TokenPruner::pruneOnce(Store& store, std::int64_t failureWindowMs) {
+std::int64_t TokenPruner::pruneOnce(Store& store) {
   const std::int64_t now = nowUtcMs();
   const std::int64_t removed = store.pruneTokens(now);
-  store.pruneLoginFailures(now - failureWindowMs);
+  // The longest window of any count: registrations per hour.
+  static_assert(RegistrationThrottle::kWindowMs >= LoginThrottle::kNameWindowMs);
+  store.pruneAttempts(now - RegistrationThrottle::kWindowMs);
+  store.pruneLoginAddresses(now - LoginThrottle::kKnownAddressMs);
   return removed;
 }
 
@@ -31,7 +36,7 @@ void TokenPruner::loop() {
   while (!m_stopping) {
     lock.unlock();
     try {
-      const std::int64_t removed = pruneOnce(m_store, m_failureWindowMs);
+      const std::int64_t removed = pruneOnce(m_store);
       if (removed > 0) platform::Log::info("removed " + std::to_string(removed) + " expired access tokens");
     } catch (const std::exception& e) {
       platform::Log::warning(std::string("cannot remove expired access tokens now: ") + e.what());

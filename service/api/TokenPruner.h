@@ -1,9 +1,10 @@
 #pragma once
-// Removes expired access tokens (one row is left behind by every launch of the game) and the closed
-// windows of failed logins, at start-up and then every hour, on a thread of its own.
+// Removes expired access tokens (one row is left behind by every launch of the game), the closed windows
+// of counted attempts and the login addresses no longer known, at start-up and then every hour, on a
+// thread of its own.
 #include <chrono>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -13,20 +14,18 @@ namespace service {
 
 class TokenPruner {
  public:
-  // failureWindowMs: how long a window of failed logins stays open; older ones are forgotten.
-  TokenPruner(Store& store, std::int64_t failureWindowMs, std::chrono::milliseconds every = std::chrono::hours(1));
+  explicit TokenPruner(Store& store, std::chrono::milliseconds every = std::chrono::hours(1));
   ~TokenPruner();  // stops at once; a prune under way finishes first
   TokenPruner(const TokenPruner&) = delete;
   TokenPruner& operator=(const TokenPruner&) = delete;
 
   // One pass now; returns the tokens removed. Throws what the store throws.
-  static std::int64_t pruneOnce(Store& store, std::int64_t failureWindowMs);
+  static std::int64_t pruneOnce(Store& store);
 
  private:
   void loop();
 
   Store& m_store;
-  const std::int64_t m_failureWindowMs;
   const std::chrono::milliseconds m_every;
   std::mutex m_mutex;
   std::condition_variable m_wake;

@@ -27,12 +27,7 @@ std::string TopReplyCache::reply(const UserQuery& query, const Loader& load) {
   std::uint64_t generation = 0;
   {
     const std::lock_guard lock(m_mutex);
-    if (m_valid && m_lifetime.count() > 0 && Clock::now() - m_loadedAt >= m_lifetime) dropLocked();
-    if (m_valid) {
-      auto& body = m_bodies[limit];
-      if (!body) body = bodyOf(m_rows, limit);
-      return *body;
-    }
+    if (auto body = preparedLocked(limit)) return std::move(*body);
     generation = m_generation;
   }
   UserQuery top = query;
@@ -47,6 +42,19 @@ std::string TopReplyCache::reply(const UserQuery& query, const Loader& load) {
     m_loadedAt = Clock::now();
     m_valid = true;
   }
+  return body;
+}
+
+std::optional<std::string> TopReplyCache::prepared(const UserQuery& query) {
+  const std::lock_guard lock(m_mutex);
+  return preparedLocked(static_cast<std::size_t>(query.limit));
+}
+
+std::optional<std::string> TopReplyCache::preparedLocked(std::size_t limit) {
+  if (m_valid && m_lifetime.count() > 0 && Clock::now() - m_loadedAt >= m_lifetime) dropLocked();
+  if (!m_valid) return std::nullopt;
+  auto& body = m_bodies[limit];
+  if (!body) body = bodyOf(m_rows, limit);
   return body;
 }
 

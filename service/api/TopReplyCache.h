@@ -29,6 +29,8 @@ class TopReplyCache {
   // The reply body for a query that serves() accepts; load reads the top rows from the store when the
   // prepared ones are missing or stale.
   std::string reply(const UserQuery& query, const Loader& load);
+  // The prepared body when there is a fresh one, without going to the store.
+  std::optional<std::string> prepared(const UserQuery& query);
 
   // After a write has been committed: the record as now stored, or the id of one deleted.
   void written(const UserRecord& record);
@@ -37,6 +39,8 @@ class TopReplyCache {
  private:
   bool touchesTopLocked(const std::string& id, const std::optional<std::int64_t>& score) const;
   void dropLocked();
+  // The body for that limit when the prepared rows are fresh (a stale set is dropped).
+  std::optional<std::string> preparedLocked(std::size_t limit);
 
   const std::chrono::milliseconds m_lifetime;
   std::mutex m_mutex;

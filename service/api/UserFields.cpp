@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "service/api/CheckedJson.h"
 #include "service/http/ApiError.h"
 
 namespace service {
@@ -36,12 +37,7 @@ bool readField(const std::string& key, const nlohmann::json& value, UserChanges&
 
 }  // namespace
 
-nlohmann::json UserFields::parseObject(std::string_view body) {
-  nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
-  if (parsed.is_discarded()) throw ApiError::badRequest("the body is not JSON");
-  if (!parsed.is_object()) throw ApiError::badRequest("the body must be a JSON object");
-  return parsed;
-}
+nlohmann::json UserFields::parseObject(std::string_view body) { return CheckedJson::parseObject(body, "the body"); }
 
 std::optional<std::int64_t> UserFields::counter(std::string_view text) {
   if (text.empty()) return std::nullopt;

@@ -19,7 +19,7 @@ struct Registration {
 
 class UserFields {
  public:
-  // The body as a JSON object; throws ApiError 400 when it is not one.
+  // The body as a JSON object (read by CheckedJson); throws ApiError 400 when it is not one.
   static nlohmann::json parseObject(std::string_view body);
   // The longest display name, in characters (Unicode code points), not bytes.
   static constexpr std::size_t kMaxNameCharacters = 32;

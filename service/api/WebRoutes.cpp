@@ -35,7 +35,11 @@ void installWebRoutes(HttpRoutes& routes, const StaticSite* site, const CorsPoli
   if (site) {
     routes.fallbackGet([site](const HttpRequest& req) {
       HttpResponse res;
-      const auto reply = site->serve(req.method, req.target, req.header("If-None-Match"));
+      const std::string ifNoneMatch = req.header("If-None-Match");
+      const std::string acceptEncoding = req.header("Accept-Encoding");
+      const std::string range = req.header("Range");
+      const std::string ifRange = req.header("If-Range");
+      auto reply = site->serve({req.method, req.target, ifNoneMatch, acceptEncoding, range, ifRange});
       if (!reply) {
         res.status = 404;  // a path below the API that no route takes: the error object follows
         return res;
@@ -49,7 +53,8 @@ void installWebRoutes(HttpRoutes& routes, const StaticSite* site, const CorsPoli
       }
       if (reply->status == 304) return res;
       if (res.contentType.empty()) res.contentType = "application/octet-stream";
-      res.body = reply->body;
+      res.body = std::move(reply->body);
+      res.file = std::move(reply->file);
       return res;
     });
   }

@@ -40,6 +40,7 @@ ApiError ApiError::forStatus(int status) {
     case 414: return {414, "URITooLongError", "the address is too long"};
     case 415: return {415, "UnsupportedMediaTypeError", "only bodies without a Content-Encoding are accepted"};
     case 431: return {431, "RequestHeaderFieldsTooLargeError", "the request headers are too large or too many"};
+    case 501: return {501, "NotImplementedError", "the transfer coding is not implemented (only chunked is)"};
     case 503: return unavailable("the service is not available");
     default:
       if (status >= 500) return {status, "InternalServerError", "the service failed"};

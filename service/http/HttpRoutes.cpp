@@ -34,31 +34,65 @@ bool isHttpMethod(std::string_view method) {
 
 }  // namespace
 
-void HttpRoutes::get(const std::string& pattern, Handler handler) { add("GET", pattern, std::move(handler)); }
-void HttpRoutes::post(const std::string& pattern, Handler handler) { add("POST", pattern, std::move(handler)); }
-void HttpRoutes::del(const std::string& pattern, Handler handler) { add("DELETE", pattern, std::move(handler)); }
+void HttpRoutes::get(const std::string& pattern, Handler handler, QuickHandler quick) {
+  add("GET", pattern, std::move(handler), std::move(quick));
+}
+void HttpRoutes::post(const std::string& pattern, Handler handler, QuickHandler quick) {
+  add("POST", pattern, std::move(handler), std::move(quick));
+}
+void HttpRoutes::del(const std::string& pattern, Handler handler, QuickHandler quick) {
+  add("DELETE", pattern, std::move(handler), std::move(quick));
+}
 
 void HttpRoutes::options(const std::string& prefix, Handler handler) {
-  m_routes.push_back({"OPTIONS", segmentsOf(prefix), std::move(handler), true});
+  QuickHandler quick = [handler](const HttpRequest& req) -> std::optional<HttpResponse> { return handler(req); };
+  m_routes.push_back({"OPTIONS", segmentsOf(prefix), std::move(handler), std::move(quick), true});
 }
 
 void HttpRoutes::fallbackGet(Handler handler) { m_fallbackGet = std::move(handler); }
 void HttpRoutes::filter(ReplyFilter filter) { m_filters.push_back(std::move(filter)); }
 
-void HttpRoutes::add(std::string method, const std::string& pattern, Handler handler) {
-  m_routes.push_back({std::move(method), segmentsOf(pattern), std::move(handler)});
+void HttpRoutes::add(std::string method, const std::string& pattern, Handler handler, QuickHandler quick) {
+  m_routes.push_back({std::move(method), segmentsOf(pattern), std::move(handler), std::move(quick)});
 }
 
-HttpResponse HttpRoutes::dispatch(HttpRequest& req) const {
-  req.clientAddress = ClientAddress::of(req.clientAddress, req.header("X-Forwarded-For"), m_trustForwardedFor);
-  HttpResponse res = route(req);
-  if (res.status >= 400 && res.body.empty()) res = JsonReply::error(ApiError::forStatus(res.status));
+HttpResponse HttpRoutes::finish(const HttpRequest& req, HttpResponse res) const {
+  if (res.status >= 400 && res.body.empty() && !res.file) {
+    // The error object, keeping what the route said about the refusal (a preflight's Vary: Origin).
+    HttpResponse error = JsonReply::error(ApiError::forStatus(res.status));
+    error.headers.insert(error.headers.begin(), res.headers.begin(), res.headers.end());
+    res = std::move(error);
+  }
   for (const ReplyFilter& f : m_filters) f(req, res);
   return res;
 }
 
-HttpResponse HttpRoutes::route(HttpRequest& req) const {
-  if (!isHttpMethod(req.method)) return JsonReply::error(ApiError::forStatus(400));
+HttpResponse HttpRoutes::dispatch(HttpRequest& req) const {
+  req.clientAddress = m_clients.of(req.clientAddress, req.header("X-Forwarded-For"));
+  if (!isHttpMethod(req.method)) return finish(req, JsonReply::error(ApiError::forStatus(400)));
+  if (const Route* route = match(req)) return finish(req, route->handler(req));
+  if (req.method == "GET" || req.method == "HEAD") {
+    if (m_fallbackGet) return finish(req, m_fallbackGet(req));
+  }
+  return finish(req, JsonReply::error(ApiError::forStatus(404)));
+}
+
+std::optional<HttpResponse> HttpRoutes::dispatchQuickly(HttpRequest& req) const {
+  // Taken again by dispatch when this gives none, from the address found here: the walk gives it again
+  // (an address that is no trusted proxy names itself; a trusted one leads to the same entry).
+  req.clientAddress = m_clients.of(req.clientAddress, req.header("X-Forwarded-For"));
+  if (!isHttpMethod(req.method)) return finish(req, JsonReply::error(ApiError::forStatus(400)));
+  if (const Route* route = match(req)) {
+    if (!route->quick) return std::nullopt;
+    auto res = route->quick(req);
+    if (!res) return std::nullopt;
+    return finish(req, std::move(*res));
+  }
+  if ((req.method == "GET" || req.method == "HEAD") && m_fallbackGet) return std::nullopt;  // files are read from disk
+  return finish(req, JsonReply::error(ApiError::forStatus(404)));
+}
+
+const HttpRoutes::Route* HttpRoutes::match(HttpRequest& req) const {
   const std::string_view method = req.method == "HEAD" ? std::string_view("GET") : std::string_view(req.method);
   const std::vector<std::string> segments = segmentsOf(req.path);
   for (const Route& route : m_routes) {
@@ -76,10 +110,9 @@ HttpResponse HttpRoutes::route(HttpRequest& req) const {
     }
     if (!matched) continue;
     req.matches = std::move(matches);
-    return route.handler(req);
+    return &route;
   }
-  if (method == "GET" && m_fallbackGet) return m_fallbackGet(req);
-  return JsonReply::error(ApiError::forStatus(404));
+  return nullptr;
 }
 
 }  // namespace service

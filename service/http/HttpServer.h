@@ -1,23 +1,27 @@
 #pragma once
-// The HTTPS front end: an exclusive listening socket, a few I/O threads that hold every connection,
-// and a worker pool the route layer runs on.
+// The HTTPS front end: an exclusive listening socket and a few I/O threads, each with its own event loop
+// and the connections handed to it, and a worker pool for what has to wait on the store.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include "service/http/ConnectionTable.h"
-#include "service/setup/HttpLimits.h"
 #include "service/http/HttpSession.h"
 #include "service/http/TlsContext.h"
+#include "service/setup/HttpLimits.h"
 
 namespace service {
 
@@ -29,9 +33,11 @@ class ListenError : public std::runtime_error {
 
 class HttpServer {
  public:
-  // Counts into metrics when given.
+  // Counts into metrics and logs requests into requestLog when given; with proxyProtocol, connections from
+  // its balancers begin with the header.
   HttpServer(const HttpLimits& limits, TlsContext& tls, HttpSession::Handler handler, int ioThreads, int workers,
-             Metrics* metrics = nullptr);
+             Metrics* metrics = nullptr, RequestLog* requestLog = nullptr,
+             std::optional<ProxyProtocol> proxyProtocol = std::nullopt);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -45,16 +51,27 @@ class HttpServer {
   void stop();
 
  private:
+  using Loop = boost::asio::io_context;
+  using Guard = boost::asio::executor_work_guard<Loop::executor_type>;
   void accept();
+  // Out of descriptors: waits before the next accept, longer each time, so the loop does not spin.
+  void backOff(const boost::system::error_code& ec);
 
   const HttpLimits m_limits;
   TlsContext& m_tls;
   const HttpSession::Handler m_handler;
-  const int m_ioThreads;
   Metrics* const m_metrics;
-  boost::asio::io_context m_io;
+  RequestLog* const m_requestLog;
+  const std::optional<ProxyProtocol> m_proxyProtocol;
+  std::vector<std::unique_ptr<Loop>> m_loops;  // one per I/O thread; the first also accepts
+  std::vector<Guard> m_guards;                 // keep a loop running while it has no connection
+  std::size_t m_nextLoop = 0;
   boost::asio::thread_pool m_workers;
   boost::asio::ip::tcp::acceptor m_acceptor;
+  boost::asio::steady_timer m_acceptPause;
+  std::chrono::milliseconds m_pause{0};
+  std::chrono::steady_clock::time_point m_lastWarning{};
+  int m_unwarned = 0;
   ConnectionTable m_connections;
   std::atomic<bool> m_stopping{false};
   std::atomic<std::uint64_t> m_nextId{1};

@@ -1,10 +1,12 @@
 #pragma once
-// One client connection: the TLS handshake, then requests read one after the other under the limits,
-// each handed in full to the route layer on the worker pool, and its reply written back.
+// One client connection: the TLS handshake, then requests read one after the other under the limits.
+// What needs no store is answered on the connection's own thread; the rest is handed in full to the
+// route layer on the worker pool, and its reply written back.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <boost/asio/awaitable.hpp>
@@ -15,17 +17,24 @@
 #include <boost/beast/ssl/ssl_stream.hpp>
 
 #include "service/http/ConnectionTable.h"
-#include "service/setup/HttpLimits.h"
 #include "service/http/HttpRequest.h"
 #include "service/http/HttpResponse.h"
+#include "service/http/ProxyProtocol.h"
+#include "service/setup/HttpLimits.h"
 
 namespace service {
 
 class Metrics;
+class RequestLog;
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  using Handler = std::function<HttpResponse(HttpRequest&)>;
+  struct Handler {
+    // On the connection's thread, never blocking: the reply, or none when the request needs a worker.
+    std::function<std::optional<HttpResponse>(HttpRequest&)> quick;
+    // On a worker.
+    std::function<HttpResponse(HttpRequest&)> full;
+  };
 
   // What every session of one server shares.
   struct Shared {
@@ -34,7 +43,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     boost::asio::thread_pool& workers;
     ConnectionTable& connections;
     const std::atomic<bool>& stopping;
-    Metrics* metrics;  // counts requests and open connections when given
+    Metrics* metrics;        // counts requests and open connections when given
+    RequestLog* requestLog;  // logs each request when given
+    const ProxyProtocol* proxyProtocol = nullptr;  // when given, trusted balancers name the client first
   };
 
   HttpSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<boost::asio::ssl::context> tls, Shared shared,
@@ -48,7 +59,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   boost::asio::awaitable<void> run();
   boost::asio::awaitable<void> serveRequests();
   // Writes the reply; false when it could not be written.
-  boost::asio::awaitable<bool> send(const HttpRequest& req, const HttpResponse& res, bool keepAlive);
+  boost::asio::awaitable<bool> send(const HttpRequest& req, HttpResponse res, bool keepAlive);
+  // The part of a file a reply sends, one bounded chunk at a time.
+  boost::asio::awaitable<bool> sendFile(const FileBody& body);
   // A reply the front end makes itself (413, 415, 431, ...); the connection ends after it.
   boost::asio::awaitable<void> refuse(HttpRequest& req, int status);
   // Ends the connection without throwing away what the client is still sending, so it reads the reply.
@@ -60,6 +73,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   Stream m_stream;
   Shared m_shared;
   const std::uint64_t m_id;
+  std::shared_ptr<ConnectionTable::Slot> m_slot;
   std::string m_clientAddress;
 };
 

@@ -1,10 +1,11 @@
 #include "service/http/StaticSite.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
+
+#include "service/http/AcceptEncoding.h"
+#include "service/http/ByteRange.h"
 
 namespace service {
 namespace {
@@ -50,13 +51,18 @@ SiteReply plain(int status, std::string text) {
   return r;
 }
 
-// Size and modification time: changes whenever a build writes the file again.
-std::string entityTag(const fs::path& file) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  const auto mtime = fs::last_write_time(file, ec).time_since_epoch().count();
-  return "\"" + std::to_string(size) + "-" + std::to_string(mtime) + "\"";
+// Size and modification time of the bytes sent, and their coding: changes whenever a build writes
+// the file again, and differs between the plain file and each compressed one.
+std::string entityTag(const OpenFile& file, std::string_view coding) {
+  std::string tag(1, '"');
+  tag.append(std::to_string(file.size())).append("-").append(std::to_string(file.modified()));
+  if (!coding.empty()) tag.append("-").append(coding);
+  tag.append("\"");
+  return tag;
 }
+
+// The compressed forms a build may leave beside a file, best first.
+constexpr std::string_view kCodings[][2] = {{"br", ".br"}, {"gzip", ".gz"}};
 
 // If-None-Match holds "*" or a list of tags, maybe weak (W/"..."): ours, quotes included, in it.
 bool tagMatches(std::string_view ifNoneMatch, const std::string& tag) {
@@ -109,40 +115,77 @@ std::optional<fs::path> StaticSite::resolve(std::string_view path) const {
   }
   std::error_code ec;
   const fs::path real = fs::canonical(candidate, ec);
-  if (ec || !fs::is_regular_file(real, ec)) return std::nullopt;
-  // A link inside the folder may point out of it.
-  const auto [rootEnd, realAt] = std::mismatch(m_root.begin(), m_root.end(), real.begin(), real.end());
-  if (rootEnd != m_root.end()) return std::nullopt;
-  (void)realAt;
+  if (ec || !fs::is_regular_file(real, ec) || !inside(real)) return std::nullopt;
   return real;
 }
 
-std::optional<SiteReply> StaticSite::serve(std::string_view method, std::string_view target,
-                                           std::string_view ifNoneMatch) const {
-  std::string_view path = target.substr(0, target.find_first_of("?#"));
+// A link inside the folder may point out of it.
+bool StaticSite::inside(const fs::path& real) const {
+  const auto [rootEnd, realAt] = std::mismatch(m_root.begin(), m_root.end(), real.begin(), real.end());
+  (void)realAt;
+  return rootEnd == m_root.end();
+}
+
+std::optional<SiteReply> StaticSite::serve(const SiteRequest& request) const {
+  std::string_view path = request.target.substr(0, request.target.find_first_of("?#"));
   if (isApiPath(path)) return std::nullopt;
-  if (method != "GET" && method != "HEAD") {
+  if (request.method != "GET" && request.method != "HEAD") {
     SiteReply r = plain(405, "only GET and HEAD are served here");
     r.headers.emplace_back("Allow", "GET, HEAD");
     return r;
   }
-  const auto file = resolve(path);
+  const auto found = resolve(path);
+  if (!found) return plain(404, "not found");
+  auto file = OpenFile::open(*found);
   if (!file) return plain(404, "not found");
 
-  const std::string tag = entityTag(*file);
+  std::string_view coding;
+  for (const auto& [name, suffix] : kCodings) {
+    if (!acceptsEncoding(request.acceptEncoding, name)) continue;
+    std::error_code ec;
+    const fs::path real = fs::canonical(found->string() + std::string(suffix), ec);
+    if (ec || !inside(real)) continue;
+    auto compressed = OpenFile::open(real);
+    // One left from an older build would send old bytes.
+    if (!compressed || compressed->modified() < file->modified()) continue;
+    file = std::move(compressed);
+    coding = name;
+    break;
+  }
+
+  const std::string tag = entityTag(*file, coding);
   SiteReply r;
   r.headers.emplace_back("Cache-Control", "no-cache");
   r.headers.emplace_back("ETag", tag);
-  if (!ifNoneMatch.empty() && tagMatches(ifNoneMatch, tag)) {
+  r.headers.emplace_back("Vary", "Accept-Encoding");
+  if (!request.ifNoneMatch.empty() && tagMatches(request.ifNoneMatch, tag)) {
     r.status = 304;
     return r;
   }
-  r.headers.emplace_back("Content-Type", contentType(file->filename().string()));
+  r.headers.emplace_back("Content-Type", contentType(found->filename().string()));
   r.headers.emplace_back("X-Content-Type-Options", "nosniff");
-  std::ifstream in(*file, std::ios::binary);
-  std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return plain(500, "the file could not be read");
-  r.body = std::move(body);
+  r.headers.emplace_back("Accept-Ranges", "bytes");
+  if (!coding.empty()) r.headers.emplace_back("Content-Encoding", std::string(coding));
+
+  const std::uint64_t size = file->size();
+  r.file = FileBody{std::move(file), 0, size};
+  // A range of an older version of the file would splice two builds: If-Range must name this one.
+  if (request.range.empty() || (!request.ifRange.empty() && request.ifRange != tag)) return r;
+  const RangeAnswer range = answerRange(request.range, size);
+  if (range.kind == RangeAnswer::Kind::Part) {
+    r.status = 206;
+    r.file->offset = range.first;
+    r.file->length = range.length;
+    r.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                std::to_string(range.first + range.length - 1) + "/" +
+                                                std::to_string(size));
+  } else if (range.kind == RangeAnswer::Kind::Unsatisfiable) {
+    SiteReply refused = plain(416, "the range lies outside the file");
+    refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+    refused.headers.emplace_back("ETag", tag);
+    refused.headers.emplace_back("Vary", "Accept-Encoding");
+    return refused;
+  }
   return r;
 }
 

@@ -15,6 +15,9 @@ std::shared_ptr<boost::asio::ssl::context> TlsContext::load() const {
   context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                        ssl::context::no_compression | ssl::context::single_dh_use);
   SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
+  // A connection between reads holds no TLS record buffers (about 34 KB each otherwise): thousands of idle
+  // or stalled connections then cost little.
+  SSL_CTX_set_mode(context->native_handle(), SSL_MODE_RELEASE_BUFFERS);
   boost::system::error_code ec;
   context->use_certificate_chain_file(m_certFile, ec);
   if (!ec) context->use_private_key_file(m_keyFile, ssl::context::pem, ec);

@@ -65,6 +65,25 @@ std::string spellingHint(const std::string& written) {
 
 }  // namespace
 
+std::optional<std::pair<std::string, int>> splitHostPort(const std::string& text) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return std::nullopt;
+  std::string host = text.substr(0, colon);
+  if (host.front() == '[') {
+    if (host.back() != ']' || host.size() < 3) return std::nullopt;
+    host = host.substr(1, host.size() - 2);
+  } else if (host.find(':') != std::string::npos) {
+    return std::nullopt;  // an IPv6 address goes in brackets
+  }
+  int port = 0;
+  for (const char c : text.substr(colon + 1)) {
+    if (c < '0' || c > '9' || port > 65535) return std::nullopt;
+    port = port * 10 + (c - '0');
+  }
+  if (port > 65535) return std::nullopt;
+  return std::make_pair(host, port);
+}
+
 const std::vector<std::string>& ServiceConfig::knownKeys() {
   static const std::vector<std::string> keys = {
       "listen", "port",    "cert_file", "key_file", "store",     "database", "AppID",
@@ -75,8 +94,11 @@ const std::vector<std::string>& ServiceConfig::knownKeys() {
       "hash_threads", "hash_queue", "listen_backlog", "top_cache_ms", "shutdown_grace_ms",
       "login_failures_per_minute", "trust_forwarded_for", "web_root", "cors_origins",
       "updates_need_owner", "leaderboard", "verifier", "replay_threads", "replay_queue", "replay_cpu_seconds",
+      "request_log", "metrics_listen",
       // the PostgreSQL pool
-      "pool_min", "pool_idle_ms", "pool_wait_ms"};
+      "pool_min", "pool_idle_ms", "pool_wait_ms",
+      // abuse limits and the real client behind a balancer
+      "registrations_per_hour", "registration_hash_queue", "proxy_protocol", "trusted_proxies"};
 
   return keys;
 }
@@ -133,7 +155,13 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
   c.shutdownGraceMs = ranged(config, "shutdown_grace_ms", c.shutdownGraceMs, 0, 3600 * 1000);
   c.loginFailuresPerMinute = static_cast<int>(
       ranged(config, "login_failures_per_minute", c.loginFailuresPerMinute, 1, 1000 * 1000));
+  c.registrationsPerHour =
+      static_cast<int>(ranged(config, "registrations_per_hour", c.registrationsPerHour, 1, 1000 * 1000 * 1000));
+  c.registrationHashQueue =
+      static_cast<int>(ranged(config, "registration_hash_queue", c.registrationHashQueue, 0, 100000));
   c.trustForwardedFor = config.boolean("trust_forwarded_for", c.trustForwardedFor);
+  c.proxyProtocol = config.boolean("proxy_protocol", c.proxyProtocol);
+  c.trustedProxies = splitList(config.string("trusted_proxies", ""));
   c.metrics = config.boolean("metrics", c.metrics);
   c.updatesNeedOwner = config.boolean("updates_need_owner", c.updatesNeedOwner);
   c.leaderboard = config.string("leaderboard", c.leaderboard);
@@ -144,6 +172,14 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
   c.replayThreads = static_cast<int>(ranged(config, "replay_threads", c.replayThreads, 1, 1024));
   c.replayQueue = static_cast<int>(ranged(config, "replay_queue", c.replayQueue, 0, 100000));
   c.replayCpuSeconds = static_cast<int>(ranged(config, "replay_cpu_seconds", c.replayCpuSeconds, 1, 3600));
+  c.metricsListen = config.string("metrics_listen", c.metricsListen);
+  if (!splitHostPort(c.metricsListen))
+    throw platform::ConfigError("configuration key 'metrics_listen' must be ADDRESS:PORT (such as 127.0.0.1:9464), not '" +
+                                c.metricsListen + "'");
+  c.requestLog = config.string("request_log", c.requestLog);
+  if (c.requestLog != "all" && c.requestLog != "errors" && c.requestLog != "off")
+    throw platform::ConfigError("configuration key 'request_log' must be \"all\", \"errors\" or \"off\", not '" +
+                                c.requestLog + "'");
   c.webRoot = config.string("web_root", "");
   if (!c.webRoot.empty() && !std::filesystem::is_directory(c.webRoot))
     throw platform::ConfigError("configuration key 'web_root' must name a folder, not '" + c.webRoot + "'");

@@ -39,7 +39,12 @@ PgConnection::PgConnection(const std::string& conninfo) {
 
 PgResult PgConnection::exec(const std::string& sql, const PgParams& params) {
   std::vector<const char*> values;
-  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  for (const auto& p : params) {
+    // Sent as a C string, the value would end at the NUL: refused (as PostgreSQL refuses it in text).
+    if (p && p->find('\0') != std::string::npos)
+      throw PgError("a parameter holds the character U+0000, which text cannot store", "22021", false);
+    values.push_back(p ? p->c_str() : nullptr);
+  }
   // Sent and read apart (what PQexecParams does in one), so that a statement that could not be sent at
   // all is told from one that may have reached the server.
   if (!PQsendQueryParams(m_conn.get(), sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),

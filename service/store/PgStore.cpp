@@ -35,15 +35,24 @@ CREATE TABLE IF NOT EXISTS tokens (
 );
 CREATE INDEX IF NOT EXISTS tokens_by_user ON tokens (user_id);
 CREATE INDEX IF NOT EXISTS tokens_by_expiry ON tokens (expires_ms);
-CREATE TABLE IF NOT EXISTS login_failures (
+DROP TABLE IF EXISTS login_failures;
+CREATE TABLE IF NOT EXISTS attempts (
   key TEXT PRIMARY KEY,
   window_start_ms BIGINT NOT NULL,
-  failures INTEGER NOT NULL
+  attempts BIGINT NOT NULL,
+  last_ms BIGINT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS login_addresses (
+  username TEXT NOT NULL,
+  address TEXT NOT NULL,
+  last_ms BIGINT NOT NULL,
+  PRIMARY KEY (username, address)
+);
+CREATE INDEX IF NOT EXISTS login_addresses_by_age ON login_addresses (last_ms);
 )sql";
 
 // The tables whose every row and index the integrity check reads.
-constexpr const char* kTables[] = {"users", "tokens", "login_failures"};
+constexpr const char* kTables[] = {"users", "tokens", "attempts", "login_addresses"};
 
 UserRecord readUser(const PgResult& r, int row) {
   UserRecord u;
@@ -140,8 +149,8 @@ void PgStore::prepareSchema() {
     const PgResult v = c.exec("SELECT version FROM schema_version");
     if (v.rows() == 0) {
       c.exec("INSERT INTO schema_version (version) VALUES ($1)", {std::to_string(kSchemaVersion)});
-    } else if (v.integer(0, 0) == 1) {
-      // Version 1 lacked what the script above has just added.
+    } else if (v.integer(0, 0) < kSchemaVersion && v.integer(0, 0) >= 1) {
+      // Older versions lacked what the script above has just added.
       c.exec("UPDATE schema_version SET version = $1", {std::to_string(kSchemaVersion)});
     } else if (v.integer(0, 0) != kSchemaVersion) {
       throw std::runtime_error("database schema version " + v.text(0, 0) + " is not the version " +
@@ -256,23 +265,104 @@ std::int64_t PgStore::pruneTokens(std::int64_t nowMs) {
   return exec("DELETE FROM tokens WHERE expires_ms <= $1", {std::to_string(nowMs)}, Repeat::safe).affected();
 }
 
-FailureWindow PgStore::loginFailures(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) {
-  const PgResult r = exec("SELECT failures, window_start_ms FROM login_failures WHERE key = $1 AND window_start_ms > $2",
-                          {key, std::to_string(nowMs - windowMs)}, Repeat::safe);
-  if (r.rows() == 0) return {};
-  return {r.integer(0, 0), r.integer(0, 1)};
+namespace {
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+
+void storeCount(PgConnection& c, const std::string& key, const AttemptCount& count) {
+  c.exec("UPDATE attempts SET window_start_ms = $2, attempts = $3, last_ms = $4 WHERE key = $1",
+         {key, num(count.windowStartMs), num(count.attempts), num(count.lastMs)});
 }
 
-void PgStore::countLoginFailure(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) {
-  // One statement, so that instances counting at once both count.
-  exec("INSERT INTO login_failures AS f (key, window_start_ms, failures) VALUES ($1, $2, 1) ON CONFLICT (key) DO "
-       "UPDATE SET failures = CASE WHEN f.window_start_ms > $3 THEN f.failures + 1 ELSE 1 END, "
-       "window_start_ms = CASE WHEN f.window_start_ms > $3 THEN f.window_start_ms ELSE $2 END",
-       {key, std::to_string(nowMs), std::to_string(nowMs - windowMs)}, Repeat::unsafe);  // counts once more
+// The key's count, its row locked until the transaction ends (made first when there is none).
+AttemptCount lockedCount(PgConnection& c, const std::string& key) {
+  const PgResult r = c.exec("INSERT INTO attempts AS a (key, window_start_ms, attempts, last_ms) VALUES ($1, 0, 0, 0) "
+                            "ON CONFLICT (key) DO UPDATE SET attempts = a.attempts RETURNING a.window_start_ms, a.attempts, a.last_ms",
+                            {key});
+  return AttemptCount{r.integer(0, 0), r.integer(0, 1), r.integer(0, 2)};
 }
 
-void PgStore::pruneLoginFailures(std::int64_t olderThanMs) {
-  exec("DELETE FROM login_failures WHERE window_start_ms < $1", {std::to_string(olderThanMs)}, Repeat::safe);
+// Rows are locked in the order of their keys, so that two transactions never wait for each other's.
+std::vector<std::size_t> byKey(const std::vector<AttemptLimit>& limits) {
+  std::vector<std::size_t> order(limits.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return limits[a].key < limits[b].key; });
+  return order;
+}
+
+}  // namespace
+
+template <class F>
+void PgStore::transaction(F&& f) {
+  if (!m_ready) throw StoreUnavailable("the database has not answered since the service started");
+  for (int attempt = 0;; ++attempt) {
+    bool begun = false;
+    std::optional<PgPool::Lease> held;
+    try {
+      held.emplace(attempt == 0 ? m_pool.acquire() : m_pool.acquireFresh());
+      PgConnection& c = **held;
+      c.exec("BEGIN");
+      begun = true;
+      f(c);
+      c.exec("COMMIT");
+      return;
+    } catch (const PgError& e) {
+      if (held) held->drop();  // the open transaction goes with the connection
+      if (!e.lost()) throw;
+      // Lost before the transaction began (a connection gone since its last look): once more, fresh.
+      if (attempt > 0 || begun) throw StoreUnavailable(e.what());
+    } catch (...) {
+      if (held) held->drop();
+      throw;
+    }
+  }
+}
+
+std::optional<std::int64_t> PgStore::reserveAttempt(const std::vector<AttemptLimit>& limits, std::int64_t nowMs) {
+  std::optional<std::int64_t> refusedUntil;
+  transaction([&](PgConnection& c) {
+    const std::vector<std::size_t> order = byKey(limits);
+    std::vector<AttemptCount> counts(limits.size());
+    for (const std::size_t i : order) {
+      counts[i] = lockedCount(c, limits[i].key);
+      const std::int64_t next = limits[i].nextAllowedMs(counts[i], nowMs);
+      if (next > nowMs) refusedUntil = std::max(refusedUntil.value_or(next), next);
+    }
+    if (refusedUntil) return;
+    for (const std::size_t i : order) storeCount(c, limits[i].key, limits[i].with(counts[i], nowMs));
+  });
+  return refusedUntil;
+}
+
+void PgStore::releaseAttempt(const std::vector<AttemptLimit>& limits, std::int64_t nowMs) {
+  transaction([&](PgConnection& c) {
+    for (const std::size_t i : byKey(limits))
+      storeCount(c, limits[i].key, limits[i].without(lockedCount(c, limits[i].key), nowMs));
+  });
+}
+
+void PgStore::pruneAttempts(std::int64_t olderThanMs) {
+  exec("DELETE FROM attempts WHERE window_start_ms < $1", {num(olderThanMs)}, Repeat::safe);
+}
+
+void PgStore::rememberLoginAddress(const std::string& username, const std::string& address, std::int64_t nowMs) {
+  exec("INSERT INTO login_addresses AS l (username, address, last_ms) VALUES ($1, $2, $3) ON CONFLICT (username, "
+       "address) DO UPDATE SET last_ms = greatest(l.last_ms, $3)",
+       {username, address, num(nowMs)}, Repeat::safe);  // the same row either way
+}
+
+bool PgStore::knownLoginAddress(const std::string& username, const std::string& address, std::int64_t sinceMs) {
+  return exec("SELECT 1 FROM login_addresses WHERE username = $1 AND address = $2 AND last_ms >= $3",
+              {username, address, num(sinceMs)}, Repeat::safe)
+             .rows() > 0;
+}
+
+void PgStore::pruneLoginAddresses(std::int64_t olderThanMs) {
+  exec("DELETE FROM login_addresses WHERE last_ms < $1", {num(olderThanMs)}, Repeat::safe);
+}
+
+void PgStore::setPasswordHash(const std::string& userId, const std::string& passwordHash) {
+  exec("UPDATE users SET password_hash = $1 WHERE id = $2", {passwordHash, userId}, Repeat::safe);
 }
 
 // PostgreSQL keeps its own pages sound; what can go wrong is a damaged table or index underneath it. Every
@@ -298,7 +388,7 @@ std::vector<std::string> PgStore::integrityProblems() {
     const auto indexes = attempt("listing indexes",
                                  "SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_am a ON "
                                  "a.oid = c.relam WHERE a.amname = 'btree' AND i.indrelid IN ('users'::regclass, "
-                                 "'tokens'::regclass, 'login_failures'::regclass)");
+                                 "'tokens'::regclass, 'attempts'::regclass, 'login_addresses'::regclass)");
     for (int i = 0; indexes && i < indexes->rows(); ++i) {
       const std::string index = indexes->text(i, 0);
       attempt("index " + index, "SELECT bt_index_check($1::text::regclass, true)", {index});

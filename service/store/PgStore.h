@@ -24,7 +24,7 @@ namespace service {
 
 class PgStore : public Store {
  public:
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
 
   // Connects, creates or checks the schema. Throws std::runtime_error when the database can never be
   // used as it is (a schema of another version, a refused login); while it cannot be reached, or has no
@@ -46,15 +46,23 @@ class PgStore : public Store {
   bool deleteToken(const std::string& token) override;
   std::int64_t pruneTokens(std::int64_t nowMs) override;
 
-  FailureWindow loginFailures(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) override;
-  void countLoginFailure(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) override;
-  void pruneLoginFailures(std::int64_t olderThanMs) override;
+  std::optional<std::int64_t> reserveAttempt(const std::vector<AttemptLimit>& limits, std::int64_t nowMs) override;
+  void releaseAttempt(const std::vector<AttemptLimit>& limits, std::int64_t nowMs) override;
+  void pruneAttempts(std::int64_t olderThanMs) override;
+  void rememberLoginAddress(const std::string& username, const std::string& address, std::int64_t nowMs) override;
+  bool knownLoginAddress(const std::string& username, const std::string& address, std::int64_t sinceMs) override;
+  void pruneLoginAddresses(std::int64_t olderThanMs) override;
+  void setPasswordHash(const std::string& userId, const std::string& passwordHash) override;
 
   std::vector<std::string> integrityProblems() override;
   std::optional<std::string> problem() override;
 
   // Whether the schema is prepared (the store can serve once its database answers).
   bool ready() const { return m_ready; }
+  // Runs f(connection) in one transaction on one pooled connection; connection loss becomes
+  // StoreUnavailable.
+  template <class F>
+  void transaction(F&& f);
 
  private:
   enum class Repeat { safe, unsafe };  // may the statement run twice?

@@ -39,6 +39,28 @@ CREATE TABLE login_failures (
 CREATE INDEX tokens_by_expiry ON tokens (expires_ms);
 )sql";
 
+// Version 3: attempts (failed logins, registrations) counted with the time of the last one, and the
+// addresses each user name has logged in from.
+constexpr const char* kToVersion3 = R"sql(
+DROP TABLE login_failures;
+CREATE TABLE attempts (
+  key TEXT PRIMARY KEY,
+  window_start_ms INTEGER NOT NULL,
+  attempts INTEGER NOT NULL,
+  last_ms INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE TABLE login_addresses (
+  username TEXT NOT NULL,
+  address TEXT NOT NULL,
+  last_ms INTEGER NOT NULL,
+  PRIMARY KEY (username, address)
+) WITHOUT ROWID;
+CREATE INDEX login_addresses_by_age ON login_addresses (last_ms);
+)sql";
+
+// The script that brings version N to N + 1, at index N - 1.
+constexpr const char* kUpgrades[] = {kToVersion2, kToVersion3};
+
 int userVersion(SqliteDatabase& db) {
   StatementUse s(db.statement("PRAGMA user_version"));
   s->step();
@@ -55,27 +77,21 @@ bool isEmpty(SqliteDatabase& db) {
 
 void SqliteSchema::prepare(SqliteDatabase& db) {
   const int version = userVersion(db);
-  if (version == 0 && isEmpty(db)) {
-    db.exec("BEGIN IMMEDIATE");
-    db.exec(kCreate);
-    db.exec(kToVersion2);
-    db.exec("PRAGMA user_version = " + std::to_string(kVersion));
-    db.exec("COMMIT");
-    return;
-  }
-  if (version == 1) {
-    db.exec("BEGIN IMMEDIATE");
-    // Read again inside the transaction: another process may have upgraded the file meanwhile.
-    if (userVersion(db) == 1) {
-      db.exec(kToVersion2);
-      db.exec("PRAGMA user_version = " + std::to_string(kVersion));
-    }
-    db.exec("COMMIT");
-    return;
-  }
-  if (version != kVersion)
+  if (version == kVersion) return;
+  // A file with tables but no version is not one of ours.
+  if ((version == 0 && !isEmpty(db)) || version < 0 || version > kVersion)
     throw std::runtime_error("database schema version " + std::to_string(version) + " is not the version " +
                              std::to_string(kVersion) + " this service knows");
+  db.exec("BEGIN IMMEDIATE");
+  // Read again inside the transaction: another process may have upgraded the file meanwhile.
+  int now = userVersion(db);
+  if (now == 0) {
+    db.exec(kCreate);
+    now = 1;
+  }
+  for (; now < kVersion; ++now) db.exec(kUpgrades[now - 1]);
+  db.exec("PRAGMA user_version = " + std::to_string(kVersion));
+  db.exec("COMMIT");
 }
 
 std::vector<std::string> SqliteSchema::fullCheck(SqliteDatabase& db) {

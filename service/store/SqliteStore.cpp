@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -46,6 +47,19 @@ std::string querySql(const UserQuery& q) {
   const char* dir = q.descending ? " DESC" : " ASC";
   return std::string("SELECT ") + kColumns + " FROM users ORDER BY " + orderColumn(q.order) + dir + ", seq" + dir +
          " LIMIT ? OFFSET ?";
+}
+
+// The file holds password hashes: readable by the service's user alone, whatever the umask. SQLite gives
+// the log and the lock file (-wal, -shm) the mode of the database file when it makes them.
+void createPrivately(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) return;  // made meanwhile by another process; its mode is its own
+    throw std::runtime_error("cannot open database '" + path + "' to create it: " + std::strerror(errno));
+  }
+  const int changed = ::fchmod(fd, 0600);  // the umask may have taken bits away, never added any; made sure
+  ::close(fd);
+  if (changed != 0) throw std::runtime_error("cannot set the mode of the database '" + path + "': " + std::strerror(errno));
 }
 
 }  // namespace
@@ -102,7 +116,10 @@ SqliteStore::SqliteStore(const std::string& path) : m_path(path) {
   const bool existed = stat(path.c_str(), &st) == 0;
   if (existed && SqliteFileIdentity::readOnly(path))
     throw std::runtime_error("the database '" + path + "' is read-only; the service needs to write it");
-  if (!existed) platform::Log::info("store: no database at '" + path + "'; creating a new one");
+  if (!existed) {
+    platform::Log::info("store: no database at '" + path + "'; creating a new one");
+    createPrivately(path);
+  }
   auto db = std::make_unique<SqliteDatabase>(path, true);
   if (sqlite3_db_readonly(db->handle(), "main") == 1)
     throw std::runtime_error("the database '" + path + "' can only be opened read-only; the service needs to write it");
@@ -128,9 +145,32 @@ SqliteStore::SqliteStore(const std::string& path) : m_path(path) {
   });
 }
 
-std::optional<std::string> SqliteStore::problem() {
+namespace {
+
+constexpr std::int64_t kAnswerKeptMs = 1000;
+
+std::int64_t steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+std::optional<std::string> SqliteStore::fileProblem() const {
   if (auto why = m_file->changed()) return why;
   if (SqliteFileIdentity::readOnly(m_path)) return "the database file '" + m_path + "' has been made read-only";
+  return std::nullopt;
+}
+
+Store::QuickVerdict SqliteStore::quickProblem() {
+  if (auto why = fileProblem()) return {true, std::move(why)};
+  const std::int64_t answeredAt = m_answeredAtMs;
+  if (answeredAt != 0 && steadyMs() - answeredAt < kAnswerKeptMs) return {true, std::nullopt};
+  return {};
+}
+
+std::optional<std::string> SqliteStore::problem() {
+  if (auto why = fileProblem()) return why;
   try {
     read([](SqliteDatabase& db) {
       StatementUse s(db.statement("SELECT 1 FROM users LIMIT 1"));
@@ -138,8 +178,10 @@ std::optional<std::string> SqliteStore::problem() {
       return true;
     });
   } catch (const std::exception& e) {
+    m_answeredAtMs = 0;
     return std::string("the database does not answer: ") + e.what();
   }
+  m_answeredAtMs = steadyMs();
   return std::nullopt;
 }
 
@@ -262,31 +304,84 @@ std::int64_t SqliteStore::pruneTokens(std::int64_t nowMs) {
   return removed;
 }
 
-FailureWindow SqliteStore::loginFailures(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) {
-  return read([&](SqliteDatabase& db) {
-    StatementUse s(db.statement("SELECT failures, window_start_ms FROM login_failures WHERE key = ? AND window_start_ms > ?"));
-    s->bind(key).bind(nowMs - windowMs);
-    if (!s->step()) return FailureWindow{};
-    return FailureWindow{s->integer(0), s->integer(1)};
+namespace {
+
+AttemptCount storedCount(SqliteDatabase& db, const std::string& key) {
+  StatementUse s(db.statement("SELECT window_start_ms, attempts, last_ms FROM attempts WHERE key = ?"));
+  s->bind(key);
+  if (!s->step()) return {};
+  return AttemptCount{s->integer(0), s->integer(1), s->integer(2)};
+}
+
+void storeCount(SqliteDatabase& db, const std::string& key, const AttemptCount& c) {
+  StatementUse s(db.statement("INSERT INTO attempts (key, window_start_ms, attempts, last_ms) VALUES (?1, ?2, ?3, ?4) "
+                              "ON CONFLICT (key) DO UPDATE SET window_start_ms = ?2, attempts = ?3, last_ms = ?4"));
+  s->bind(key).bind(c.windowStartMs).bind(c.attempts).bind(c.lastMs);
+  s->step();
+}
+
+}  // namespace
+
+// On the one writer, inside its transaction: no other write comes between the reading and the counting.
+std::optional<std::int64_t> SqliteStore::reserveAttempt(const std::vector<AttemptLimit>& limits, std::int64_t nowMs) {
+  std::optional<std::int64_t> refusedUntil;
+  write([&](SqliteDatabase& db) {
+    refusedUntil.reset();  // the work may run again should its batch be retried
+    std::vector<AttemptCount> counts;
+    for (const AttemptLimit& limit : limits) {
+      counts.push_back(storedCount(db, limit.key));
+      const std::int64_t next = limit.nextAllowedMs(counts.back(), nowMs);
+      if (next > nowMs) refusedUntil = std::max(refusedUntil.value_or(next), next);
+    }
+    if (refusedUntil) return;
+    for (std::size_t i = 0; i < limits.size(); ++i) storeCount(db, limits[i].key, limits[i].with(counts[i], nowMs));
+  });
+  return refusedUntil;
+}
+
+void SqliteStore::releaseAttempt(const std::vector<AttemptLimit>& limits, std::int64_t nowMs) {
+  write([&](SqliteDatabase& db) {
+    for (const AttemptLimit& limit : limits) storeCount(db, limit.key, limit.without(storedCount(db, limit.key), nowMs));
   });
 }
 
-void SqliteStore::countLoginFailure(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) {
+void SqliteStore::pruneAttempts(std::int64_t olderThanMs) {
   write([&](SqliteDatabase& db) {
-    // One statement, so that two failures counted at once both count.
-    StatementUse s(db.statement(
-        "INSERT INTO login_failures (key, window_start_ms, failures) VALUES (?1, ?2, 1) ON CONFLICT (key) DO UPDATE SET "
-        "failures = CASE WHEN window_start_ms > ?3 THEN failures + 1 ELSE 1 END, "
-        "window_start_ms = CASE WHEN window_start_ms > ?3 THEN window_start_ms ELSE ?2 END"));
-    s->bind(key).bind(nowMs).bind(nowMs - windowMs);
+    StatementUse s(db.statement("DELETE FROM attempts WHERE window_start_ms < ?"));
+    s->bind(olderThanMs);
     s->step();
   });
 }
 
-void SqliteStore::pruneLoginFailures(std::int64_t olderThanMs) {
+void SqliteStore::rememberLoginAddress(const std::string& username, const std::string& address, std::int64_t nowMs) {
   write([&](SqliteDatabase& db) {
-    StatementUse s(db.statement("DELETE FROM login_failures WHERE window_start_ms < ?"));
+    StatementUse s(db.statement("INSERT INTO login_addresses (username, address, last_ms) VALUES (?1, ?2, ?3) "
+                                "ON CONFLICT (username, address) DO UPDATE SET last_ms = max(last_ms, ?3)"));
+    s->bind(username).bind(address).bind(nowMs);
+    s->step();
+  });
+}
+
+bool SqliteStore::knownLoginAddress(const std::string& username, const std::string& address, std::int64_t sinceMs) {
+  return read([&](SqliteDatabase& db) {
+    StatementUse s(db.statement("SELECT 1 FROM login_addresses WHERE username = ? AND address = ? AND last_ms >= ?"));
+    s->bind(username).bind(address).bind(sinceMs);
+    return s->step();
+  });
+}
+
+void SqliteStore::pruneLoginAddresses(std::int64_t olderThanMs) {
+  write([&](SqliteDatabase& db) {
+    StatementUse s(db.statement("DELETE FROM login_addresses WHERE last_ms < ?"));
     s->bind(olderThanMs);
+    s->step();
+  });
+}
+
+void SqliteStore::setPasswordHash(const std::string& userId, const std::string& passwordHash) {
+  write([&](SqliteDatabase& db) {
+    StatementUse s(db.statement("UPDATE users SET password_hash = ? WHERE id = ?"));
+    s->bind(passwordHash).bind(userId);
     s->step();
   });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The embedded store: one SQLite file in WAL mode. Reads use a pool of connections in parallel;
 // writes go through the one writer, which commits them in groups.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,9 +35,13 @@ class SqliteStore : public Store {
   bool deleteToken(const std::string& token) override;
   std::int64_t pruneTokens(std::int64_t nowMs) override;
 
-  FailureWindow loginFailures(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) override;
-  void countLoginFailure(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) override;
-  void pruneLoginFailures(std::int64_t olderThanMs) override;
+  std::optional<std::int64_t> reserveAttempt(const std::vector<AttemptLimit>& limits, std::int64_t nowMs) override;
+  void releaseAttempt(const std::vector<AttemptLimit>& limits, std::int64_t nowMs) override;
+  void pruneAttempts(std::int64_t olderThanMs) override;
+  void rememberLoginAddress(const std::string& username, const std::string& address, std::int64_t nowMs) override;
+  bool knownLoginAddress(const std::string& username, const std::string& address, std::int64_t sinceMs) override;
+  void pruneLoginAddresses(std::int64_t olderThanMs) override;
+  void setPasswordHash(const std::string& userId, const std::string& passwordHash) override;
 
   std::vector<std::string> integrityProblems() override;
 
@@ -44,9 +49,13 @@ class SqliteStore : public Store {
   // safe while the service writes. Throws StoreUnavailable when the copy cannot be written.
   void backupTo(const std::string& file);
   std::optional<std::string> problem() override;
+  // The file checks every time; the database's own answer when one came within the last second.
+  QuickVerdict quickProblem() override;
 
  private:
   class Reader;
+  std::optional<std::string> fileProblem() const;
+  std::atomic<std::int64_t> m_answeredAtMs{0};  // steady clock; 0: not since the start or the last failure
   template <class F>
   auto read(F&& f);
   template <class F>

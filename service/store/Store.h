@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "service/store/AttemptLimit.h"
 #include "service/store/UserRecord.h"
 
 namespace service {
@@ -38,19 +39,37 @@ class Store {
   // Removes the tokens expired at nowMs; returns how many.
   virtual std::int64_t pruneTokens(std::int64_t nowMs) = 0;
 
-  // Failed logins are counted here, not in one process, so that every instance on a shared store sees them.
-  // The failures counted under key in the window open at nowMs (none open: zero failures).
-  virtual FailureWindow loginFailures(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) = 0;
-  // One more failure under key; a window older than windowMs starts afresh at nowMs.
-  virtual void countLoginFailure(const std::string& key, std::int64_t nowMs, std::int64_t windowMs) = 0;
-  // Forgets the windows that opened before olderThanMs.
-  virtual void pruneLoginFailures(std::int64_t olderThanMs) = 0;
+  // Attempts (logins, registrations) are counted here, not in one process, so that every instance on a
+  // shared store sees them. Counts one attempt under every limit when each of them allows one at nowMs,
+  // as one atomic step; none when it was counted, else the earliest time at which it could be, and then
+  // nothing is counted.
+  virtual std::optional<std::int64_t> reserveAttempt(const std::vector<AttemptLimit>& limits, std::int64_t nowMs) = 0;
+  // Gives back one attempt reserved under these limits.
+  virtual void releaseAttempt(const std::vector<AttemptLimit>& limits, std::int64_t nowMs) = 0;
+  // Forgets the counts whose window opened before olderThanMs.
+  virtual void pruneAttempts(std::int64_t olderThanMs) = 0;
+
+  // The client addresses from which a user name has logged in, so that its owner can be told from strangers.
+  virtual void rememberLoginAddress(const std::string& username, const std::string& address, std::int64_t nowMs) = 0;
+  // True when username logged in from address at sinceMs or later.
+  virtual bool knownLoginAddress(const std::string& username, const std::string& address, std::int64_t sinceMs) = 0;
+  virtual void pruneLoginAddresses(std::int64_t olderThanMs) = 0;
+
+  // A new hash of the user's password (a stronger scheme than the one it was stored with).
+  virtual void setPasswordHash(const std::string& userId, const std::string& passwordHash) = 0;
 
   // The full integrity check of what is stored; one line per problem, none when all is sound.
   virtual std::vector<std::string> integrityProblems() = 0;
 
   // Why the store cannot serve now (no answer, the database file gone or replaced), or none when it can.
   virtual std::optional<std::string> problem() = 0;
+  // What problem() would say, when it can be told without waiting on the database (cheap enough for every
+  // health check on a connection's own thread); known false when only asking the database tells.
+  struct QuickVerdict {
+    bool known = false;
+    std::optional<std::string> problem;
+  };
+  virtual QuickVerdict quickProblem() { return {}; }
 };
 
 }  // namespace service

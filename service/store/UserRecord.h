@@ -44,11 +44,6 @@ struct Credentials {
   std::string passwordHash;
 };
 
-struct FailureWindow {
-  std::int64_t failures = 0;
-  std::int64_t startMs = 0;
-};
-
 struct AccessToken {
   std::string token;
   std::string userId;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ads/Ads.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Random.h"
 #include "platform/Ui.h"
+#include "platform/ads/Ads.h"
 
 using namespace platform;
 

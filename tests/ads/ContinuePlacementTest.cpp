@@ -13,10 +13,10 @@
 #include "app/scene/GameScene.h"
 #include "game/GameManager.h"
 #include "game/UIManager.h"
-#include "platform/core/Config.h"
 #include "platform/Engine.h"
-#include "platform/storage/Prefs.h"
 #include "platform/Random.h"
+#include "platform/core/Config.h"
+#include "platform/storage/Prefs.h"
 #include "playfield/Stella.h"
 #include "playfield/circleBall.h"
 

@@ -14,9 +14,9 @@
 #include "GameRun.h"
 #include "platform/storage/Prefs.h"
 
-using adstest::GameEvent;
-using adstest::GameRun;
-using adstest::GameRunResult;
+using testsupport::GameEvent;
+using testsupport::GameRun;
+using testsupport::GameRunResult;
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <optional>
 #include <string>
 
+#include "app/scene/GameScene.h"
 #include "app/tools/Autoplay.h"
 #include "app/tools/AutoplayPlanner.h"
-#include "app/scene/GameScene.h"
 #include "game/GameManager.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "platform/Random.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Prefs.h"
-#include "platform/Random.h"
 #include "playfield/CameraView.h"
 #include "playfield/circleBall.h"
 

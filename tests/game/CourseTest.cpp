@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "game/CourseGenerator.h"
 #include "platform/Physics.h"
 #include "platform/Routines.h"
 #include "app/tools/Autoplay.h"
@@ -44,7 +45,21 @@ void expectStacked(const std::vector<GameObject*>& planets) {
 
 }  // namespace
 
-class CourseTest : public GameFixture {};
+class CourseTest : public testsupport::StartedGameFixture {};
+
+TEST(CourseSideways, StaysWithin300OfTheMiddle) {
+  struct Case {
+    float belowX, offset, x;
+  } const cases[] = {
+      {280, 60, 300},     // past the right limit: held at it
+      {-250, -90, -300},  // past the left limit
+      {300, 100, 300},    {-300, -100, -300},
+      {280, 20, 300},     // exactly at the limit
+      {280, -60, 220},    {-250, 90, -160},  {0, 0, 0},  {-40, 40, 0},  {10, -10, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CourseSideways(c.belowX, c.offset), c.x) << c.belowX << " + " << c.offset;
+}
 
 TEST_F(CourseTest, StartingARunTakesFourPlanetsAtOnceAndStacksThreeAtTheEndOfTheFrame) {
   gm().StartGame();

@@ -29,7 +29,7 @@ std::ostream& operator<<(std::ostream& os, const Shown& s) {
 
 }  // namespace
 
-class GameFlowTest : public GameFixture {
+class GameFlowTest : public testsupport::StartedGameFixture {
  protected:
   Shown shown() {
     return {ui().MainMenu->activeSelf(), ui().RestartMenu->activeSelf(), ui().DiamondContinuePanel->activeSelf(),

@@ -31,7 +31,7 @@ struct Reply {
 // on its own, to show that an "X-Error-Code" failure wins over it.
 std::vector<Reply> failedReplies(const std::string& plausible);
 
-class JobFixture : public GameFixture {
+class JobFixture : public testsupport::GameFixture {
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -45,11 +45,18 @@ TEST(LeaderboardFlow, TheTopTwelveByNumberAreNumberedInOrderWithTheOwnRowLit) {
   Launch launch = service.launch(prefs, "me");
   launch.script = writeScript(service.file("board.script"), {"2 press leaderboard"});
   GameProcess game(launch, service.file(""), "board");
-  ASSERT_TRUE(game.waitFor([](const Events& e) { return withEvent(e, "rank-row").size() >= 12 && allReplied(e); }))
-      << game.log();
+  // The panel opens once the leaderboard's reply is in, and shows its rows in that same tick: the
+  // rows are judged as soon as it opens, not awaited.
+  const auto panelShown = [](const Events& e) {
+    for (const Json& m : withEvent(e, "menu"))
+      if (m.value("name", "") == "RankPanel" && m.value("shown", false)) return true;
+    return false;
+  };
+  ASSERT_TRUE(game.waitFor(panelShown)) << game.log();
   EXPECT_EQ(game.stop(), 0);
 
   const Events events = game.events();
+  EXPECT_TRUE(allReplied(events));
   const auto rows = withEvent(events, "rank-row");
   ASSERT_EQ(rows.size(), 12u);
   for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -11,9 +11,9 @@
 #include "GameFixture.h"
 #include "online/UploadDiamondTask.h"
 #include "online/UploadHighScoreTask.h"
-#include "platform/core/Config.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
+#include "platform/core/Config.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Prefs.h"
 #include "tasks/TaskQueue.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-class UploadWithoutService : public onlinetest::GameFixture {
+class UploadWithoutService : public testsupport::GameFixture {
  protected:
   void SetUp() override {
     platform::Config::setCurrent(platform::Config::empty("ORBIT_HOP_TEST_NO_SERVICE_"));

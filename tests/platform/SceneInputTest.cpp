@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "platform/core/Config.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
+#include "platform/core/Config.h"
 
 using namespace platform;
 

@@ -142,24 +142,34 @@ TEST(SceneStep, TheStructureVersionMovesWithTheStructureAndOnlyWithIt) {
   GameObject& b = scene.create("b");
   engine.tick();
   // Switching objects on and off, moving them and ticking change nothing of the structure.
-  const std::uint64_t before = Scene::structureVersion();
+  const std::uint64_t before = scene.structureVersion();
   a.setActive(false);
   a.setActive(true);
   a.localPosition = {1, 2, 3};
   b.setParent(&root);
-  const std::uint64_t moved = Scene::structureVersion();
+  const std::uint64_t moved = scene.structureVersion();
   EXPECT_NE(moved, before) << "a new parent is a change";
   b.setParent(&root);
   engine.tick();
-  EXPECT_EQ(Scene::structureVersion(), moved) << "the same parent again, or a tick, is none";
+  EXPECT_EQ(scene.structureVersion(), moved) << "the same parent again, or a tick, is none";
   // Every kind of change moves it.
   const auto changes = [&](const char* what, const std::function<void()>& change) {
-    const std::uint64_t was = Scene::structureVersion();
+    const std::uint64_t was = scene.structureVersion();
     change();
-    EXPECT_NE(Scene::structureVersion(), was) << what;
+    EXPECT_NE(scene.structureVersion(), was) << what;
   };
   changes("a component attached", [&] { a.addComponent<StartOnly>(log, "a"); });
   changes("an object made", [&] { scene.create("c", &root); });
   changes("an object destroyed", [&] { scene.destroy(b); });
   changes("the destroyed one released", [&] { engine.tick(); });
+  // Each scene counts its own: another engine's scene changing leaves this one's walk valid.
+  const std::uint64_t mine = scene.structureVersion();
+  {
+    Engine other;
+    GameObject& elsewhere = other.scene().create("elsewhere");
+    elsewhere.addComponent<StartOnly>(log, "elsewhere");
+    other.scene().destroy(elsewhere);
+    other.tick();
+  }
+  EXPECT_EQ(scene.structureVersion(), mine);
 }

@@ -205,3 +205,33 @@ TEST_F(BallFlight, FrozenWhileNotPlayingAndTapsTurnTheColliderOffForATenthOfASec
   EXPECT_TRUE(collider->enabled());
   EXPECT_EQ(source->plays, 2u);
 }
+
+TEST_F(BallFlight, TheScenesTuningReleasesAt25Point13UnitsPerFrameUnderAGravityOf0Point8) {
+  // The scene's release factor and gravity decide which gaps a player can climb (the course draws
+  // 180 to 280 units): released at 4 * 3.1415 * 2 = 25.132 units per frame under 0.8 per frame
+  // squared, a ball thrown straight up rises 31 * 25.132 - 0.8 * 31 * 32 / 2 = 382 units. Either
+  // value off by a percent is off here by far more than the float arithmetic could be.
+  gm->StartGame();
+  engine.tick();
+  platform::GameObject* planet = gm->lastOne();
+  ASSERT_NE(planet, nullptr);
+  planet->getComponent<platform::CircleCollider>()->radius = 60;
+  objects.player->localPosition = planet->localPosition + Vec3{0, 81, 0};
+  ball().velocity = {0, 0};
+  for (int i = 0; i < 600 && !ball().target(); ++i) engine.tick();
+  ASSERT_EQ(ball().target(), planet);
+  ticks(5);  // some way round the orbit, so the release goes up and sideways at once
+
+  engine.input().queueTap();
+  engine.tick();
+  ASSERT_EQ(ball().target(), nullptr);
+  const platform::Vec2 released = ball().velocity;
+  EXPECT_NEAR(std::hypot(released.x, released.y), 25.132, 2e-3);
+  const Vec3 from = objects.player->localPosition;
+  for (int n = 1; n <= 20; ++n) {  // still in view after 20 frames
+    engine.tick();
+    const Vec3 at = objects.player->localPosition;
+    EXPECT_NEAR(at.x - from.x, n * released.x, 1e-3 * n) << "after " << n << " frames";
+    EXPECT_NEAR(at.y - from.y, n * released.y - 0.8 * n * (n + 1) / 2, 1e-3 * n * n) << "after " << n << " frames";
+  }
+}

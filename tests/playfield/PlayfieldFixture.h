@@ -12,8 +12,8 @@
 #include "game/UIManager.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
-#include "platform/storage/Prefs.h"
 #include "platform/Ui.h"
+#include "platform/storage/Prefs.h"
 #include "playfield/circleBall.h"
 
 class PlayfieldFixture : public ::testing::Test {

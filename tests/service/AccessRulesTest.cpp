@@ -225,42 +225,71 @@ class ForwardedAccessRulesTestBase : public AccessRulesTestBase {
   Environment serviceEnv() const override {
     Environment env = AccessRulesTestBase::serviceEnv();
     env.emplace_back("ORBIT_HOP_CLOUD_trust_forwarded_for", "true");
+    env.emplace_back("ORBIT_HOP_CLOUD_trusted_proxies", "127.0.0.1, 10.0.0.0/8");
     return env;
+  }
+  // As a client seen by two trusted proxies: the nearer one, 10.0.0.1, wrote the client's address.
+  static std::string from(const std::string& address) { return "X-Forwarded-For: " + address + ", 10.0.0.1"; }
+  Reply loginFrom(CloudClient& c, const std::string& address, const std::string& username, const std::string& password) {
+    const nlohmann::json body = {{"username", username}, {"password", password}};
+    return c.post("/user/login", body.dump(), {from(address)});
   }
 };
 using ForwardedAccessRulesTest = OnEachStore<ForwardedAccessRulesTestBase>;
 
-TEST_P(ForwardedAccessRulesTest, FailuresCountPerForwardedAddressAndPerUserName) {
+TEST_P(ForwardedAccessRulesTest, OneAddressGuessingIsStoppedWhicheverNameItTries) {
   CloudClient c = client();
   registerUser(c, "target");
-  auto from = [](const std::string& address) { return "X-Forwarded-For: " + address + ", 10.0.0.1"; };
-  // One address guessing at many names is stopped after the limit, whichever name it tries next.
-  for (int i = 0; i < kLoginLimit; ++i)
-    expectError(c.post("/user/login", R"({"username":"nobody-)" + std::to_string(i) + R"(","password":"x"})",
-                       {from("198.51.100.1")}),
-                401);
-  expectError(c.post("/user/login", R"({"username":"fresh-name","password":"x"})", {from("198.51.100.1")}), 429);
+  for (int i = 0; i < kLoginLimit; ++i) expectError(loginFrom(c, "198.51.100.1", "nobody-" + std::to_string(i), "x"), 401);
+  const Reply stopped = loginFrom(c, "198.51.100.1", "target", m_dev.accountPassword);
+  expectError(stopped, 429);
+  ASSERT_TRUE(stopped.header("Retry-After").has_value());
+  EXPECT_LE(std::stoi(*stopped.header("Retry-After")), 60);
   // ... while another address is not.
-  EXPECT_EQ(c.post("/user/login", R"({"username":"target","password":")" + m_dev.accountPassword + "\"}",
-                   {from("198.51.100.2")})
-                .status,
-            200);
-  // Many addresses guessing at one name: past the limit the name waits, from any address.
-  for (int i = 0; i < kLoginLimit; ++i)
-    expectError(c.post("/user/login", R"({"username":"target","password":"wrong"})", {from("203.0.113." + std::to_string(i + 1))}),
-                401);
-  const Reply blocked = c.post("/user/login", R"({"username":"target","password":")" + m_dev.accountPassword + "\"}",
-                               {from("203.0.113.99")});
-  expectError(blocked, 429);
-  EXPECT_TRUE(blocked.header("Retry-After").has_value());
+  EXPECT_EQ(loginFrom(c, "198.51.100.2", "target", m_dev.accountPassword).status, 200);
+}
+
+TEST_P(ForwardedAccessRulesTest, GuessesAtANameFromManyAddressesSlowStrangersButNeverTheOwner) {
+  CloudClient c = client();
+  const std::string owner = "192.0.2.50";
+  {
+    const nlohmann::json body = {{"username", "target"}, {"password", m_dev.accountPassword}, {"email", "T"}};
+    ASSERT_EQ(c.post("/user", body.dump(), {from(owner)}).status, 200);  // the owner's address is known from here
+  }
+  // Guesses from ever new addresses, each address well within its own limit.
+  int guessed = 0, slowed = 0;
+  for (int i = 0; i < 4 * kLoginLimit; ++i) {
+    const Reply r = loginFrom(c, "203.0.113." + std::to_string(i + 1), "target", "wrong");
+    if (r.status == 401) ++guessed;
+    if (r.status == 429) {
+      ++slowed;
+      const auto retry = r.header("Retry-After");
+      ASSERT_TRUE(retry.has_value());
+      EXPECT_GE(std::stoi(*retry), 1);
+      EXPECT_LE(std::stoi(*retry), 60);  // slowed, not shut out
+    }
+    // Between the guesses, the owner logs in from their own address every time.
+    if (i % kLoginLimit == 0) {
+      EXPECT_EQ(loginFrom(c, owner, "target", m_dev.accountPassword).status, 200) << i;
+    }
+  }
+  EXPECT_GE(guessed, kLoginLimit);
+  EXPECT_GT(slowed, 0);
+  // The owner's failures are their own: a wrong password from the owner's address counts there only.
+  expectError(loginFrom(c, owner, "target", "typo"), 401);
+  EXPECT_EQ(loginFrom(c, owner, "target", m_dev.accountPassword).status, 200);
 }
 
 TEST_P(ForwardedAccessRulesTest, TheRequestLogNamesTheForwardedClient) {
   CloudClient c = client();
   c.get("/user/a-forwarded-one", {"X-Forwarded-For: 203.0.113.7, 10.0.0.1"});
+  // What the client wrote itself, left of what the proxy wrote, is not believed.
+  c.get("/user/a-self-named-one", {"X-Forwarded-For: 198.51.100.66, 203.0.113.8"});
   c.get("/user/a-forged-one", {"X-Forwarded-For: not-an-address"});
   const std::string log = serviceLogHolding("a-forged-one");
   EXPECT_NE(log.find("203.0.113.7 GET /mcm/api/user/a-forwarded-one 404"), std::string::npos) << log;
+  EXPECT_NE(log.find("203.0.113.8 GET /mcm/api/user/a-self-named-one 404"), std::string::npos) << log;
+  EXPECT_EQ(log.find("198.51.100.66"), std::string::npos) << log;
   // An entry that is no address is not believed: the peer is named instead.
   EXPECT_NE(log.find("127.0.0.1 GET /mcm/api/user/a-forged-one 404"), std::string::npos) << log;
   EXPECT_EQ(log.find("not-an-address"), std::string::npos) << log;

@@ -1,5 +1,6 @@
 #include "CloudFixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -41,6 +42,10 @@ Environment CloudFixture::instanceEnv() const {
   if (!verifiedBoard()) env.emplace_back("ORBIT_HOP_CLOUD_leaderboard", "claimed");
   const Environment own = serviceEnv();
   env.insert(env.end(), own.begin(), own.end());
+  // Tests register many users from loopback; the tests of the registration limit set their own.
+  const std::string registrations = "ORBIT_HOP_CLOUD_registrations_per_hour";
+  if (std::none_of(own.begin(), own.end(), [&](const auto& kv) { return kv.first == registrations; }))
+    env.emplace_back(registrations, "1000000");
   return env;
 }
 
@@ -50,7 +55,10 @@ std::unique_ptr<CloudProcess> CloudFixture::startInstance(const std::string& log
 
 void CloudFixture::startService(const Environment& extra) {
   m_service.reset();
-  Environment env = instanceEnv();
+  // The extra settings win over the test's own (a variable set twice would be read at its first).
+  Environment env;
+  for (const auto& kv : instanceEnv())
+    if (std::none_of(extra.begin(), extra.end(), [&](const auto& e) { return e.first == kv.first; })) env.push_back(kv);
   env.insert(env.end(), extra.begin(), extra.end());
   m_service = std::make_unique<CloudProcess>(m_dev.cloudToml, env, m_temp.file("service.log"));
 }

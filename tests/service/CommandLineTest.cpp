@@ -1,10 +1,10 @@
 // The service's command line, its exit codes and its log lines under systemd's journal.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 
 #include "BoundedWait.h"
@@ -184,8 +184,8 @@ TEST_F(CheckConfigTest, LinesForTheJournalCarryTheirPriorityAndNoTime) {
 
   // Another stream (a terminal, a file) gets the time and the level.
   const Finished plain = check({{"JOURNAL_STREAM", "1:1"}, {"ORBIT_HOP_CLOUD_cert_file", m_temp.file("absent.pem")}});
-  EXPECT_TRUE(std::regex_search(plain.err, std::regex("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} ERROR bad configuration")))
-      << plain.err;
+  EXPECT_THAT(plain.err, ::testing::ContainsRegex(
+                             "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} ERROR bad configuration"));
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 namespace servicetest {
 namespace {
 
-double requestsCounted(CloudClient& direct, const std::string& rootUrl) {
-  const Reply r = direct.send("GET", rootUrl + "/metrics", "", {}, {});
+double requestsCounted(CloudClient& direct, const CloudProcess& instance) {
+  const Reply r = direct.send("GET", instance.metricsUrl(), "", {}, {});
   double total = 0;
   std::istringstream lines(r.body);
   for (std::string line; std::getline(lines, line);)
@@ -76,8 +76,8 @@ TEST_F(LoadBalancerTest, TheSampleConfigurationSpreadsRequestsOverInstancesShari
 
   // Each instance counted some of them, and together all of them.
   CloudClient direct = client();
-  const double first = requestsCounted(direct, m_service->rootUrl());
-  const double other = requestsCounted(direct, second->rootUrl());
+  const double first = requestsCounted(direct, *m_service);
+  const double other = requestsCounted(direct, *second);
   EXPECT_GE(first, 1) << readFile(m_temp.file("haproxy.log"));
   EXPECT_GE(other, 1) << readFile(m_temp.file("haproxy.log"));
   EXPECT_GE(first + other, kReads + 1);

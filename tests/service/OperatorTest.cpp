@@ -7,9 +7,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <algorithm>
 
 #include "BoundedWait.h"
 #include "CloudFixture.h"
@@ -162,7 +162,7 @@ class MetricsEndpointTest : public CloudFixture {
     double value = -1;
     testsupport::waitUntil(
         [&] {
-          const Reply r = c.send("GET", m_service->rootUrl() + "/metrics", "", {}, {});
+          const Reply r = c.send("GET", m_service->metricsUrl(), "", {}, {});
           value = r.status == 200 ? seriesValue(r.body, series) : -1;
           return value >= atLeast;
         },
@@ -194,7 +194,7 @@ TEST_F(MetricsEndpointTest, CountsTheRequestsOfThisTestWithoutASignature) {
 
 TEST_F(MetricsEndpointTest, SaysTheVersionAndWhatTheProcessUses) {
   CloudClient c = client();
-  const Reply r = c.send("GET", m_service->rootUrl() + "/metrics", "", {}, {});
+  const Reply r = c.send("GET", m_service->metricsUrl(), "", {}, {});
   ASSERT_EQ(r.status, 200);
   std::string version = CloudProcess::run({"--version"}, {}).out;
   version = version.substr(std::string("orbit-hop-cloud ").size());

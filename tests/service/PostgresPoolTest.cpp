@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -152,6 +153,58 @@ TEST_F(PostgresPoolTest, AServiceStartedBeforeItsDatabaseServesOnceItComesUp) {
   const Reply read = c.get("/user/" + id);
   EXPECT_EQ(read.status, 200) << read.body;
   EXPECT_NE(serviceLog().find("PostgreSQL answers; the store is ready"), std::string::npos);
+}
+
+// Four instances with the pool's default size (32 connections each) on a server with fewer slots than
+// their pools together (30 here, for a load a test can make; 100 is Debian's default). While a lock
+// holds every request, the instances fill the server; the requests left wait for the instances' own
+// connections, and none fails for it.
+class PostgresSharedServerTest : public CloudFixture {
+ protected:
+  std::string storeKind() const override { return "postgresql"; }
+  // The wait is generous so that a loaded machine cannot turn the test's own lock into a 503.
+  Environment serviceEnv() const override { return {{"ORBIT_HOP_CLOUD_pool_wait_ms", "60000"}}; }
+};
+
+TEST_F(PostgresSharedServerTest, FourInstancesShareAServerTooSmallForAllTheirPoolsWithout503s) {
+  constexpr long kSlots = 30;
+  execSql("ALTER SYSTEM SET max_connections = " + std::to_string(kSlots));
+  m_postgres->stop();
+  m_postgres->start();  // the instance waits for it and serves again
+  std::vector<std::unique_ptr<CloudProcess>> others;
+  for (int i = 1; i < 4; ++i) others.push_back(startInstance("instance-" + std::to_string(i) + ".log"));
+  std::vector<const CloudProcess*> instances{m_service.get()};
+  for (const auto& o : others) instances.push_back(o.get());
+  CloudClient first = client();
+  const std::string id = registerUser(first, "device-shared-slots");
+
+  service::PgConnection monitor(m_dev.database);
+  service::PgConnection locker(m_dev.database);
+  locker.exec("BEGIN");
+  locker.exec("LOCK TABLE users IN ACCESS EXCLUSIVE MODE");
+  std::mutex mutex;
+  std::vector<long> failed;
+  testsupport::TestThreads load;
+  constexpr std::size_t kClients = 4 * 40;
+  for (std::size_t i = 0; i < kClients; ++i) {
+    load.spawn([&, i] {
+      CloudClient c(instances[i % instances.size()]->baseUrl(), m_dev.caFile, m_dev.appId, m_dev.appKey);
+      const Reply r = c.get("/user/" + id);
+      if (r.status != 200) {
+        const std::lock_guard lock(mutex);
+        failed.push_back(r.status);
+      }
+    });
+  }
+  // Full: every slot taken, the instances' connections waiting on the lock.
+  long held = 0;
+  EXPECT_TRUE(testsupport::waitUntil([&] {
+    held = monitor.exec("SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend'").integer(0, 0);
+    return held >= kSlots;
+  })) << held << " of " << kSlots << " slots taken";
+  locker.exec("COMMIT");
+  load.joinAll();
+  EXPECT_EQ(failed, std::vector<long>{});
 }
 
 }  // namespace

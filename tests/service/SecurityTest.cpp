@@ -151,7 +151,7 @@ TEST_P(SecurityTest, PasswordsAreStoredOnlyAsSaltedSlowHashes) {
   const std::vector<std::string> hashes = storedPasswordHashes();
   ASSERT_EQ(hashes.size(), 2u);
   for (const auto& h : hashes) {
-    EXPECT_EQ(h.rfind("pbkdf2-sha256$600000$", 0), 0u) << h;
+    EXPECT_EQ(h.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << h;
     EXPECT_EQ(h.find(m_dev.accountPassword), std::string::npos);
   }
   EXPECT_NE(hashes[0], hashes[1]);  // same password, different salts

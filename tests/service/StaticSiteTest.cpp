@@ -2,8 +2,12 @@
 // and every way a path might reach outside the folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
+#include <vector>
 
 #include "TempDir.h"
 #include "service/http/StaticSite.h"
@@ -16,6 +20,15 @@ namespace fs = std::filesystem;
 void write(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << text;
+}
+
+// The bytes a reply sends: its file's part, or its text.
+std::string contentOf(const service::SiteReply& r) {
+  if (!r.file) return r.body;
+  std::string out(static_cast<std::size_t>(r.file->length), '\0');
+  const auto got = r.file->file->readAt(r.file->offset, std::span<char>(out.data(), out.size()));
+  out.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+  return out;
 }
 
 std::string headerOf(const service::SiteReply& r, const std::string& name) {
@@ -71,12 +84,12 @@ TEST_F(StaticSiteTest, ServesEachFileWithItsTypeAndTheIndexAtTheRoot) {
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(headerOf(*r, "Content-Type"), c.type);
     EXPECT_EQ(headerOf(*r, "X-Content-Type-Options"), "nosniff");
-    EXPECT_EQ(r->body, c.body);
+    EXPECT_EQ(contentOf(*r), c.body);
   }
   const auto wasm = s.serve("GET", "/orbit-hop.wasm", "");
   ASSERT_TRUE(wasm);
   EXPECT_EQ(headerOf(*wasm, "Content-Type"), "application/wasm");
-  EXPECT_EQ(wasm->body, std::string("\0asm", 4));
+  EXPECT_EQ(contentOf(*wasm), std::string("\0asm", 4));
 }
 
 TEST_F(StaticSiteTest, NothingOutsideTheFolderNorHiddenNorMissingIsServed) {
@@ -93,7 +106,7 @@ TEST_F(StaticSiteTest, NothingOutsideTheFolderNorHiddenNorMissingIsServed) {
     const auto r = s.serve("GET", target, "");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 404);
-    EXPECT_EQ(r->body.find("secret"), std::string::npos);
+    EXPECT_EQ(contentOf(*r).find("secret"), std::string::npos);
   }
 }
 
@@ -129,6 +142,7 @@ TEST_F(StaticSiteTest, EveryFileIsRevalidatedByItsTagAndATagChangesWithTheFile) 
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 304);
   EXPECT_TRUE(again->body.empty());
+  EXPECT_FALSE(again->file);
   const auto weak = s.serve("GET", "/orbit-hop.js", "W/\"other\", W/" + tag);
   ASSERT_TRUE(weak);
   EXPECT_EQ(weak->status, 304);
@@ -137,8 +151,118 @@ TEST_F(StaticSiteTest, EveryFileIsRevalidatedByItsTagAndATagChangesWithTheFile) 
   const auto changed = s.serve("GET", "/orbit-hop.js", tag);
   ASSERT_TRUE(changed);
   EXPECT_EQ(changed->status, 200);
-  EXPECT_EQ(changed->body, "a new build of the script");
+  EXPECT_EQ(contentOf(*changed), "a new build of the script");
   EXPECT_NE(headerOf(*changed, "ETag"), tag);
+}
+
+TEST_F(StaticSiteTest, ARangeOfOnePartIsAnsweredAndAnyOtherGetsTheWholeFile) {
+  write(site() / "digits.txt", "0123456789");
+  const service::StaticSite s(site());
+  struct Case {
+    const char* range;
+    int status;
+    const char* content;       // what is sent
+    const char* contentRange;  // "" when there is none
+  };
+  const Case cases[] = {
+      {"bytes=2-4", 206, "234", "bytes 2-4/10"},
+      {"bytes=7-", 206, "789", "bytes 7-9/10"},
+      {"bytes=-3", 206, "789", "bytes 7-9/10"},
+      {"bytes=5-100", 206, "56789", "bytes 5-9/10"},
+      {"bytes=-30", 206, "0123456789", "bytes 0-9/10"},
+      {"Bytes=0-0", 206, "0", "bytes 0-0/10"},
+      {"bytes=10-", 416, nullptr, "bytes */10"},
+      {"bytes=-0", 416, nullptr, "bytes */10"},
+      {"bytes=0-1,4-5", 200, "0123456789", ""},
+      {"items=0-1", 200, "0123456789", ""},
+      {"bytes=4-2", 200, "0123456789", ""},
+      {"bytes=x-", 200, "0123456789", ""},
+      {"bytes=99999999999999999999-", 200, "0123456789", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    const auto r = s.serve({"GET", "/digits.txt", "", "", c.range, ""});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status);
+    EXPECT_EQ(headerOf(*r, "Content-Range"), c.contentRange);
+    if (c.content) {
+      EXPECT_EQ(contentOf(*r), c.content);
+      EXPECT_EQ(headerOf(*r, "Accept-Ranges"), "bytes");
+    } else {
+      EXPECT_FALSE(r->file);
+    }
+  }
+  // If-Range: a part only of the version the client already holds.
+  const std::string tag = headerOf(*s.serve("GET", "/digits.txt", ""), "ETag");
+  const auto same = s.serve({"GET", "/digits.txt", "", "", "bytes=2-4", tag});
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->status, 206);
+  const auto other = s.serve({"GET", "/digits.txt", "", "", "bytes=2-4", "\"an-older-build\""});
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 200);
+  EXPECT_EQ(contentOf(*other), "0123456789");
+}
+
+TEST_F(StaticSiteTest, TheBestCompressedFormTheClientAcceptsIsSentWithATagOfItsOwn) {
+  write(site() / "orbit-hop.wasm.br", "brotli bytes");
+  write(site() / "orbit-hop.wasm.gz", "gzip bytes");
+  const service::StaticSite s(site());
+  struct Case {
+    const char* acceptEncoding;
+    const char* coding;  // "" for the file as it is
+    const char* content;
+  };
+  const Case cases[] = {
+      {"", "", "\0asm"},
+      {"br, gzip, deflate", "br", "brotli bytes"},
+      {"gzip", "gzip", "gzip bytes"},
+      {"GZIP;q=0.5", "gzip", "gzip bytes"},
+      {"gzip, br;q=0", "gzip", "gzip bytes"},
+      {"*", "br", "brotli bytes"},
+      {"br;q=0, *", "gzip", "gzip bytes"},
+      {"identity", "", "\0asm"},
+      {"br;q=0, gzip;q=0.000", "", "\0asm"},
+      {"br;q=nonsense", "", "\0asm"},
+  };
+  std::vector<std::string> tags;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.acceptEncoding);
+    const auto r = s.serve({"GET", "/orbit-hop.wasm", "", c.acceptEncoding, "", ""});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(headerOf(*r, "Content-Encoding"), c.coding);
+    EXPECT_EQ(headerOf(*r, "Content-Type"), "application/wasm");
+    EXPECT_EQ(headerOf(*r, "Vary"), "Accept-Encoding");
+    EXPECT_EQ(contentOf(*r), std::string(c.content, std::string_view(c.content).empty() ? 4 : std::strlen(c.content)));
+    tags.push_back(headerOf(*r, "ETag"));
+  }
+  EXPECT_NE(tags[0], tags[1]);
+  EXPECT_NE(tags[1], tags[2]);
+  EXPECT_NE(tags[0], tags[2]);
+
+  // A tag is only good for its own coding: the brotli tag revalidates brotli, not gzip.
+  const auto brAgain = s.serve({"GET", "/orbit-hop.wasm", tags[1], "br, gzip", "", ""});
+  ASSERT_TRUE(brAgain);
+  EXPECT_EQ(brAgain->status, 304);
+  EXPECT_EQ(headerOf(*brAgain, "Vary"), "Accept-Encoding");
+  const auto gzipNow = s.serve({"GET", "/orbit-hop.wasm", tags[1], "gzip", "", ""});
+  ASSERT_TRUE(gzipNow);
+  EXPECT_EQ(gzipNow->status, 200);
+  EXPECT_EQ(headerOf(*gzipNow, "Content-Encoding"), "gzip");
+
+  // A range is of the bytes sent, the compressed ones here.
+  const auto part = s.serve({"GET", "/orbit-hop.wasm", "", "br", "bytes=0-5", ""});
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->status, 206);
+  EXPECT_EQ(contentOf(*part), "brotli");
+  EXPECT_EQ(headerOf(*part, "Content-Range"), "bytes 0-5/12");
+
+  // A compressed form older than its file is left from an earlier build: the file goes out as it is.
+  fs::last_write_time(site() / "orbit-hop.wasm.br", fs::last_write_time(site() / "orbit-hop.wasm") - std::chrono::hours(1));
+  const auto stale = s.serve({"GET", "/orbit-hop.wasm", "", "br", "", ""});
+  ASSERT_TRUE(stale);
+  EXPECT_EQ(headerOf(*stale, "Content-Encoding"), "");
+  EXPECT_EQ(contentOf(*stale), std::string("\0asm", 4));
 }
 
 TEST_F(StaticSiteTest, AFolderThatDoesNotExistIsRefusedAtTheStart) {

@@ -1,9 +1,10 @@
 // Reading bodies and filters on their own: counts, the members an update may carry, the filter's forms.
 #include <gtest/gtest.h>
 
-#include "service/http/ApiError.h"
+#include "service/api/CheckedJson.h"
 #include "service/api/QueryFilter.h"
 #include "service/api/UserFields.h"
+#include "service/http/ApiError.h"
 
 namespace {
 
@@ -72,6 +73,53 @@ TEST(QueryFilterTest, ReadsOrderLimitAndSkip) {
                           R"({"order":"score DESC extra"})", R"({"order":""})", R"({"order":"username"})",
                           R"({"fields":{"password":true}})"})
     EXPECT_THROW(QueryFilter::parse(bad), ApiError) << bad;
+}
+
+TEST(CheckedJsonTest, RefusesRepeatedMembersDeepNestingAndNul) {
+  auto nested = [](int levels) { return std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']'); };
+  auto nestedObjects = [](int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += R"({"a":)";
+    return text + "1" + std::string(static_cast<std::size_t>(levels), '}');
+  };
+  struct Case {
+    std::string text;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {R"({"score":"1","diamond":"2"})", true},
+      {R"({"score":"1","score":"999"})", false},
+      {R"({"a":{"x":1},"b":{"x":2}})", true},  // the same name in two objects
+      {R"({"a":{"x":1,"x":2}})", false},
+      {R"([{"x":1},{"x":2}])", true},
+      {R"({"a":[{"x":1,"x":1}]})", false},
+      {R"({"x":"a","\u0078":"b"})", false},  // the same name, once escaped
+      {nested(service::CheckedJson::kMaxDepth), true},
+      {nested(service::CheckedJson::kMaxDepth + 1), false},
+      {nestedObjects(service::CheckedJson::kMaxDepth), true},
+      {nestedObjects(service::CheckedJson::kMaxDepth + 1), false},
+      {nested(1000000), false},
+      {R"({"email":"nul\u0000x"})", false},
+      {R"({"nul\u0000":"x"})", false},
+      {R"(["\u0000"])", false},
+      {R"({"email":"\u0001 and \u00e9"})", true},
+      {std::string("{\"email\":\"a\0b\"}", 15), false},  // a raw NUL is no JSON at all
+  };
+  for (const Case& k : cases) {
+    if (k.accepted) {
+      EXPECT_NO_THROW(service::CheckedJson::parse(k.text, "the body")) << k.text.substr(0, 80);
+    } else {
+      try {
+        service::CheckedJson::parse(k.text, "the body");
+        ADD_FAILURE() << "accepted: " << k.text.substr(0, 80);
+      } catch (const ApiError& e) {
+        EXPECT_EQ(e.status(), 400) << k.text.substr(0, 80);
+      }
+    }
+  }
+  // The filter goes through the same reader.
+  EXPECT_THROW(QueryFilter::parse(R"({"limit":12,"limit":100})"), ApiError);
+  EXPECT_THROW(UserFields::parseObject(R"({"username":"a","username":"b"})"), ApiError);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(VerifiedRunsTest, TheReplayedHeightIsTheScoreAndAClaimStaysOffTheBoard) {
   EXPECT_EQ(topScoreOf(c, id), height);
   ASSERT_EQ(setScore(c, id, "5000000").status, 200);
   EXPECT_EQ(c.get("/user/" + id).json()["score"], height);
-  const std::string metrics = c.send("GET", m_service->rootUrl() + "/metrics", "", {}, {}).body;
+  const std::string metrics = c.send("GET", m_service->metricsUrl(), "", {}, {}).body;
   EXPECT_NE(metrics.find("orbit_hop_cloud_runs_verified_total 1"), std::string::npos) << metrics;
 }
 

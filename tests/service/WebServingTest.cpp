@@ -2,6 +2,7 @@
 // (cors_origins) over HTTPS, beside its data API.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -84,6 +85,47 @@ TEST_F(WebServingTest, ThePageAndItsFilesAreServedAndNothingOutsideTheFolder) {
   EXPECT_EQ(c.get("/user").status, 200);
 }
 
+TEST_F(WebServingTest, ALargeFileArrivesWholeInPartsAndCompressedAsTheClientAccepts) {
+  // Larger than any chunk a connection holds, and not a multiple of one.
+  std::string data(3 * 1024 * 1024 + 4321, '\0');
+  std::uint32_t x = 12345;
+  for (char& ch : data) {
+    x = x * 1103515245u + 12345u;
+    ch = static_cast<char>(x >> 24);
+  }
+  write(m_site.path() / "site" / "orbit-hop.data", data);
+  write(m_site.path() / "site" / "orbit-hop.data.br", data.substr(0, 1000));
+  CloudClient c = client();
+
+  const Reply whole = c.send("GET", origin() + "/orbit-hop.data", "", {}, {});
+  EXPECT_EQ(whole.status, 200);
+  EXPECT_EQ(whole.header("Content-Length").value_or(""), std::to_string(data.size()));
+  EXPECT_TRUE(whole.body == data) << "the download differs from the file (" << whole.body.size() << " bytes)";
+
+  const Reply tail = c.send("GET", origin() + "/orbit-hop.data", "", {}, {"Range: bytes=3000000-"});
+  EXPECT_EQ(tail.status, 206);
+  EXPECT_EQ(tail.header("Content-Range").value_or(""),
+            "bytes 3000000-" + std::to_string(data.size() - 1) + "/" + std::to_string(data.size()));
+  EXPECT_TRUE(tail.body == data.substr(3000000));
+  const Reply beyond = c.send("GET", origin() + "/orbit-hop.data", "", {}, {"Range: bytes=99999999-"});
+  EXPECT_EQ(beyond.status, 416);
+  EXPECT_EQ(beyond.header("Content-Range").value_or(""), "bytes */" + std::to_string(data.size()));
+
+  // The client decodes nothing here: what arrives is the compressed file itself.
+  const Reply compressed = c.send("GET", origin() + "/orbit-hop.data", "", {}, {"Accept-Encoding: br, gzip"});
+  EXPECT_EQ(compressed.status, 200);
+  EXPECT_EQ(compressed.header("Content-Encoding").value_or(""), "br");
+  EXPECT_EQ(compressed.header("Vary").value_or(""), "Accept-Encoding");
+  EXPECT_TRUE(compressed.body == data.substr(0, 1000));
+  EXPECT_NE(compressed.header("ETag"), whole.header("ETag"));
+  const Reply head = c.send("HEAD", origin() + "/orbit-hop.data", "", {}, {"Accept-Encoding: br"});
+  EXPECT_EQ(head.header("Content-Length").value_or(""), "1000");
+  EXPECT_TRUE(head.body.empty());
+
+  // The connection serves the next request after a file.
+  EXPECT_EQ(c.send("GET", origin() + "/", "", {}, {}).body, "<!doctype html>page");
+}
+
 TEST_F(WebServingTest, AListedOriginMayCallTheApiAndAnUnlistedOneGetsNoCorsHeaders) {
   CloudClient c = client();
   const Reply preflight = c.send("OPTIONS", origin() + "/mcm/api/user/login", "", {},
@@ -108,6 +150,7 @@ TEST_F(WebServingTest, AListedOriginMayCallTheApiAndAnUnlistedOneGetsNoCorsHeade
                                {unlisted, "Access-Control-Request-Method: POST"});
   EXPECT_EQ(refused.status, 403);
   EXPECT_FALSE(refused.header("Access-Control-Allow-Origin"));
+  EXPECT_EQ(refused.header("Vary").value_or(""), "Origin");  // a cache must not hand this to a listed origin
   const Reply plain = c.get("/user", {unlisted});
   EXPECT_EQ(plain.status, 200);
   EXPECT_FALSE(plain.header("Access-Control-Allow-Origin"));

@@ -18,11 +18,22 @@ std::vector<std::string> withProgram(std::vector<std::string> args) {
   return args;
 }
 
+constexpr const char* kMetricsListenKey = "ORBIT_HOP_CLOUD_metrics_listen";
+
+Environment withMetricsPort(Environment env) {
+  for (const auto& [key, value] : env)
+    if (key == kMetricsListenKey) return env;
+  env.emplace_back(kMetricsListenKey, "127.0.0.1:0");
+  return env;
+}
+
 }  // namespace
 
 CloudProcess::CloudProcess(const std::string& configPath, const Environment& env, const std::string& stderrPath)
-    : m_process(std::make_unique<testsupport::ChildProcess>(withProgram({"--config", configPath}), env,
-                                                            testsupport::Output{true, {}, stderrPath})) {
+    : m_process(std::make_unique<testsupport::ChildProcess>(withProgram({"--config", configPath}),
+                                                            withMetricsPort(env),
+                                                            testsupport::Output{true, {}, stderrPath})),
+      m_stderrPath(stderrPath) {
   const std::string line = testsupport::readPipeLine(m_process->outputPipe());
   const std::string prefix = "listening on ";
   if (line.find('\n') == std::string::npos || line.rfind(prefix, 0) != 0) {
@@ -36,6 +47,15 @@ CloudProcess::CloudProcess(const std::string& configPath, const Environment& env
 CloudProcess::~CloudProcess() { stop(SIGTERM); }
 
 std::string CloudProcess::rootUrl() const { return m_baseUrl.substr(0, m_baseUrl.rfind("/mcm/api")); }
+
+std::string CloudProcess::metricsUrl() const {
+  const std::string log = readFile(m_stderrPath);
+  const std::string marker = "metrics on ";
+  const auto at = log.find(marker);
+  if (at == std::string::npos) return "";
+  const auto start = at + marker.size();
+  return log.substr(start, log.find('\n', start) - start);
+}
 
 int CloudProcess::stop(int signal) {
   if (!m_process->running()) return m_process->exitCode().value_or(-1);

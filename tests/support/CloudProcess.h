@@ -31,6 +31,10 @@ class CloudProcess {
 
   const std::string& baseUrl() const { return m_baseUrl; }  // https://127.0.0.1:PORT/mcm/api
   std::string rootUrl() const;                                // https://127.0.0.1:PORT
+  // http://127.0.0.1:PORT/metrics, from the line the service logs once its metrics listener is bound (by
+  // default on a port of the kernel's choosing, so that instances side by side do not collide); empty
+  // when metrics are off.
+  std::string metricsUrl() const;
   pid_t pid() const { return m_process->pid(); }
 
   // Sends the signal and waits for the exit (bounded); the exit code, or -1 when a signal ended it.
@@ -42,6 +46,7 @@ class CloudProcess {
  private:
   std::unique_ptr<testsupport::ChildProcess> m_process;
   std::string m_baseUrl;
+  std::string m_stderrPath;
 };
 
 }  // namespace servicetest

@@ -1,7 +1,7 @@
 #include "ManPage.h"
 
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -26,7 +26,9 @@ std::vector<std::string> boldWords(const std::string& line) {
   std::vector<std::string> bold;
   for (std::size_t i = 0; i < words.size(); ++i)
     if (macro == ".B" || i % 2 == 0) bold.push_back(words[i]);
-  for (auto& w : bold) w = std::regex_replace(w, std::regex(R"(\\-)"), "-");
+  for (auto& w : bold) {
+    for (std::size_t at; (at = w.find("\\-")) != std::string::npos;) w.erase(at, 1);  // roff's \- is a hyphen
+  }
   return bold;
 }
 
@@ -57,11 +59,22 @@ ManPage ManPage::read(const std::string& path) {
   return page;
 }
 
+// Every word that starts an option ("-h", "--config"), where a blank, "[", "|" or "," comes before it.
+// Read by hand: GCC 12 warns falsely inside std::regex in the sanitizer build.
 std::set<std::string> ManPage::optionsOf(const std::string& helpText) {
   std::set<std::string> options;
-  const std::regex option(R"((^|[\s\[|,])(--?[a-z][a-z-]*))");
-  for (auto it = std::sregex_iterator(helpText.begin(), helpText.end(), option); it != std::sregex_iterator(); ++it)
-    options.insert((*it)[2].str());
+  const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  for (std::size_t i = 0; i < helpText.size(); ++i) {
+    const bool starts = i == 0 || std::isspace(static_cast<unsigned char>(helpText[i - 1])) ||
+                        helpText[i - 1] == '[' || helpText[i - 1] == '|' || helpText[i - 1] == ',';
+    if (!starts || helpText[i] != '-') continue;
+    std::size_t end = i + 1;
+    if (end < helpText.size() && helpText[end] == '-') ++end;
+    if (end >= helpText.size() || !lower(helpText[end])) continue;
+    while (end < helpText.size() && (lower(helpText[end]) || helpText[end] == '-')) ++end;
+    options.insert(helpText.substr(i, end - i));
+    i = end - 1;
+  }
   return options;
 }
 

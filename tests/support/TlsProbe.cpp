@@ -7,13 +7,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <stdexcept>
 
 namespace servicetest {
 
-TlsProbe::TlsProbe(int port, std::chrono::milliseconds ioTimeout) {
+TlsProbe::TlsProbe(int port, std::chrono::milliseconds ioTimeout, int receiveBufferBytes) {
   // A service that closes while a flood is still being sent must not end the test with SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
   m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -21,6 +22,8 @@ TlsProbe::TlsProbe(int port, std::chrono::milliseconds ioTimeout) {
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (m_fd >= 0 && receiveBufferBytes > 0)
+    setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
   if (m_fd < 0 || connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
     throw std::runtime_error("cannot connect to port " + std::to_string(port));
   if (ioTimeout.count() > 0) {
@@ -43,6 +46,15 @@ bool TlsProbe::handshake() {
   return m_tls;
 }
 
+bool TlsProbe::sendPlain(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 bool TlsProbe::send(std::string_view bytes) {
   if (!m_tls) return false;
   while (!bytes.empty()) {
@@ -54,9 +66,15 @@ bool TlsProbe::send(std::string_view bytes) {
 }
 
 std::string TlsProbe::readUntil(std::string_view marker, std::chrono::milliseconds wait) {
+  return read(marker, std::string::npos, wait);
+}
+
+std::string TlsProbe::readAtMost(std::size_t bytes, std::chrono::milliseconds wait) { return read({}, bytes, wait); }
+
+std::string TlsProbe::read(std::string_view marker, std::size_t limit, std::chrono::milliseconds wait) {
   std::string got;
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (!m_closed && (marker.empty() || got.find(marker) == std::string::npos)) {
+  while (!m_closed && got.size() < limit && (marker.empty() || got.find(marker) == std::string::npos)) {
     // Bytes OpenSSL already holds come first; else wait on the socket.
     if (!(m_tls && SSL_pending(m_ssl.get()) > 0)) {
       const auto left =
@@ -65,7 +83,8 @@ std::string TlsProbe::readUntil(std::string_view marker, std::chrono::millisecon
       if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
     }
     char buf[16384];
-    const auto n = m_tls ? SSL_read(m_ssl.get(), buf, sizeof buf) : static_cast<int>(::read(m_fd, buf, sizeof buf));
+    const auto room = static_cast<int>(std::min<std::size_t>(sizeof buf, limit - got.size()));
+    const auto n = m_tls ? SSL_read(m_ssl.get(), buf, room) : static_cast<int>(::read(m_fd, buf, static_cast<std::size_t>(room)));
     if (n <= 0) {
       if (m_tls && SSL_get_error(m_ssl.get(), n) == SSL_ERROR_WANT_READ) continue;
       m_closed = true;

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "CloudTestSupport.h"
-#include "platform/core/Config.h"
 #include "platform/Engine.h"
+#include "platform/core/Config.h"
 
 using platform::HttpHeaders;
 using platform::HttpRequest;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace adstest {
+namespace testsupport {
 
 // One line of the events file, with its members read as raw JSON tokens.
 struct GameEvent {
@@ -57,4 +57,4 @@ class GameRun {
   std::filesystem::path m_dir;
 };
 
-}  // namespace adstest
+}  // namespace testsupport

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace adstest {
+namespace testsupport {
 namespace {
 
 std::string readFile(const std::filesystem::path& p) {
@@ -140,4 +140,4 @@ GameRunResult GameRunResult::read(int exitCode, const std::filesystem::path& eve
   return result;
 }
 
-}  // namespace adstest
+}  // namespace testsupport

@@ -6,9 +6,9 @@
 
 #include "GameRun.h"
 
-using adstest::GameEvent;
-using adstest::GameRun;
-using adstest::GameRunResult;
+using testsupport::GameEvent;
+using testsupport::GameRun;
+using testsupport::GameRunResult;
 
 namespace {
 

@@ -1,0 +1,10 @@
+#pragma once
+// The HUD's "offline" mark: shown while the service cannot be reached (the last request got no
+// reply), so a player whose leaderboard and records stand still knows why. Play goes on the same.
+#include "platform/Scene.h"
+
+class OfflineMark : public platform::Component {
+ public:
+  void start() override;
+  void update() override;
+};
