@@ -101,7 +101,13 @@ RunVerifier::Result RunVerifier::runChild(const std::string& record) const {
     ::dup2(childOut.fd, 1);
     ::dup2(errors.fd, 2);
     ::setrlimit(RLIMIT_CPU, &cpu);
+#if !defined(__SANITIZE_ADDRESS__)
+    // An address-sanitized build (the test suite's) reserves terabytes of address space for its shadow
+    // memory before main: there, only the CPU and wall-time bounds hold the child.
     ::setrlimit(RLIMIT_AS, &memory);
+#else
+    (void)memory;
+#endif
     ::setrlimit(RLIMIT_CORE, &noFiles);
     char* const argv[] = {const_cast<char*>(m_program.c_str()), nullptr};
     char* const envp[] = {nullptr};
