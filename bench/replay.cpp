@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "GameHarness.h"
 #include "app/tools/Replay.h"
@@ -20,9 +21,15 @@ constexpr std::uint32_t kTicks = 36000;
 RunRecord climbingTenMinutes() {
   platform::Config::setCurrent(platform::Config::fromText("[ads]\nfill_rate = 0\n", "ORBIT_HOP_BENCH_UNUSED_"));
   bench::Game game(0x5eed);
-  while (GameManager::Instance->runRecorder.tickNow() < kTicks - 1 || !GameManager::Instance->runRecorder.recording())
+  const RunRecorder& recorder = GameManager::Instance->runRecorder;
+  for (std::uint32_t ticks = 0; !recorder.recording() || recorder.tickNow() < kTicks - 1; ++ticks) {
+    if (ticks > 2 * kTicks) {
+      std::fprintf(stderr, "bench_replay: the built-in player never started a run\n");
+      std::exit(1);
+    }
     game.engine.tick();
-  return RunRecord::decode(GameManager::Instance->runRecorder.encodedUpToNow());
+  }
+  return RunRecord::decode(recorder.encodedUpToNow());
 }
 
 const RunRecord& record() {
