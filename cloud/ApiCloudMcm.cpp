@@ -56,6 +56,10 @@ ApiCloudMcm::Request ApiCloudMcm::FindInstanceByID(const std::string& ClassName,
   return HttpRequest::send(InstanceAddress(ClassName, ID), std::nullopt, ApiCloudKey::Headers());
 }
 
+ApiCloudMcm::Request ApiCloudMcm::FindRunOfInstance(const std::string& ClassName, const std::string& ID) {
+  return HttpRequest::send(InstanceAddress(ClassName, ID) + "/run", std::nullopt, ApiCloudKey::Headers());
+}
+
 ApiCloudMcm::Request ApiCloudMcm::DeleteInstanceByID(const std::string& ClassName, const std::string& ID) {
   platform::JsonWriter body;
   body.beginObject().key("_method").value("DELETE").endObject();

@@ -25,6 +25,8 @@ class ApiCloudMcm {
   // set and then "authorization" with the owner's session token.
   static Request UploadRunOfInstance(const std::string& ClassName, const std::string& Body, const std::string& ID,
                                      const std::string& token);
+  // GET UrlMcm/ClassName/ID/run: the run record of the record's verified best, for watching.
+  static Request FindRunOfInstance(const std::string& ClassName, const std::string& ID);
   // GET UrlMcm/ClassName/ID/exists.
   static Request CheckWhetherInstanceExist(const std::string& ClassName, const std::string& ID);
   // GET UrlMcm/ClassName/ID.

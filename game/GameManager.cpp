@@ -44,7 +44,7 @@ void GameManager::awake() {
 }
 
 void GameManager::start() {
-  LoginProcess();
+  if (!spectator) LoginProcess();
   Init();
 }
 
@@ -100,9 +100,11 @@ void GameManager::UpdateHighScore() {
   if (y > static_cast<float>(best)) {
     best = static_cast<int>(std::ceil(y));
     prefs.setInt("HIGHSCORE", best);
-    HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::UploadHighScoreTask>(best));
-    // After the score, the proof of it: the session's runs up to this landing.
-    if (const std::string run = runRecorder.encodedUpToNow(); !run.empty()) HTTPTaskQueue::QueueRunUpload(best, run);
+    if (!spectator) {
+      HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::UploadHighScoreTask>(best));
+      // After the score, the proof of it: the session's runs up to this landing.
+      if (const std::string run = runRecorder.encodedUpToNow(); !run.empty()) HTTPTaskQueue::QueueRunUpload(best, run);
+    }
   }
   if (static_cast<int>(std::ceil(y - kNewPlanetAbove)) > m_currentScore) startRoutine(GenerateNextOne());
   m_currentScore = static_cast<int>(std::ceil(y));

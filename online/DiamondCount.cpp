@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "game/GameManager.h"
+#include "game/UIManager.h"
 #include "online/UploadDiamondTask.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Prefs.h"
@@ -21,6 +23,12 @@ DiamondCount::ChangedEventHandler& DiamondCount::Changed() {
 int DiamondCount::Stored() { return platform::Prefs::current().getInt("DIAMOND", 0); }
 
 void DiamondCount::Change(int count) {
+  // A watched run's pickups are the watched player's, and theirs alone: shown, never counted or sent.
+  if (GameManager::Instance && GameManager::Instance->spectator) {
+    platform::Prefs::current().setInt("DIAMOND", count);
+    if (UIManager::Instance) UIManager::Instance->ShowDiamonds(std::to_string(count));
+    return;
+  }
   ++s_changes;
   platform::Prefs& prefs = platform::Prefs::current();
   prefs.setInt("DIAMOND", count);

@@ -172,6 +172,10 @@ void buildRankItem(GameObject& row) {
   w::text(scene, row, "no", {-220, 0, 0}, "", 28, w::kWhite, Align::Left);
   w::text(scene, row, "name", {-160, 0, 0}, "", 28, w::kWhite, Align::Left).maxWidth = kNameWidth;
   w::text(scene, row, "result", {220, 0, 0}, "", 28, w::kWhite, Align::Right).maxWidth = kScoreWidth;
+  // Shown on a row whose run the service keeps (RankPanel names it after the row's place).
+  GameObject& watch = w::button(scene, row, "leaderboard-watch", "Watch", {228, 0, 0}, [&row] { RankPanel::WatchRow(row); },
+                                w::kButton, {80, 40}, 20);
+  watch.setActive(false);
 }
 
 }  // namespace

@@ -88,11 +88,16 @@ std::string CloudFixture::registerUser(CloudClient& c, const std::string& userna
   const Reply r = c.post("/user", body.dump());
   EXPECT_EQ(r.status, 200) << r.body;
   const std::string id = r.json().value("id", "");
-  if (!id.empty()) m_usernames[id] = username;
+  if (!id.empty()) {
+    const std::lock_guard lock(m_tokensMutex);
+    m_usernames[id] = username;
+  }
   return id;
 }
 
 std::string CloudFixture::ownerToken(CloudClient& c, const std::string& id) {
+  // Tests update from several threads at once: one login per record, the others wait for it.
+  const std::lock_guard lock(m_tokensMutex);
   const auto known = m_tokens.find(id);
   if (known != m_tokens.end()) return known->second;
   const auto name = m_usernames.find(id);

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 #include <string>
 
@@ -70,6 +71,7 @@ class CloudFixture : public ::testing::Test {
   std::vector<std::string> asOwner(CloudClient& c, const std::string& id, std::vector<std::string> more = {});
 
   std::map<std::string, std::string> m_usernames;  // record id -> user name, of registerUser
+  std::mutex m_tokensMutex;  // guards the two maps below: tests register and update from several threads
   std::map<std::string, std::string> m_tokens;     // record id -> session token, of ownerToken
   TempDir m_temp;
   DevFiles m_dev;

@@ -92,6 +92,9 @@ TEST_F(PostgresPoolTest, BackendsEndedByTheOperatorFailNoRequest) {
 TEST_F(PostgresPoolTest, ARestartUnderLoadFailsNoReadAndNoUpdate) {
   CloudClient c = client();
   const std::string id = registerUser(c, "device-restart");
+  // The owner's session before the restart: a login counts its attempt, a write that is not run twice,
+  // so one cut off by the restart may get a 503.
+  ownerToken(c, id);
   const auto failed = mixedLoad(6, 30, id, [&] {
     m_postgres->stop();  // fast shutdown: every session is cut off
     m_postgres->start();
