@@ -42,6 +42,8 @@ class ApiCloudMcm {
   // GET UrlMcm/user/logout with the header "authorization" ID second.
   static Request LogoutUser(const std::string& ID);
 
+  // UrlMcm/ClassName, the address of a class, before encoding.
+  static std::string ClassAddress(const std::string& ClassName);
   // UrlMcm/ClassName/ID, the address of one record, before encoding.
   static std::string InstanceAddress(const std::string& ClassName, const std::string& ID);
 

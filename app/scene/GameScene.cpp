@@ -154,7 +154,7 @@ void buildRankPanel(GameObject& panel) {
 
 // The first runs' guidance: the dotted aim in the playfield's frame, beside the effects, and the
 // hint low on the screen, over the play and under the menus.
-void buildGuide(Scene& scene, GameObject& canvas, const PlayfieldObjects& playfield) {
+GameObject& buildGuide(Scene& scene, GameObject& canvas, const PlayfieldObjects& playfield) {
   GameObject& hint = scene.create("firstRunHint", &canvas);
   hint.localPosition = {0, -392, 0};
   hint.addComponent<platform::Text>("tap when the ball points at the next planet", platform::Color{1, 1, 1, 0.9f}, 26);
@@ -164,6 +164,7 @@ void buildGuide(Scene& scene, GameObject& canvas, const PlayfieldObjects& playfi
   auto& g = guide.addComponent<FirstRunGuide>();
   g.player = playfield.player;
   g.hint = &hint;
+  return guide;
 }
 
 // One row: place, name, score.
@@ -208,7 +209,8 @@ GameScene buildGame(platform::Engine& engine) {
   s.ui->rankPanelPrefab = engine.assets().loadTemplate(kRankPanelPath);
   s.ui->lossClip = engine.assets().loadClip("Sounds/loss");
   buildHud(scene, canvas, *s.ui);
-  buildGuide(scene, canvas, s.playfield);
+  s.decorations = s.playfield.decorations;
+  s.decorations.push_back(&buildGuide(scene, canvas, s.playfield));
   buildMenus(scene, canvas, *s.ui, *s.gameManager, app);
   buildPausePanel(engine, canvas, *s.gameManager);
   watchSoundChoice(engine);

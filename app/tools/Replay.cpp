@@ -99,7 +99,8 @@ int ReplayDriver::height() const { return GameManager::Instance ? GameManager::I
 ReplayResult replayRecord(const RunRecord& record, const std::optional<std::string>& eventsFile) {
   const ReplayWorld world(eventsFile);
   platform::Engine engine;
-  buildGame(engine);
+  // Nothing is drawn: what only draws does not run (a third of a replay's time went into colours).
+  for (platform::GameObject* o : buildGame(engine).decorations) o->setActive(false);
   engine.markSceneLoaded();
   if (!GameManager::Instance || !UIManager::Instance) throw std::logic_error("the scene has no game manager");
   GameManager::Instance->replaySeed = record.seed;

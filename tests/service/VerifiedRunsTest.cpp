@@ -90,24 +90,30 @@ TEST_F(VerifiedRunsTest, HostileRecordsAreRefusedAndChangeNothing) {
   const std::string header = run.record.substr(0, run.record.find(':', 5 + 17) + 1);  // "OHR1:seed:last:"
   std::string changedSeed = run.record;
   changedSeed[5] = changedSeed[5] == '0' ? '1' : '0';
+  // The reply says why: the verifier's own reason for a record it refuses, the height reached for one
+  // that falls short (a truncated record may be either, depending on where it was cut).
   struct Case {
     std::string what, score, record;
     long status;
+    std::string says;
   };
   const std::vector<Case> cases = {
-      {"truncated", height, run.record.substr(0, run.record.size() / 2), 422},
-      {"garbage", height, "\x7f\x01 not a record at all", 422},
-      {"oversized body", height, std::string(70 * 1024, 't'), 413},
-      {"oversized record", height, header + std::string(61 * 1024, '1'), 422},
-      {"out of order", height, header + "t500t400", 422},
-      {"past two hours", "1", "OHR1:0000000000000001:432001:", 422},
-      {"changed seed", height, changedSeed, 422},
-      {"over-claiming", std::to_string(run.height + 1), run.record, 422},
-      {"no run", height, "", 400},
+      {"truncated", height, run.record.substr(0, run.record.size() / 2), 422, "the run "},
+      {"garbage", height, "\x7f\x01 not a record at all", 422, "the run was refused: not a run record of this version"},
+      {"oversized body", height, std::string(70 * 1024, 't'), 413, ""},
+      {"oversized record", height, header + std::string(61 * 1024, '1'), 422, "longer than 61440 bytes"},
+      {"out of order", height, header + "t500t400", 422, "the run was refused: the run record's moves are out of order"},
+      {"past two hours", "1", "OHR1:0000000000000001:432001:", 422, "the run was refused: the run record goes on past two hours"},
+      {"changed seed", height, changedSeed, 422, ", not the claimed " + height},
+      {"over-claiming", std::to_string(run.height + 1), run.record, 422,
+       "the run reaches " + height + ", not the claimed " + std::to_string(run.height + 1)},
+      {"no run", height, "", 400, "\"run\""},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    expectError(upload(c, id, k.score, k.record), k.status);
+    const Reply reply = upload(c, id, k.score, k.record);
+    expectError(reply, k.status);
+    EXPECT_NE(reply.json()["error"]["message"].get<std::string>().find(k.says), std::string::npos) << reply.body;
     EXPECT_FALSE(c.get("/user/" + id).json().contains("score"));
   }
   EXPECT_EQ(c.send("GET", m_service->rootUrl() + "/healthz", "", {}, {}).status, 200);  // serving on

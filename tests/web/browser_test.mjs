@@ -8,9 +8,12 @@
 // game, and a touch starts the sound. Between the reload and the missing file: with the data API cut
 // off the climb goes on; a reload keeps the best, its run and the diamond count that could not go up,
 // and the next visit online sends them: the service (which replays the page's run) and the page end
-// at those values.
+// at those values. And a session of a set length keeps its run record, which replays to the same
+// events natively and in the browser's code under node (the web build's verifier), and to the page's
+// own run events.
 //
-// node browser_test.mjs --cloud ORBIT_HOP_CLOUD --site WEB_BUILD_FOLDER
+// node browser_test.mjs --cloud ORBIT_HOP_CLOUD --site WEB_BUILD_FOLDER --verify ORBIT_HOP_VERIFY
+//                       --node-verify ORBIT_HOP_VERIFY_JS
 // Exit 0: passed; 1: failed; 77: skipped (no Chromium, or no web build), with the reason.
 // Chromium is driven over --remote-debugging-pipe; every wait is bounded.
 import fs from 'node:fs';
@@ -20,6 +23,7 @@ import {
   argument, bodyAttributes, bodyAttributesWhileLoading, callApi, colourCount, evaluate, findChromium, newTab,
   pageLog, prepareSite, skip, startChromium, startCloud, startServiceFor, stop, throttle, waitFor, watchTransfers,
 } from './browser_support.mjs';
+import { expectSameReplays } from './replays.mjs';
 
 const GAME_FILES = ['orbit-hop.js', 'orbit-hop.wasm', 'orbit-hop.data'];
 
@@ -39,10 +43,12 @@ async function storedPrefs(cdp, session) {
 async function main() {
   const cloudBin = argument('--cloud');
   const site = argument('--site');
+  const verify = argument('--verify'), nodeVerify = argument('--node-verify');
   if (!site) skip('no web build configured (ORBIT_WEB_SITE; emscripten could not be installed?)');
   if (!fs.existsSync(path.join(site, 'orbit-hop.wasm'))) skip(`no web build in ${site} (run scripts/web)`);
   const chromium = findChromium();
   if (!chromium) skip('Chromium is not installed (chromium-headless-shell or chromium)');
+  if (!nodeVerify || !fs.existsSync(nodeVerify)) skip(`no node build of the verifier (${nodeVerify || 'not configured'})`);
 
   const setup = prepareSite(cloudBin, site);
   const cleanups = [];
@@ -297,6 +303,40 @@ async function main() {
         return { state, done: state === 'running' };
       });
       console.log('a touch started the sound');
+      await cdp.send('Target.closeTarget', { targetId: phone.targetId });
+
+      // A session of a set length by the built-in player, on a copy of the site without house ads
+      // (a second service serves it): an ad's hold would stand between the page's loop ticks, which
+      // the events count, and the game ticks a run record counts. The page writes its run record
+      // when the game quits; the record replays natively and under node to the page's run events.
+      const plainRoot = path.join(setup.temp, 'no-ads');
+      fs.mkdirSync(plainRoot);
+      for (const n of fs.readdirSync(setup.webRoot)) fs.copyFileSync(path.join(setup.webRoot, n), path.join(plainRoot, n));
+      fs.appendFileSync(path.join(plainRoot, 'game.toml'), '\n[ads]\nfill_rate = 0\n');
+      const plain = startCloud(cloudBin, path.join(setup.dev, 'cloud.toml'), {
+        ORBIT_HOP_CLOUD_port: '0', ORBIT_HOP_CLOUD_web_root: plainRoot,
+        ORBIT_HOP_CLOUD_database: path.join(setup.temp, 'no-ads.sqlite'),
+      });
+      cleanups.push(() => stop(plain.child, 'SIGTERM'));
+      const plainOrigin = await plain.listening;
+      const recorded = await newTab(cdp);
+      describeSession = recorded.sessionId;
+      await cdp.send('Page.navigate', { url: `${plainOrigin}/?autoplay&seed=23&frames=2400&record&device-id=${deviceId}-rec` },
+        recorded.sessionId);
+      await waitFor('the end of the recorded session', async () => {
+        const seen = await bodyAttributesWhileLoading(cdp, recorded.sessionId);
+        if (seen.loading) return seen;
+        if (seen.attrs['data-state'] === 'failed') throw new Error('the recorded session failed');
+        seen.done = seen.attrs['data-state'] === 'ended';
+        return seen;
+      });
+      const kept = await evaluate(cdp, recorded.sessionId,
+        `({record: Module.FS.readFile('/run-record.txt', {encoding: 'utf8'}), events: Module.orbitEventLines})`);
+      console.log(`the page's run record: ${kept.record.length} bytes, ${kept.events.length} events`);
+      expectSameReplays({
+        verify, nodeVerify, node: process.execPath, temp: setup.temp, name: 'browser session', record: kept.record.trim(),
+        sessionEvents: kept.events,
+      });
     } catch (e) {
       e.message += `\npage: ${await describe().catch((d) => d.message)}\nbrowser console:\n${cdp.console.join('\n')}` +
         `\nservice log:\n${cloud.log()}`;
