@@ -110,7 +110,8 @@ TEST_F(PostgresPoolTest, AFullServerMakesRequestsWaitForTheInstancesOwnConnectio
   const long own = serviceBackends();
   ASSERT_GT(own, 0);
 
-  // Every slot left is taken by someone else.
+  // Every slot left is taken by someone else, but for the one this test looks with.
+  service::PgConnection monitor(m_dev.database);
   std::vector<std::unique_ptr<service::PgConnection>> others;
   while (others.size() < 300) {
     try {
@@ -122,8 +123,8 @@ TEST_F(PostgresPoolTest, AFullServerMakesRequestsWaitForTheInstancesOwnConnectio
   ASSERT_LT(others.size(), 300u) << "the server never said it was full";
 
   EXPECT_EQ(mixedLoad(12, 6, id), std::vector<long>{}) << unavailableLines();
-  others.pop_back();  // a slot to look with
-  EXPECT_LE(serviceBackends() - static_cast<long>(others.size()), own);
+  const long all = monitor.exec("SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend'").integer(0, 0);
+  EXPECT_LE(all - static_cast<long>(others.size()) - 1, own);
 }
 
 TEST_F(PostgresPoolTest, IdleConnectionsGoBackToTheServerDownToTheMinimum) {
