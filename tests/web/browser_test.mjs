@@ -10,7 +10,8 @@
 // and the next visit online sends them: the service (which replays the page's run) and the page end
 // at those values. And a session of a set length keeps its run record, which replays to the same
 // events natively and in the browser's code under node (the web build's verifier), and to the page's
-// own run events.
+// own run events. Another player, with storage of its own, watches that session's best from the
+// leaderboard (key 1): the replay starts and ends at the height the service verified.
 //
 // node browser_test.mjs --cloud ORBIT_HOP_CLOUD --site WEB_BUILD_FOLDER --verify ORBIT_HOP_VERIFY
 //                       --node-verify ORBIT_HOP_VERIFY_JS
@@ -337,6 +338,46 @@ async function main() {
         verify, nodeVerify, node: process.execPath, temp: setup.temp, name: 'browser session', record: kept.record.trim(),
         sessionEvents: kept.events,
       });
+
+      // Another player, in a browser context of its own (its own stored account), watches the
+      // recorded session's best from the leaderboard: key 1 is the first row's Watch; the replay
+      // starts at the height the service verified and ends there.
+      const recLogin = await callApi(plainOrigin, ca, setup.app, 'POST', '/user/login',
+        { username: `${deviceId}-rec`, password: setup.password });
+      const best = await waitFor('the recorded best kept with its run at the service', async () => {
+        const r = await callApi(plainOrigin, ca, setup.app, 'GET', `/user/${recLogin.json.userId}`);
+        return { json: r.json, done: Boolean(r.json && r.json.runId && Number(r.json.score) > 0) };
+      });
+      const verified = Number(best.json.score);
+      await cdp.send('Target.closeTarget', { targetId: recorded.targetId });
+      fs.writeFileSync(path.join(plainRoot, 'watch.txt'), '30 press leaderboard\n');
+      const watcher = await newTab(cdp, (await cdp.send('Target.createBrowserContext', {})).browserContextId);
+      describeSession = watcher.sessionId;
+      await cdp.send('Page.navigate', { url: `${plainOrigin}/?script=watch.txt&device-id=${deviceId}-watcher` },
+        watcher.sessionId);
+      const watcherEvents = (kind) => evaluate(cdp, watcher.sessionId,
+        `(Module.orbitEvents || []).filter((e) => e.event === '${kind}')`).catch(() => []);
+      await waitFor('the first row of the leaderboard', async () => {
+        const rows = await watcherEvents('rank-row');
+        return { rows, done: rows.some((r) => r.no === 1 && parseInt(r.result, 10) === verified) };
+      });
+      // Pressed until the panel takes it: the rows may be laid out a frame after they are told.
+      await waitFor('the Watch of the first row taken', async () => {
+        for (const type of ['keyDown', 'keyUp'])
+          await cdp.send('Input.dispatchKeyEvent', { type, key: '1', code: 'Digit1', windowsVirtualKeyCode: 49 }, watcher.sessionId);
+        const asked = await watcherEvents('watch-asked');
+        return { asked, done: asked.length > 0 };
+      });
+      const ended = await waitFor('the end of the replay', async () => {
+        const [started, end] = [await watcherEvents('replay-started'), await watcherEvents('replay-ended')];
+        return { started, end, done: end.length > 0 };
+      });
+      const [started] = ended.started, [end] = ended.end;
+      if (ended.started.length !== 1 || started.height !== verified || end.height !== verified || !end.matched || end.closed)
+        throw new Error(`the watched replay: ${JSON.stringify(ended)}; the service verified ${verified}`);
+      fs.writeFileSync(path.resolve('web-browser-replay.png'),
+        Buffer.from((await cdp.send('Page.captureScreenshot', { format: 'png' }, watcher.sessionId)).data, 'base64'));
+      console.log(`watched from the leaderboard: "${started.name}" replayed to ${end.height} m, as the service verified`);
     } catch (e) {
       e.message += `\npage: ${await describe().catch((d) => d.message)}\nbrowser console:\n${cdp.console.join('\n')}` +
         `\nservice log:\n${cloud.log()}`;
