@@ -11,6 +11,7 @@
 
 #include "app/ConfigLocation.h"
 #include "app/GameConfigCheck.h"
+#include "app/tools/ReplayTheatre.h"
 #include "app/Version.h"
 #include "app/WindowIcon.h"
 #include "app/scene/GameScene.h"
@@ -148,6 +149,7 @@ struct GameSession::Parts {
   CurrentPrefs prefs;
   std::unique_ptr<platform::Engine> engine;
   std::unique_ptr<platform::Frontend> frontend;
+  std::unique_ptr<ReplayTheatre> theatre;  // goes before the engine it draws in
 };
 
 GameSession::GameSession(const LaunchOptions& o) {
@@ -181,6 +183,7 @@ GameSession::GameSession(const LaunchOptions& o) {
   m_parts->frontend = makeFrontend(engine, o);
   buildGame(engine);
   engine.markSceneLoaded();
+  m_parts->theatre = std::make_unique<ReplayTheatre>(engine);
   if (o.autoplay) enableAutoplay(engine);
   playScript(engine, std::move(script));
 }

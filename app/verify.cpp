@@ -2,19 +2,31 @@
 // no window, and prints what it proves as one JSON line: {"height":N,"ticks":T}. The cloud service runs
 // it as a child process under limits of CPU time and memory, so a hostile record costs at most a
 // killed child. Exit codes: 0 replayed, 3 not a valid record (the reason on standard error), 1 failure.
+//
+// "--events FILE" also writes the replay's events there, one JSON object a line, as the game's
+// --events does: the tests compare replays of one record across builds (native, and the browser's
+// code under node) by them.
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "app/tools/Replay.h"
 #include "game/RunRecord.h"
 #include "platform/core/Log.h"
 
-int main() {
+int main(int argc, char** argv) {
   try {
     platform::Log::setQuiet(true);
+    std::optional<std::string> eventsFile;
+    if (argc == 3 && std::string(argv[1]) == "--events") {
+      eventsFile = argv[2];
+    } else if (argc != 1) {
+      std::fprintf(stderr, "usage: orbit-hop-verify [--events FILE] < RECORD\n");
+      return 1;
+    }
     std::string text;
     char buffer[8192];
     while (text.size() <= RunRecord::kMaxBytes) {
@@ -24,7 +36,7 @@ int main() {
     }
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     const RunRecord record = RunRecord::decode(text);
-    const app::ReplayResult result = app::replayRecord(record);
+    const app::ReplayResult result = app::replayRecord(record, eventsFile);
     std::printf("{\"height\":%d,\"ticks\":%u}\n", result.height, result.ticks);
     return 0;
   } catch (const RunRecordError& e) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "app/scene/GameScene.h"
 #include "app/tools/Autoplay.h"
@@ -34,10 +35,20 @@ inline long residentKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// A file in the temporary folder, removed when it goes. Declared before what writes it, it goes after
+// that has written its last (the preference store writes once more as it closes).
+struct ScratchFile {
+  std::filesystem::path path;
+  ~ScratchFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
+
 struct Game {
   explicit Game(std::uint64_t seed, AutoplayOptions options = {})
-      : prefsPath(std::filesystem::temp_directory_path() / ("orbit-bench-" + std::to_string(::getpid()) + ".prefs")),
-        prefs(prefsPath.string()) {
+      : prefsPath{std::filesystem::temp_directory_path() / ("orbit-bench-" + std::to_string(::getpid()) + ".prefs")},
+        prefs(prefsPath.path.string()) {
     platform::Prefs::setCurrent(&prefs);
     platform::Log::setQuiet(true);
     platform::Random::seed(seed);
@@ -45,14 +56,11 @@ struct Game {
     engine.markSceneLoaded();
     stats = enableAutoplay(engine, options);
   }
-  ~Game() {
-    platform::Prefs::setCurrent(nullptr);
-    std::filesystem::remove(prefsPath);
-  }
+  ~Game() { platform::Prefs::setCurrent(nullptr); }
   circleBall& ball() const { return *scene.playfield.player->getComponent<circleBall>(); }
   bool flying() const { return GameManager::Instance->isPlaying && !ball().target(); }
 
-  std::filesystem::path prefsPath;
+  ScratchFile prefsPath;
   platform::Prefs prefs;
   platform::Engine engine;
   app::GameScene scene;

@@ -16,19 +16,19 @@ HttpHeaders withOverride(const std::string& method) {
   return headers;
 }
 
-// UrlMcm/ClassName, the name one encoded segment (a plain token stays as it is).
-std::string classAddress(const std::string& ClassName) {
+}  // namespace
+
+// The name is one encoded segment (a plain token stays as it is).
+std::string ApiCloudMcm::ClassAddress(const std::string& ClassName) {
   return ApiCloudKey::UrlMcm() + "/" + HttpRequest::encodePathSegment(ClassName);
 }
 
-}  // namespace
-
 std::string ApiCloudMcm::InstanceAddress(const std::string& ClassName, const std::string& ID) {
-  return classAddress(ClassName) + "/" + HttpRequest::encodePathSegment(ID);
+  return ClassAddress(ClassName) + "/" + HttpRequest::encodePathSegment(ID);
 }
 
 ApiCloudMcm::Request ApiCloudMcm::CreateNewInstance(const std::string& ClassName, const std::string& Body) {
-  return HttpRequest::send(classAddress(ClassName), Body, ApiCloudKey::Headers());
+  return HttpRequest::send(ClassAddress(ClassName), Body, ApiCloudKey::Headers());
 }
 
 ApiCloudMcm::Request ApiCloudMcm::UpdateAttributeOfAinstanceByID(const std::string& ClassName,
@@ -56,6 +56,10 @@ ApiCloudMcm::Request ApiCloudMcm::FindInstanceByID(const std::string& ClassName,
   return HttpRequest::send(InstanceAddress(ClassName, ID), std::nullopt, ApiCloudKey::Headers());
 }
 
+ApiCloudMcm::Request ApiCloudMcm::FindRunOfInstance(const std::string& ClassName, const std::string& ID) {
+  return HttpRequest::send(InstanceAddress(ClassName, ID) + "/run", std::nullopt, ApiCloudKey::Headers());
+}
+
 ApiCloudMcm::Request ApiCloudMcm::DeleteInstanceByID(const std::string& ClassName, const std::string& ID) {
   platform::JsonWriter body;
   body.beginObject().key("_method").value("DELETE").endObject();
@@ -71,7 +75,7 @@ std::string ApiCloudMcm::OrderFilter(const std::string& orderKey, int limitValue
 ApiCloudMcm::Request ApiCloudMcm::OrderKeyFromClass(const std::string& ClassName, const std::string& orderKey,
                                                     int limitValue, const std::string& orderDir) {
   // The filter goes in as written; the HTTP facility percent-encodes what an address cannot carry.
-  const std::string url = classAddress(ClassName) + "?filter=" + OrderFilter(orderKey, limitValue, orderDir);
+  const std::string url = ClassAddress(ClassName) + "?filter=" + OrderFilter(orderKey, limitValue, orderDir);
   return HttpRequest::send(url, std::nullopt, ApiCloudKey::Headers());
 }
 

@@ -25,6 +25,8 @@ class ApiCloudMcm {
   // set and then "authorization" with the owner's session token.
   static Request UploadRunOfInstance(const std::string& ClassName, const std::string& Body, const std::string& ID,
                                      const std::string& token);
+  // GET UrlMcm/ClassName/ID/run: the run record of the record's verified best, for watching.
+  static Request FindRunOfInstance(const std::string& ClassName, const std::string& ID);
   // GET UrlMcm/ClassName/ID/exists.
   static Request CheckWhetherInstanceExist(const std::string& ClassName, const std::string& ID);
   // GET UrlMcm/ClassName/ID.
@@ -40,6 +42,8 @@ class ApiCloudMcm {
   // GET UrlMcm/user/logout with the header "authorization" ID second.
   static Request LogoutUser(const std::string& ID);
 
+  // UrlMcm/ClassName, the address of a class, before encoding.
+  static std::string ClassAddress(const std::string& ClassName);
   // UrlMcm/ClassName/ID, the address of one record, before encoding.
   static std::string InstanceAddress(const std::string& ClassName, const std::string& ID);
 

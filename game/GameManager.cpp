@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ads/AdManager.h"
@@ -12,8 +13,7 @@
 #include "online/GetUserTask.h"
 #include "online/LoginTask.h"
 #include "online/RegisterTask.h"
-#include "online/UploadHighScoreTask.h"
-#include "online/UploadRunTask.h"
+#include "online/HighScore.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
@@ -44,7 +44,7 @@ void GameManager::awake() {
 }
 
 void GameManager::start() {
-  LoginProcess();
+  if (!spectator) LoginProcess();
   Init();
 }
 
@@ -92,17 +92,21 @@ void GameManager::PlayerIsDead() {
 }
 
 void GameManager::UpdateHighScore() {
-  platform::Prefs& prefs = platform::Prefs::current();
-  int best = prefs.getInt("HIGHSCORE", 0);
+  int best = HighScore::Stored();
   const platform::GameObject* landed = activeStella.get();
   if (!landed) return;
   const float y = landed->localPosition.y;
   if (y > static_cast<float>(best)) {
     best = static_cast<int>(std::ceil(y));
-    prefs.setInt("HIGHSCORE", best);
-    HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::UploadHighScoreTask>(best));
-    // After the score, the proof of it: the session's runs up to this landing.
-    if (const std::string run = runRecorder.encodedUpToNow(); !run.empty()) HTTPTaskQueue::QueueRunUpload(best, run);
+    if (spectator) {
+      // A watched run's best is the watched player's: shown, never kept for the player or sent.
+      platform::Prefs::current().setInt("HIGHSCORE", best);
+    } else {
+      // The proof of the best goes with it: the session's runs up to this landing, sent once the
+      // service holds the score.
+      std::string run = runRecorder.encodedUpToNow();
+      HighScore::Raise(best, run.empty() ? std::nullopt : std::optional<std::string>(std::move(run)));
+    }
   }
   if (static_cast<int>(std::ceil(y - kNewPlanetAbove)) > m_currentScore) startRoutine(GenerateNextOne());
   m_currentScore = static_cast<int>(std::ceil(y));

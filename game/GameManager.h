@@ -32,6 +32,11 @@ class GameManager : public platform::Component {
   // Whether rankDic holds the service's answer (possibly no rows at all) rather than nothing for
   // want of one: the panel tells "no scores yet" from "offline" by it.
   bool rankDicAnswered = false;
+  // Beside each row: the record id of the player whose run can be watched, or "" (none stored).
+  std::vector<std::string> rankWatch;
+  // A world that shows someone else's run (a replay watched from the leaderboard): it plays as the
+  // game does, but nothing of it reaches the player's account (no login, no upload).
+  bool spectator = false;
   platform::ObjectRef activeStella;
   // The ball; set by the scene.
   platform::GameObject* player = nullptr;

@@ -24,15 +24,28 @@ void expect(std::string_view& text, char c, const char* what) {
 }  // namespace
 
 std::string RunRecord::encode() const {
-  char seedHex[17];
-  std::snprintf(seedHex, sizeof seedHex, "%016llx", static_cast<unsigned long long>(seed));
-  std::string out = std::string(kPrefix) + seedHex + ":" + std::to_string(lastTick) + ":";
-  out.reserve(out.size() + steps.size() * 6);
-  for (const Step& s : steps) {
-    out += static_cast<char>(s.move);
-    out += std::to_string(s.tick);
-  }
+  std::string moves;
+  moves.reserve(steps.size() * 6);
+  for (const Step& s : steps) appendMove(moves, s);
+  return encodeWith(seed, lastTick, moves);
+}
+
+std::string RunRecord::encodeWith(std::uint64_t seed, std::uint32_t lastTick, std::string_view movesText) {
+  char head[64];
+  const int n = std::snprintf(head, sizeof head, "%s%016llx:%lu:", kPrefix, static_cast<unsigned long long>(seed),
+                              static_cast<unsigned long>(lastTick));
+  std::string out;
+  out.reserve(static_cast<std::size_t>(n) + movesText.size());
+  out.append(head, static_cast<std::size_t>(n));
+  out.append(movesText);
   return out;
+}
+
+void RunRecord::appendMove(std::string& movesText, const Step& step) {
+  char digits[12];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, step.tick);
+  movesText += static_cast<char>(step.move);
+  movesText.append(digits, end);
 }
 
 RunRecord RunRecord::decode(std::string_view text) {

@@ -41,6 +41,10 @@ struct RunRecord {
   bool operator==(const RunRecord&) const = default;
 
   std::string encode() const;
+  // The same text from the moves' text (what follows the last tick), which appendMove builds move by
+  // move: a recorder that keeps it need not encode every move again for each upload.
+  static std::string encodeWith(std::uint64_t seed, std::uint32_t lastTick, std::string_view movesText);
+  static void appendMove(std::string& movesText, const Step& step);
   // Throws RunRecordError saying what is wrong: too long, not this format or version, moves out of
   // order or after the last tick, a last tick past kMaxTicks.
   static RunRecord decode(std::string_view text);

@@ -8,6 +8,7 @@ void RunRecorder::started(std::optional<std::uint64_t> replaySeed) {
   if (m_open) return;
   m_open = true;
   m_record = RunRecord{};
+  m_movesText.clear();
   // A generator nothing has drawn from yet keeps its stream; else the run gets a seed of its own.
   const auto fresh = platform::Random::freshSimulationSeed();
   m_record.seed = replaySeed ? *replaySeed : fresh ? *fresh : platform::Random::newRunSeed();
@@ -36,6 +37,7 @@ void RunRecorder::moved(RunRecord::Move move) {
     return;
   }
   m_record.steps.push_back({static_cast<std::uint32_t>(tick), move});
+  RunRecord::appendMove(m_movesText, m_record.steps.back());
   m_bytes += bytes;
 }
 
@@ -43,7 +45,5 @@ std::string RunRecorder::encodedUpToNow() const {
   if (!recording()) return "";
   const std::uint64_t now = relative(platform::Engine::current().gameTickCount());
   if (now > RunRecord::kMaxTicks) return "";
-  RunRecord upToNow = m_record;
-  upToNow.lastTick = static_cast<std::uint32_t>(now);
-  return upToNow.encode();
+  return RunRecord::encodeWith(m_record.seed, static_cast<std::uint32_t>(now), m_movesText);
 }

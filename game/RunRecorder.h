@@ -32,6 +32,7 @@ class RunRecorder {
  private:
   std::uint64_t relative(std::uint64_t gameTick) const;
   RunRecord m_record;
+  std::string m_movesText;  // m_record's moves as encoded
   std::uint64_t m_startTick = 0;
   std::size_t m_bytes = 0;  // the encoded length of m_record
   int m_bestLanding = -1;

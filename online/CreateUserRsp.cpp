@@ -17,6 +17,7 @@ CreateUserRsp ReadCreateUserRsp(const JsonNode& object) {
   object.read("ttl", rsp.ttl);
   object.read("score", rsp.score);
   object.read("diamond", rsp.diamond);
+  object.read("runId", rsp.runId);
   return rsp;
 }
 

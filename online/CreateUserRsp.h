@@ -19,6 +19,7 @@ struct CreateUserRsp {
   std::int32_t ttl = 0;
   std::optional<std::string> score;
   std::optional<std::string> diamond;
+  std::optional<std::string> runId;  // the stored run of the verified best, when the service keeps one
 };
 
 // Reads a reply. The empty text and null give no record (no failure); a text that is not JSON, a

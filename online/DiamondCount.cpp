@@ -3,6 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "game/GameManager.h"
+#include "game/UIManager.h"
+#include "online/Outbox.h"
 #include "online/UploadDiamondTask.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Prefs.h"
@@ -21,9 +24,16 @@ DiamondCount::ChangedEventHandler& DiamondCount::Changed() {
 int DiamondCount::Stored() { return platform::Prefs::current().getInt("DIAMOND", 0); }
 
 void DiamondCount::Change(int count) {
+  // A watched run's pickups are the watched player's, and theirs alone: shown, never counted or sent.
+  if (GameManager::Instance && GameManager::Instance->spectator) {
+    platform::Prefs::current().setInt("DIAMOND", count);
+    if (UIManager::Instance) UIManager::Instance->ShowDiamonds(std::to_string(count));
+    return;
+  }
   ++s_changes;
   platform::Prefs& prefs = platform::Prefs::current();
   prefs.setInt("DIAMOND", count);
+  Outbox::HoldDiamonds(count);
   // On disk within moments, by the store's writer: the tick does not wait for the fsyncs.
   prefs.flushSoon();
   Changed().raise(count);
@@ -40,4 +50,13 @@ bool DiamondCount::FromService(int count, std::uint64_t mark) {
   }
   platform::Prefs::current().setInt("DIAMOND", count);
   return true;
+}
+
+bool DiamondCount::FromRecord(int count, std::uint64_t mark) {
+  if (Outbox::Diamonds()) {
+    platform::Log::info("the device's diamond count " + std::to_string(Stored()) +
+                        " is not acknowledged yet; it stays over the service's " + std::to_string(count));
+    return false;
+  }
+  return FromService(count, mark);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The diamonds the player owns, as this device keeps them. Every pickup, spend and reward changes
-// the stored "DIAMOND" at once (written to the prefs file), shows it and queues an upload of it,
-// so a count changed while the service is away or slow is neither lost nor spent twice.
+// the stored "DIAMOND" at once (written to the prefs file, and held in the outbox until the service
+// acknowledges it), shows it and queues an upload of it, so a count changed while the service is
+// away or slow is neither lost nor spent twice, also across a relaunch.
 //
 // A reply of the service that carries a count still becomes the stored count, unless the device
 // changed the count after that reply's request went out: the newer count then stays, and the
@@ -34,4 +35,7 @@ class DiamondCount {
   // written to disk: the job flushes with its other keys) unless the device has changed the count
   // since. Returns whether it was taken.
   static bool FromService(int count, std::uint64_t mark);
+  // The count of the record read at launch, for a read queued at `mark`: as FromService, except
+  // that a count the outbox still holds (changed on the device, not acknowledged) stays.
+  static bool FromRecord(int count, std::uint64_t mark);
 };

@@ -32,6 +32,7 @@ const auto kByScore = [](const std::pair<float, const CreateUserRsp*>& left,
 void GetTopTenTask::Reset() {
   if (GameManager::Instance) {
     GameManager::Instance->rankDic.clear();
+    GameManager::Instance->rankWatch.clear();
     GameManager::Instance->rankDicAnswered = false;
   }
 }
@@ -42,7 +43,9 @@ void GetTopTenTask::PerformTask() {
                   [this](const std::string& ret) { OnTopTenCallback(ret); });
 }
 
-GetTopTenTask::Rows GetTopTenTask::RankRows(std::vector<CreateUserRsp> records, const std::string& myId, int& myIndex) {
+GetTopTenTask::Rows GetTopTenTask::RankRows(std::vector<CreateUserRsp> records, const std::string& myId, int& myIndex,
+                                            std::vector<std::string>* watchable) {
+  if (watchable) watchable->clear();
   std::vector<std::pair<float, const CreateUserRsp*>> order;
   for (CreateUserRsp& record : records) {
     if (!record.score || record.score->empty()) record.score.emplace(1, '0');
@@ -61,6 +64,7 @@ GetTopTenTask::Rows GetTopTenTask::RankRows(std::vector<CreateUserRsp> records, 
     platform::Log::info("name " + platform::Log::Excerpt(record->email.value_or("")));
     platform::Log::info("score " + platform::Log::Excerpt(*record->score));
     rows.emplace_back(record->email.value_or(""), std::to_string(scoreOf(*record)) + "m");
+    if (watchable) watchable->push_back(record->runId && record->id ? *record->id : "");
     ++place;
   }
   return rows;
@@ -69,6 +73,7 @@ GetTopTenTask::Rows GetTopTenTask::RankRows(std::vector<CreateUserRsp> records, 
 void GetTopTenTask::OnTopTenCallback(const std::string& ret) {
   platform::Log::info("GetTopTenTask callback " + platform::Log::Excerpt(ret));
   Rows rows;
+  std::vector<std::string> watchable;
   int myIndex = -1;
   bool answered = false;
   m_exchange.Handle([&] {
@@ -78,13 +83,14 @@ void GetTopTenTask::OnTopTenCallback(const std::string& ret) {
     if (list->empty() && platform::JsonDocument::parse(ret).root().kind() == platform::JsonNode::Kind::Object)
       return false;
     int place = -1;
-    rows = RankRows(std::move(*list), platform::Prefs::current().getString("USERID", ""), place);
+    rows = RankRows(std::move(*list), platform::Prefs::current().getString("USERID", ""), place, &watchable);
     myIndex = place;
     answered = true;
     return true;
   });
   if (GameManager::Instance) {
     GameManager::Instance->rankDic = std::move(rows);
+    GameManager::Instance->rankWatch = std::move(watchable);
     GameManager::Instance->rankDicAnswered = answered;
   }
   if (UIManager::Instance) UIManager::Instance->OpenRankPanel(myIndex);

@@ -20,7 +20,9 @@ class GetTopTenTask : public Task {
   // The rows of the twelve best records in rank order, and the 1-based place among them of the
   // record whose id is myId (-1 if none). Throws when any score is not a decimal integer, so a bad
   // reply makes no rows at all.
-  static Rows RankRows(std::vector<CreateUserRsp> records, const std::string& myId, int& myIndex);
+  // With watchable, the record id of each row that has a stored run to watch ("" for one without).
+  static Rows RankRows(std::vector<CreateUserRsp> records, const std::string& myId, int& myIndex,
+                       std::vector<std::string>* watchable = nullptr);
 
  protected:
   void PerformTask() override;

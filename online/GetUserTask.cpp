@@ -8,6 +8,7 @@
 #include "online/CreateUserRsp.h"
 #include "online/DecimalText.h"
 #include "online/DiamondCount.h"
+#include "online/Outbox.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Prefs.h"
 
@@ -25,6 +26,21 @@ std::int32_t decimalOrThrow(const std::string& text, const char* what) {
 
 GetUserTask::GetUserTask() : m_diamondMark(DiamondCount::Mark()) {}
 
+void GetUserTask::MergeBest(std::int32_t serviceBest) {
+  platform::Prefs& prefs = platform::Prefs::current();
+  const int deviceBest = prefs.getInt("HIGHSCORE", 0);
+  if (serviceBest >= deviceBest) {
+    prefs.setInt("HIGHSCORE", serviceBest);
+    Outbox::BestHeld(serviceBest);
+    return;
+  }
+  // Reached on this device and never acknowledged (offline, or a crash before the reply): it stays,
+  // and the outbox sends it once this read has finished.
+  platform::Log::info("the device's best " + std::to_string(deviceBest) + " is above the service's " +
+                      std::to_string(serviceBest) + "; it stays and is sent");
+  Outbox::HoldBestOnly(deviceBest);
+}
+
 void GetUserTask::PerformTask() {
   const std::string id = platform::Prefs::current().getString("USERID", "");
   m_exchange.Send(ApiCloudMcm::FindInstanceByID("user", id), [this](const std::string& ret) { onCallback(ret); });
@@ -41,8 +57,8 @@ void GetUserTask::onCallback(const std::string& ret) {
     const std::int32_t diamonds = decimalOrThrow(diamond, "diamond");
     platform::Prefs& prefs = platform::Prefs::current();
     prefs.setString("NAME", rsp->email.value_or(""));
-    prefs.setInt("HIGHSCORE", highScore);
-    const bool diamondsTaken = DiamondCount::FromService(diamonds, m_diamondMark);
+    MergeBest(highScore);
+    const bool diamondsTaken = DiamondCount::FromRecord(diamonds, m_diamondMark);
     prefs.flush();
     if (diamondsTaken && UIManager::Instance) UIManager::Instance->ShowDiamonds(diamond);
     return true;

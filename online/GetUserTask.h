@@ -1,7 +1,9 @@
 #pragma once
-// Reads the account's user record and copies the player's name, high score and diamond count onto
-// the device, replacing what was stored, and shows the diamond count. A diamond count changed on
-// the device after the read was queued stays (DiamondCount); its upload follows.
+// Reads the account's user record and brings the player's name, high score and diamond count onto
+// the device, and shows the diamond count. The name is replaced; the best becomes the larger of the
+// device's and the service's (a larger one of the device's waits in the outbox and is sent); a
+// diamond count changed on the device and not yet acknowledged stays (DiamondCount), and its
+// upload follows. Otherwise the record's values replace the device's.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +23,8 @@ class GetUserTask : public Task {
 
  private:
   void onCallback(const std::string& ret);
+  // The best after the read: the larger of the device's and the service's.
+  static void MergeBest(std::int32_t serviceBest);
 
   JobExchange m_exchange{"GetUserTask"};
   std::uint64_t m_diamondMark = 0;  // the device's diamond changes when the read was queued

@@ -1,8 +1,10 @@
 #include "online/JobExchange.h"
 
 #include <exception>
+#include <utility>
 
 #include "cloud/ApiCloudKey.h"
+#include "online/OutboxSender.h"
 #include "platform/Events.h"
 #include "platform/core/Log.h"
 
@@ -10,6 +12,7 @@ namespace HTTPTaskQueue {
 
 void JobExchange::Send(std::unique_ptr<platform::HttpRequest> request, HttpProxy::Callback onReply) {
   ++s_sent;
+  ++m_requests;
   platform::Events::emit(
       platform::EventRecord("request").str("job", m_job).str("method", request->method()).str("url", request->url()));
   HttpProxy* proxy = HttpProxy::Instance();
@@ -29,6 +32,7 @@ bool JobExchange::ServiceConfigured() { return !ApiCloudKey::UrlMcm().empty(); }
 void JobExchange::SendNowhere(std::string_view method, const std::function<std::string()>& address,
                               const HttpProxy::Callback& onReply) {
   ++s_sent;
+  ++m_requests;
   if (platform::Events::enabled())
     platform::Events::emit(platform::EventRecord("request")
                                .str("job", m_job)
@@ -57,7 +61,16 @@ bool JobExchange::Handle(const std::function<bool()>& handling) {
     platform::Log::warning(m_job + ": unreadable reply (" + platform::Log::Excerpt(e.what()) + "); nothing stored");
     ok = false;
   }
-  platform::Events::emit(platform::EventRecord("reply").str("job", m_job).boolean("ok", ok).integer("status", m_status));
+  platform::Events::emit(platform::EventRecord("reply")
+                             .str("job", m_job)
+                             .boolean("ok", ok)
+                             .integer("status", m_status)
+                             .integer("requests", std::exchange(m_requests, 0)));
+  // The service answering again is the moment to send what waits; a failure moves the next try on.
+  if (ok)
+    OutboxSender::Answered();
+  else
+    OutboxSender::Failed();
   return ok;
 }
 

@@ -35,7 +35,9 @@ class JobExchange {
 
   // Runs the reply handling. It returns whether the reply was good; a reply it cannot read
   // (not JSON, wrong types, numbers that are not numbers) throws, is logged, and counts as failed.
-  // Emits the "reply" event either way.
+  // Emits the "reply" event either way, with the number of requests sent for it (a refusal that
+  // asked for the owner's session adds its login and the retry), then tells the outbox
+  // (OutboxSender) how the service did.
   bool Handle(const std::function<bool()>& handling);
 
   const std::string& job() const { return m_job; }
@@ -50,6 +52,7 @@ class JobExchange {
   static inline std::uint64_t s_sent = 0;
   std::string m_job;
   long m_status = 0;  // the reply's HTTP status; 0 while none has come or after a transport failure
+  int m_requests = 0;  // sent since the last handled reply
 };
 
 }  // namespace HTTPTaskQueue

@@ -9,6 +9,10 @@
 #include "platform/Ui.h"
 #include "platform/storage/Device.h"
 #include "platform/storage/Prefs.h"
+#include "platform/Ui.h"
+#include "platform/core/Log.h"
+#include "online/WatchRunTask.h"
+#include "tasks/TaskQueue.h"
 
 namespace {
 platform::Text* textOf(platform::GameObject* object, const char* child) {
@@ -37,6 +41,16 @@ void RankPanel::UpdateView(int myIndex) {
       setText(texts[0], std::to_string(number));
       setText(texts[1], name);
       setText(texts[2], score);
+      const std::size_t index = static_cast<std::size_t>(number - 1);
+      const auto& watch = GameManager::Instance->rankWatch;
+      if (index < watch.size() && !watch[index].empty()) {
+        if (platform::GameObject* button = row.find("leaderboard-watchButton")) {
+          button->getComponent<platform::Control>()->rename("leaderboard-watch-" + std::to_string(number));
+          button->setActive(true);
+          // The score makes room for the control.
+          if (platform::GameObject* result = row.find("result")) result->localPosition.x = 176;
+        }
+      }
       const bool mine = number == myIndex;
       if (mine && highlight)
         for (platform::Text* t : texts)
@@ -67,3 +81,29 @@ void RankPanel::UpdateView(int myIndex) {
 }
 
 void RankPanel::Close() { UIManager::Instance->CloseRankPanel(); }
+
+void RankPanel::WatchRow(const platform::GameObject& row) {
+  const GameManager* gm = GameManager::Instance;
+  const platform::GameObject* grid = row.parent();
+  if (!gm || !grid) return;
+  std::size_t index = 0;
+  for (const platform::GameObject* child : grid->children()) {
+    if (child == &row) break;
+    ++index;
+  }
+  if (index >= gm->rankWatch.size() || gm->rankWatch[index].empty() || index >= gm->rankDic.size()) return;
+  if (HTTPTaskQueue::WatchRunTask::Waiting()) return;  // one fetch at a time
+  platform::Events::emit(platform::EventRecord("watch-asked").integer("no", static_cast<std::int64_t>(index + 1)));
+  Say("Fetching the run...");
+  HTTPTaskQueue::TaskQueue::Default().AddTask(
+      std::make_unique<HTTPTaskQueue::WatchRunTask>(gm->rankWatch[index], gm->rankDic[index].first));
+}
+
+void RankPanel::Say(const std::string& text) {
+  platform::GameObject* panel = UIManager::Instance ? UIManager::Instance->openRankPanel() : nullptr;
+  platform::GameObject* note = panel ? panel->find("emptyNote") : nullptr;
+  if (!note) return;
+  note->setActive(true);
+  setText(textOf(note), text);
+  platform::Log::info("leaderboard: " + text);
+}

@@ -15,12 +15,18 @@
 namespace HTTPTaskQueue {
 
 void RegisterTask::PerformTask() {
+  const auto onReply = [this](const std::string& ret) { onRegisterResponse(ret); };
+  if (!JobExchange::ServiceConfigured()) {
+    // Fails as every job does with no service: at once and alike in every build (a browser's
+    // request to no address would go to the page's own origin).
+    m_exchange.SendNowhere("POST", [] { return ApiCloudMcm::ClassAddress("user"); }, onReply);
+    return;
+  }
   ReqRegisterUser body;
   body.username = platform::Device::uniqueId();
   body.password = AccountSettings::accountPassword();
   body.email = Helper::GetChinessName();
-  m_exchange.Send(ApiCloudMcm::CreateNewInstance("user", ToJson(body)),
-                  [this](const std::string& ret) { onRegisterResponse(ret); });
+  m_exchange.Send(ApiCloudMcm::CreateNewInstance("user", ToJson(body)), onReply);
 }
 
 void RegisterTask::onRegisterResponse(const std::string& ret) {

@@ -1,18 +1,28 @@
 #pragma once
-// Sends the record of the runs that reached a new best, after that best's score upload, to the
-// service, which replays it and keeps the height it reaches as the player's verified best.
+// Sends the record of the runs that reached a new best, once the service holds that best's score,
+// to the service, which replays it and keeps the height it reaches as the player's verified best.
+// The record waits in the outbox until then: the outbox hands it over (OutboxSender), and a good
+// reply takes it out. A record the service refuses outright (a 4xx other than a missing session or
+// a request to slow down) is dropped as well: sent again it would be refused again, at a replay's
+// cost each time.
 #include <cstdint>
 #include <string>
 
 #include "online/JobExchange.h"
+#include "online/Outbox.h"
+#include "online/OutboxSender.h"
 #include "tasks/Task.h"
 
 namespace HTTPTaskQueue {
 
 class UploadRunTask : public Task {
  public:
-  // run: an encoded RunRecord, opaque here.
-  UploadRunTask(std::int32_t score, std::string run) : m_score(score), m_run(std::move(run)) {}
+  // run: the outbox's run when it was handed over; the job sends the one the outbox holds when its
+  // turn comes. The token marks the upload as on its way until the reply has been handled.
+  UploadRunTask(Outbox::Run run, OutboxSender::OnItsWay token) : m_run(std::move(run)), m_onItsWay(std::move(token)) {}
+
+  // Whether a reply of this status means the service will never take the record.
+  static bool Refusal(long status);
 
  protected:
   void PerformTask() override;
@@ -20,13 +30,12 @@ class UploadRunTask : public Task {
  private:
   void onRunResponse(const std::string& ret);
 
-  std::int32_t m_score;
-  std::string m_run;
+  Outbox::Run m_run;
+  OutboxSender::OnItsWay m_onItsWay;
   JobExchange m_exchange{"UploadRunTask"};
 };
 
-// Queues the upload of a run record that proves score on the default queue. The one way in for
-// whatever keeps such uploads until they can go: it takes the record as the opaque text it was given.
-void QueueRunUpload(std::int32_t score, std::string run);
+// Queues an UploadRunTask on the default queue: the outbox's run upload.
+void QueueRunUpload(const Outbox::Run& run, OutboxSender::OnItsWay token);
 
 }  // namespace HTTPTaskQueue

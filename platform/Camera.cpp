@@ -1,6 +1,6 @@
 #include "platform/Camera.h"
 
-#include <cmath>
+#include "platform/core/PortableMath.h"
 
 namespace platform {
 
@@ -13,7 +13,7 @@ Camera* Camera::main(const Scene& scene) {
 }
 
 float Camera::halfHeightAt(float depth) const {
-  return std::tan(fieldOfView * 0.5f * 0.017453292f) * depth;
+  return portable::tan(fieldOfView * 0.5f * 0.017453292f) * depth;
 }
 
 Vec3 Camera::project(Vec3 world) const {

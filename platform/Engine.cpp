@@ -1,6 +1,7 @@
 #include "platform/Engine.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -26,6 +27,8 @@ Engine& Engine::current() {
 }
 
 bool Engine::exists() { return g_current != nullptr; }
+
+Engine* Engine::swapCurrent(Engine* engine) { return std::exchange(g_current, engine); }
 
 int Engine::addPump(std::function<void()> pump) { return m_pumps.add(std::move(pump)); }
 
@@ -78,7 +81,7 @@ void Engine::tick() {
     m_tweens.step(deltaTime());
     m_physics.reportContacts();
   }
-  if (m_renderer) m_renderer->draw(*m_scene, m_debug);
+  if (m_renderer) m_renderer->draw(shownScene(), m_debug);
   m_afterDraw.run(m_tick);
   // Objects made during the tick start before end-of-frame routines read them.
   m_scene->runStartUps();

@@ -32,6 +32,9 @@ class Engine {
   // The engine of this process (the last one made and still alive).
   static Engine& current();
   static bool exists();
+  // Makes another engine the current one (a second world shown inside this one, while it ticks) and
+  // returns the one that was.
+  static Engine* swapCurrent(Engine* engine);
 
   Scene& scene() { return *m_scene; }
   Routines& routines() { return m_routines; }
@@ -59,6 +62,11 @@ class Engine {
   void removeAfterDraw(int id);
 
   void tick();
+
+  // The scene the draw step draws: this engine's own, or that of another world shown in its place (a
+  // replay), while this engine goes on taking the input and running its hooks.
+  const Scene& shownScene() const { return m_shown ? *m_shown : *m_scene; }
+  void showScene(const Scene* other) { m_shown = other; }
 
   // Why the game is held still; several reasons may hold it at once.
   enum class Hold : unsigned { Video = 1, Pause = 2 };
@@ -113,6 +121,7 @@ class Engine {
   bool m_quit = false;
   bool m_quitHooksRan = false;
   Engine* m_previous = nullptr;
+  const Scene* m_shown = nullptr;
 };
 
 }  // namespace platform

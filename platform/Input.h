@@ -19,6 +19,8 @@ class Control : public Component {
   Control(std::string controlName, Vec2 size, std::function<void()> onPress);
   ~Control() override;
   const std::string& controlName() const { return m_name; }
+  // A control of a template's copy takes the name of its place (the row it stands in).
+  void rename(std::string controlName) { m_name = std::move(controlName); }
   Vec2 size;
   bool visible() const;
   void press();

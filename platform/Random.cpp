@@ -53,6 +53,13 @@ int intDraw(Generator& g, int a, int b) {
 
 }  // namespace
 
+void Random::swapState(State& other) {
+  Simulation& sim = simulationState();
+  std::swap(sim.generator, other.simulation);
+  std::swap(sim.freshSeed, other.freshSeed);
+  std::swap(outside(), other.outside);
+}
+
 void Random::seed(std::uint64_t s) {
   seedSimulation(s);
   outside().seed(s ^ kOutsideMix);

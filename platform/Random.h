@@ -3,6 +3,7 @@
 // upper bound. Seeded from entropy unless a seed is given.
 #include <cstdint>
 #include <optional>
+#include <random>
 
 namespace platform {
 
@@ -11,6 +12,10 @@ namespace platform {
 // outside it (a player name, an ad's fill, the runs' seeds), whose timing hangs on replies and videos.
 class Random {
  public:
+  // Both generators as they stand, for a second world that draws while it runs (a replay shown in the
+  // game): swapped in, and out again, it leaves the game's draws as they would have been.
+  struct State;
+  static void swapState(State& other);
   // Seeds both generators (the outside one from a mix of s).
   static void seed(std::uint64_t s);
   static void seedFromEntropy();
@@ -29,6 +34,12 @@ class Random {
   // Uniform over [a, b): b is never drawn. Returns a when b <= a.
   static int range(int a, int b);
   static std::uint64_t next();
+};
+
+struct Random::State {
+  std::mt19937_64 simulation;
+  std::optional<std::uint64_t> freshSeed;
+  std::mt19937_64 outside;
 };
 
 }  // namespace platform

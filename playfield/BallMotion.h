@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/Math.h"
+#include "platform/core/PortableMath.h"
 #include "platform/Routine.h"
 
 class BallMotion {
@@ -18,7 +19,9 @@ class BallMotion {
   // ball's offset from the planet's centre at the orbit radius.
   static platform::Vec2 OrbitOffset(float& w, float speed, float deltaTime, float radius) {
     w = w + speed * deltaTime;
-    return {std::cos(w) * radius, std::sin(w) * radius};
+    double s, c;
+    platform::portable::sinCos(w, s, c);  // the single-precision cosine and sine, rounded once
+    return {static_cast<float>(c) * radius, static_cast<float>(s) * radius};
   }
 
   // The direction of travel between two orbit positions, as a unit vector; none when the ball has

@@ -5,6 +5,7 @@
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Renderer.h"
+#include "platform/core/PortableMath.h"
 
 CameraView* CameraView::Instance = nullptr;
 
@@ -31,7 +32,7 @@ CameraView::Corners CameraView::GetCorners(float distance) const {
   if (!theCamera || !tx) return corners;
   if (theCamera->fieldOfView != m_tanOf) {
     m_tanOf = theCamera->fieldOfView;
-    m_tanHalfView = std::tan(theCamera->fieldOfView * 0.5f * 0.017453292f);
+    m_tanHalfView = platform::portable::tan(theCamera->fieldOfView * 0.5f * 0.017453292f);
   }
   const float h = m_tanHalfView * distance;
   const float wd = h * theCamera->aspect;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/Time.h"
+#include "platform/core/PortableMath.h"
 
 namespace {
 constexpr double kTurn = 6.283185307179586476925286766559;
@@ -18,8 +19,7 @@ ColorChanger::Phase ColorChanger::Phase::at(float t) {
   Phase p{};
   for (int i = 0; i < 3; ++i) {
     const double angle = std::fmod(static_cast<double>(kChannelRates[i]) * static_cast<double>(t), kTurn);
-    p.sin[i] = std::sin(angle);
-    p.cos[i] = std::cos(angle);
+    platform::portable::sinCos(angle, p.sin[i], p.cos[i]);
   }
   lastT = t;
   last = p;
@@ -33,7 +33,9 @@ platform::Color ColorChanger::Cycle(double sinM, double cosM, const Phase& phase
 
 platform::Color ColorChanger::Cycle(float m, float t) {
   const double md = m;
-  return Cycle(std::sin(md), std::cos(md), Phase::at(t));
+  double s, c;
+  platform::portable::sinCos(md, s, c);
+  return Cycle(s, c, Phase::at(t));
 }
 
 void ColorChanger::start() {

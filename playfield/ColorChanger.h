@@ -15,8 +15,7 @@ class ColorChanger : public platform::Component {
   static platform::Color Cycle(float m, float t);
 
   // The time part of the three channels' angles (t, 0.45 t, 1.2 t) as sine and cosine, taken from
-  // angles reduced to one turn: sines of a growing time would take libm's slow path and lose
-  // precision in a long session. One per tick serves every vertex.
+  // angles reduced to one turn: sines of a growing time would lose precision in a long session. One per tick serves every vertex.
   struct Phase {
     double sin[3], cos[3];
     static Phase at(float t);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/Time.h"
+#include "platform/core/PortableMath.h"
 #include "playfield/ColorChanger.h"
 
 void ColorChangerVertex::start() {
@@ -14,8 +15,10 @@ void ColorChangerVertex::start() {
   m_cosDistance.clear();
   for (const platform::Vec3& v : mesh->vertices) {
     const double m = v.length();
-    m_sinDistance.push_back(std::sin(m));
-    m_cosDistance.push_back(std::cos(m));
+    double s, c;
+    platform::portable::sinCos(m, s, c);
+    m_sinDistance.push_back(s);
+    m_cosDistance.push_back(c);
   }
 }
 

@@ -11,11 +11,20 @@ namespace {
 constexpr platform::Vec3 kParking{1000, 0, 0};
 }
 
-DiamondSpawner& DiamondSpawner::Instance() {
+namespace {
+std::unique_ptr<DiamondSpawner>& heldDiamondSpawner() {
   static std::unique_ptr<DiamondSpawner> s_instance;
+  return s_instance;
+}
+}  // namespace
+
+DiamondSpawner& DiamondSpawner::Instance() {
+  std::unique_ptr<DiamondSpawner>& s_instance = heldDiamondSpawner();
   if (!s_instance) s_instance.reset(new DiamondSpawner());
   return *s_instance;
 }
+
+void DiamondSpawner::SwapInstance(std::unique_ptr<DiamondSpawner>& other) { std::swap(heldDiamondSpawner(), other); }
 
 platform::GameObject& DiamondSpawner::Add() {
   GameManager& gm = *GameManager::Instance;

@@ -7,6 +7,7 @@
 // entry for the same object (the pool handing it out again) would change nothing that Clean does,
 // and would make a run without losses grow the queue without bound. Entries of objects that no
 // longer exist are dropped for the same reason.
+#include <memory>
 #include <deque>
 
 #include "platform/Scene.h"
@@ -15,6 +16,9 @@ class DiamondSpawner {
  public:
   // Created on first use; lives until the process ends.
   static DiamondSpawner& Instance();
+  // Exchanges the instance with another world's (a replay shown in the game, while it runs); an empty
+  // one is made on first use there.
+  static void SwapInstance(std::unique_ptr<DiamondSpawner>& other);
 
   platform::GameObject& Add();
   // Gives back the oldest diamond handed out; nothing on an empty queue.

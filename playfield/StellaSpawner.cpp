@@ -11,11 +11,20 @@ namespace {
 constexpr platform::Vec3 kParking{1000, 0, 0};
 }
 
-StellaSpawner& StellaSpawner::Instance() {
+namespace {
+std::unique_ptr<StellaSpawner>& heldStellaSpawner() {
   static std::unique_ptr<StellaSpawner> s_instance;
+  return s_instance;
+}
+}  // namespace
+
+StellaSpawner& StellaSpawner::Instance() {
+  std::unique_ptr<StellaSpawner>& s_instance = heldStellaSpawner();
   if (!s_instance) s_instance.reset(new StellaSpawner());
   return *s_instance;
 }
+
+void StellaSpawner::SwapInstance(std::unique_ptr<StellaSpawner>& other) { std::swap(heldStellaSpawner(), other); }
 
 platform::GameObject& StellaSpawner::Add() {
   GameManager& gm = *GameManager::Instance;

@@ -1,6 +1,7 @@
 #pragma once
 // Hands out planets from the object pool under the playfield root, parked out of sight, and keeps
 // the last seven handed out: taking an eighth gives back the oldest.
+#include <memory>
 #include <deque>
 
 #include "platform/Scene.h"
@@ -9,6 +10,9 @@ class StellaSpawner {
  public:
   // Created on first use; lives until the process ends.
   static StellaSpawner& Instance();
+  // Exchanges the instance with another world's (a replay shown in the game, while it runs); an empty
+  // one is made on first use there.
+  static void SwapInstance(std::unique_ptr<StellaSpawner>& other);
 
   platform::GameObject& Add();
   // Gives back the oldest planet handed out (the head of the queue).

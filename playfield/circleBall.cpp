@@ -8,6 +8,7 @@
 #include "platform/Events.h"
 #include "platform/Physics.h"
 #include "platform/Time.h"
+#include "platform/core/PortableMath.h"
 #include "playfield/BallMotion.h"
 #include "playfield/CameraView.h"
 #include "playfield/DiamondSpawner.h"
@@ -39,7 +40,7 @@ void circleBall::Init() {
 }
 
 float circleBall::PointToAngle(platform::Vec2 p1, platform::Vec2 p2) const {
-  return std::atan2(p2.y - p1.y, p2.x - p1.x) * 180.0f / 3.1415927f;
+  return platform::portable::atan2(p2.y - p1.y, p2.x - p1.x) * 180.0f / 3.1415927f;
 }
 
 float circleBall::Angle180To360(float angle) const {

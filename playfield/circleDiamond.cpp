@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/Random.h"
+#include "platform/core/PortableMath.h"
 #include "platform/Time.h"
 #include "platform/Ui.h"
 
@@ -30,7 +31,9 @@ void circleDiamond::update() {
   platform::GameObject* planet = m_target.get();
   if (!planet) return;
   w = w + speed * platform::Time::deltaTime();
-  x = std::cos(w) * radius;
-  y = std::sin(w) * radius;
+  double s, c;
+  platform::portable::sinCos(w, s, c);
+  x = static_cast<float>(c) * radius;
+  y = static_cast<float>(s) * radius;
   gameObject().localPosition = platform::Vec3{x, y, 0} + planet->localPosition;
 }

@@ -29,6 +29,12 @@ class HttpProxy : public platform::Component {
 
   // None until the component has woken.
   static HttpProxy* Instance() { return s_instance; }
+  // Makes another world's proxy the one (while that world runs) and returns the one that was.
+  static HttpProxy* SwapInstance(HttpProxy* proxy) {
+    HttpProxy* was = s_instance;
+    s_instance = proxy;
+    return was;
+  }
 
   ~HttpProxy() override;
   void awake() override;

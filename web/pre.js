@@ -28,8 +28,10 @@ window.addEventListener('unhandledrejection', function (e) {
 Module.preRun = Module.preRun || [];
 
 // What the game reports (one JSON object a line on /dev/orbit-events) lands on the page: counts
-// and last values as data- attributes of <body>, the height in the title.
+// and last values as data- attributes of <body>, the height in the title; the lines as they came
+// in Module.orbitEventLines, for a test that compares them with another build's.
 Module.orbitEvents = [];
+Module.orbitEventLines = [];
 Module.onOrbitEvent = function (e) {
   Module.orbitEvents.push(e);
   var body = document.body;
@@ -55,6 +57,7 @@ Module.onOrbitEvent = function (e) {
     }
     var text = decoder.decode(new Uint8Array(line));
     line = [];
+    Module.orbitEventLines.push(text);
     try {
       Module.onOrbitEvent(JSON.parse(text));
     } catch (err) {
@@ -63,7 +66,8 @@ Module.onOrbitEvent = function (e) {
   };
 })();
 
-// Options the address may carry: ?autoplay&seed=7&device-id=NAME&frames=N&mute&debug&script=URL.
+// Options the address may carry: ?autoplay&seed=7&device-id=NAME&frames=N&mute&debug&script=URL;
+// &record keeps the session's run record, written when the game quits, in /run-record.txt.
 function orbitQueryOptions() {
   var flags = ['autoplay', 'mute', 'debug'];
   var values = ['seed', 'device-id', 'frames'];
@@ -74,6 +78,7 @@ function orbitQueryOptions() {
   values.forEach(function (v) {
     if (query.get(v)) Module.arguments.push('--' + v, query.get(v));
   });
+  if (query.has('record')) Module.arguments.push('--record', '/run-record.txt');
   return query.get('script');
 }
 

@@ -13,6 +13,7 @@
 #include "game/GameManager.h"
 #include "game/Set60Fps.h"
 #include "game/UIManager.h"
+#include "online/OutboxSender.h"
 #include "online/RankPanel.h"
 #include "platform/Ui.h"
 #include "platform/storage/Prefs.h"
@@ -153,7 +154,7 @@ void buildRankPanel(GameObject& panel) {
 
 // The first runs' guidance: the dotted aim in the playfield's frame, beside the effects, and the
 // hint low on the screen, over the play and under the menus.
-void buildGuide(Scene& scene, GameObject& canvas, const PlayfieldObjects& playfield) {
+GameObject& buildGuide(Scene& scene, GameObject& canvas, const PlayfieldObjects& playfield) {
   GameObject& hint = scene.create("firstRunHint", &canvas);
   hint.localPosition = {0, -392, 0};
   hint.addComponent<platform::Text>("tap when the ball points at the next planet", platform::Color{1, 1, 1, 0.9f}, 26);
@@ -163,6 +164,7 @@ void buildGuide(Scene& scene, GameObject& canvas, const PlayfieldObjects& playfi
   auto& g = guide.addComponent<FirstRunGuide>();
   g.player = playfield.player;
   g.hint = &hint;
+  return guide;
 }
 
 // One row: place, name, score.
@@ -171,6 +173,10 @@ void buildRankItem(GameObject& row) {
   w::text(scene, row, "no", {-220, 0, 0}, "", 28, w::kWhite, Align::Left);
   w::text(scene, row, "name", {-160, 0, 0}, "", 28, w::kWhite, Align::Left).maxWidth = kNameWidth;
   w::text(scene, row, "result", {220, 0, 0}, "", 28, w::kWhite, Align::Right).maxWidth = kScoreWidth;
+  // Shown on a row whose run the service keeps (RankPanel names it after the row's place).
+  GameObject& watch = w::button(scene, row, "leaderboard-watch", "Watch", {228, 0, 0}, [&row] { RankPanel::WatchRow(row); },
+                                w::kButton, {80, 40}, 20);
+  watch.setActive(false);
 }
 
 }  // namespace
@@ -189,6 +195,7 @@ GameScene buildGame(platform::Engine& engine) {
   auto& app = application.addComponent<ApplicationManager>();
 
   scene.create("HttpProxy").addComponent<HttpProxy>();
+  scene.create("Outbox").addComponent<OutboxSender>();
   scene.create("AdManager").addComponent<AdManager>();
 
   engine.assets().addTemplate(kRankPanelPath, "RankPanel", buildRankPanel);
@@ -202,7 +209,8 @@ GameScene buildGame(platform::Engine& engine) {
   s.ui->rankPanelPrefab = engine.assets().loadTemplate(kRankPanelPath);
   s.ui->lossClip = engine.assets().loadClip("Sounds/loss");
   buildHud(scene, canvas, *s.ui);
-  buildGuide(scene, canvas, s.playfield);
+  s.decorations = s.playfield.decorations;
+  s.decorations.push_back(&buildGuide(scene, canvas, s.playfield));
   buildMenus(scene, canvas, *s.ui, *s.gameManager, app);
   buildPausePanel(engine, canvas, *s.gameManager);
   watchSoundChoice(engine);

@@ -1,6 +1,7 @@
 #include "app/scene/PlayfieldScene.h"
 
 #include <memory>
+#include <utility>
 
 #include "app/scene/PlayEffects.h"
 #include "app/scene/SoundClips.h"
@@ -52,8 +53,9 @@ void buildDiamond(GameObject& o) {
 // scatters of small stars whose colours drift out of step. The grid is tinted down to a night sky
 // so the planets' glow stands out; nothing in it is round, so nothing reads as a planet. Both hang
 // under the camera, behind the playfield, and cover the whole view however high the climb goes.
-void buildBackground(Scene& scene, GameObject& camera) {
+void buildBackground(Scene& scene, GameObject& camera, std::vector<GameObject*>& decorations) {
   GameObject& back = scene.create("background", &camera);
+  decorations.push_back(&back);
   back.localPosition = {0, 0, 16};
   back.addComponent<MeshFilter>(makeGridMesh(18, 30, 6, 10), Color{0.16f, 0.13f, 0.32f, 1});  // 77 vertices
   back.addComponent<ColorChangerVertex>();
@@ -66,6 +68,7 @@ void buildBackground(Scene& scene, GameObject& camera) {
   int i = 0;
   for (const StarField& f : fields) {
     GameObject& stars = scene.create("backgroundStars" + std::to_string(++i), &camera);
+    decorations.push_back(&stars);
     stars.localPosition = f.at;
     stars.addComponent<MeshFilter>(makeStarsMesh(15, 26, f.count, f.size, static_cast<std::uint32_t>(i * 2654435761u)),
                                    Color{0.75f, 0.75f, 0.85f, 0.8f});
@@ -112,7 +115,8 @@ PlayfieldObjects buildPlayfield(Engine& engine) {
   follow.smooth = 4;
   follow.lead = 2.0f;
   camera.addComponent<CameraView>();
-  buildBackground(scene, camera);
+  std::vector<GameObject*> decorations;
+  buildBackground(scene, camera, decorations);
 
   engine.pool().keep(*assets.loadTemplate("Prefabs/stellaPrefab"), kPlanetPrewarm, kPlanetLimit);
   engine.pool().keep(*assets.loadTemplate("Prefabs/diamond"), kDiamondPrewarm, kDiamondLimit);
@@ -137,6 +141,7 @@ PlayfieldObjects buildPlayfield(Engine& engine) {
   GameObject& effects = scene.create("effects");
   effects.localScale = stellaRoot.localScale;
   effects.addComponent<PlayEffects>().player = &player;
+  decorations.push_back(&effects);
 
-  return {&stellaRoot, &player, &camera};
+  return {&stellaRoot, &player, &camera, std::move(decorations)};
 }

@@ -2,6 +2,8 @@
 // The playfield part of the scene: the planet and diamond templates and their pools, the
 // playfield root, the ball, the main camera with its two components, the cycling background and
 // the sound clips, with the values the scene sets.
+#include <vector>
+
 #include "platform/Engine.h"
 #include "platform/Math.h"
 
@@ -9,6 +11,9 @@ struct PlayfieldObjects {
   platform::GameObject* stellaRoot;
   platform::GameObject* player;
   platform::GameObject* camera;
+  // What is only drawn: the cycling background and the play effects. Nothing of the run reads them,
+  // so a replay that draws nothing switches them off.
+  std::vector<platform::GameObject*> decorations;
 };
 
 // The values the scene gives the ball. The code defaults (gravity (0, -3) per frame squared,

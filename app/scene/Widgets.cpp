@@ -21,18 +21,18 @@ platform::GameObject& menu(platform::Scene& scene, platform::GameObject& parent,
 
 platform::GameObject& button(platform::Scene& scene, platform::GameObject& parent, const std::string& controlName,
                              const std::string& label, platform::Vec3 at, std::function<void()> onPress,
-                             platform::Color color) {
+                             platform::Color color, platform::Vec2 size, float fontSize) {
   platform::GameObject& o = scene.create(controlName + "Button", &parent);
   o.localPosition = at;
-  o.addComponent<platform::Image>(platform::Shape::RoundedRect, kButtonSize, color);
+  o.addComponent<platform::Image>(platform::Shape::RoundedRect, size, color);
   // Every button answers a press with a click, before whatever the press sets off.
   platform::Engine& engine = scene.engine();
   std::shared_ptr<platform::AudioClip> click = engine.assets().loadClip("Sounds/click");
-  o.addComponent<platform::Control>(controlName, kButtonSize, [&engine, click, onPress = std::move(onPress)] {
+  o.addComponent<platform::Control>(controlName, size, [&engine, click, onPress = std::move(onPress)] {
     if (click) engine.sound().play(*click);
     if (onPress) onPress();
   });
-  text(scene, o, "label", {0, 0, 0}, label, 34).maxWidth = kButtonSize.x - 28;
+  text(scene, o, "label", {0, 0, 0}, label, fontSize).maxWidth = size.x - 28 * size.x / kButtonSize.x;
   return o;
 }
 

@@ -27,6 +27,6 @@ platform::GameObject& menu(platform::Scene& scene, platform::GameObject& parent,
 // A rounded button with a label and a control of that name calling onPress.
 platform::GameObject& button(platform::Scene& scene, platform::GameObject& parent, const std::string& controlName,
                              const std::string& label, platform::Vec3 at, std::function<void()> onPress,
-                             platform::Color color = kButton);
+                             platform::Color color = kButton, platform::Vec2 size = kButtonSize, float fontSize = 34);
 
 }  // namespace app::widgets

@@ -66,37 +66,49 @@ void play(RunRecord::Move move) {
 
 }  // namespace
 
+// The scene's components start in the first tick; the first start comes in the second, as the
+// earliest press of a person's does. Nothing holds the game in a replay (no video plays, no pause is
+// asked), so the record's tick k is the engine's game tick k + 2.
+constexpr std::uint64_t kFirstTick = 2;
+
+ReplayDriver::ReplayDriver(platform::Engine& engine, const RunRecord& record) : m_engine(engine), m_record(record) {
+  const auto& steps = m_record.steps;
+  const auto queueTapsOf = [this, &steps](std::uint64_t recordTick) {
+    for (; m_nextTap < steps.size() && steps[m_nextTap].tick <= recordTick; ++m_nextTap)
+      if (steps[m_nextTap].move == RunRecord::Move::Release) m_engine.input().queueTap();
+  };
+  m_inputStep = engine.addInputStep([this, &steps] {
+    const std::uint64_t recordTick = m_engine.gameTickCount() - kFirstTick;
+    if (recordTick == 0) UIManager::Instance->StartGame();
+    for (; m_nextMove < steps.size() && steps[m_nextMove].tick <= recordTick; ++m_nextMove) play(steps[m_nextMove].move);
+  });
+  // After the draw of tick n come the taps of the tick that follows.
+  m_afterDraw = engine.addAfterDraw([queueTapsOf](std::uint64_t tick) { queueTapsOf(tick + 1 - kFirstTick); });
+  queueTapsOf(m_engine.gameTickCount() + 1 - kFirstTick);
+}
+
+ReplayDriver::~ReplayDriver() {
+  m_engine.removeInputStep(m_inputStep);
+  m_engine.removeAfterDraw(m_afterDraw);
+}
+
+bool ReplayDriver::done() const { return m_engine.gameTickCount() >= kFirstTick + m_record.lastTick; }
+
+int ReplayDriver::height() const { return GameManager::Instance ? GameManager::Instance->runRecorder.bestLanding() : -1; }
+
 ReplayResult replayRecord(const RunRecord& record, const std::optional<std::string>& eventsFile) {
   const ReplayWorld world(eventsFile);
   platform::Engine engine;
-  buildGame(engine);
+  // Nothing is drawn: what only draws does not run (a third of a replay's time went into colours).
+  for (platform::GameObject* o : buildGame(engine).decorations) o->setActive(false);
   engine.markSceneLoaded();
   if (!GameManager::Instance || !UIManager::Instance) throw std::logic_error("the scene has no game manager");
   GameManager::Instance->replaySeed = record.seed;
-
-  // The scene's components start in the first tick; the first start comes in the second, as the
-  // earliest press of a person's does. Nothing holds the game in a replay (no video plays, no pause is
-  // asked), so the record's tick k is the engine's tick k + 2, game tick and loop tick alike.
-  constexpr std::uint64_t kFirstTick = 2;
+  GameManager::Instance->spectator = true;
   engine.tick();
-  std::size_t nextTap = 0, nextMove = 0;
-  const auto& steps = record.steps;
-  const auto queueTapsOf = [&](std::uint64_t recordTick) {
-    for (; nextTap < steps.size() && steps[nextTap].tick <= recordTick; ++nextTap)
-      if (steps[nextTap].move == RunRecord::Move::Release) engine.input().queueTap();
-  };
-  const int inputStep = engine.addInputStep([&] {
-    const std::uint64_t recordTick = engine.gameTickCount() - kFirstTick;
-    if (recordTick == 0) UIManager::Instance->StartGame();
-    for (; nextMove < steps.size() && steps[nextMove].tick <= recordTick; ++nextMove) play(steps[nextMove].move);
-  });
-  // After the draw of tick n come the taps of the tick that follows.
-  const int afterDraw = engine.addAfterDraw([&](std::uint64_t tick) { queueTapsOf(tick + 1 - kFirstTick); });
-  queueTapsOf(0);
-  for (std::uint64_t k = 0; k <= record.lastTick; ++k) engine.tick();
-  engine.removeInputStep(inputStep);
-  engine.removeAfterDraw(afterDraw);
-  return {GameManager::Instance ? GameManager::Instance->runRecorder.bestLanding() : -1, record.lastTick + 1};
+  const ReplayDriver driver(engine, record);
+  while (!driver.done()) engine.tick();
+  return {driver.height(), record.lastTick + 1};
 }
 
 }  // namespace app

@@ -9,7 +9,32 @@
 
 #include "game/RunRecord.h"
 
+namespace platform {
+class Engine;
+}
+
 namespace app {
+
+// Plays a record's moves into an engine whose game scene was built with the record's seed
+// (GameManager::replaySeed) and has run its first tick: from the next tick on, the record's tick k is the
+// engine's game tick k + 2. Removes its hooks when it goes.
+class ReplayDriver {
+ public:
+  ReplayDriver(platform::Engine& engine, const RunRecord& record);
+  ~ReplayDriver();
+  ReplayDriver(const ReplayDriver&) = delete;
+  ReplayDriver& operator=(const ReplayDriver&) = delete;
+  // Every tick of the record has run.
+  bool done() const;
+  // The best landing's score so far; -1 before the first.
+  int height() const;
+
+ private:
+  platform::Engine& m_engine;
+  const RunRecord m_record;
+  std::size_t m_nextTap = 0, m_nextMove = 0;
+  int m_inputStep = 0, m_afterDraw = 0;
+};
 
 struct ReplayResult {
   int height = -1;  // the best landing's score; -1 when the runs never landed

@@ -10,6 +10,8 @@
 namespace app {
 namespace {
 
+constexpr int kLeaderboardRows = 12;
+
 std::vector<std::string> words(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> out;
@@ -52,10 +54,14 @@ class ScriptFeed {
 }  // namespace
 
 const std::vector<std::string>& knownControls() {
-  static const std::vector<std::string> names = {
-      "start", "restart", "continue",    "diamond-yes",       "diamond-no", "ad-yes",
-      "ad-no", "leaderboard", "leaderboard-close", "quit", "ad-skip",    "ad-cta",    "resume",
-      "sound"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n = {"start",  "restart", "continue", "diamond-yes", "diamond-no",   "ad-yes",
+                                  "ad-no",  "leaderboard", "leaderboard-close", "quit", "ad-skip", "ad-cta",
+                                  "resume", "sound", "replay-fast", "replay-close"};
+    // The Watch control of each leaderboard row, by its place.
+    for (int row = 1; row <= kLeaderboardRows; ++row) n.push_back("leaderboard-watch-" + std::to_string(row));
+    return n;
+  }();
   return names;
 }
 
@@ -90,10 +96,18 @@ std::vector<ScriptAction> parseScript(const std::string& text, const std::string
         a.key = platform::Key::Mute;
       else
         throw bad("no key is named '" + w[2] + "' (main, back, mute)");
+    } else if (w.size() == 3 && w[1] == "leaderboard-watch") {
+      // "TICK leaderboard-watch N": the Watch control of the N-th row.
+      int row = 0;
+      const auto [at, err] = std::from_chars(w[2].data(), w[2].data() + w[2].size(), row);
+      if (err != std::errc() || at != w[2].data() + w[2].size() || row < 1 || row > kLeaderboardRows)
+        throw bad("the row is a place from 1 to " + std::to_string(kLeaderboardRows));
+      a.kind = ScriptAction::Kind::Press;
+      a.control = "leaderboard-watch-" + w[2];
     } else if (w.size() == 2 && w[1] == "focus-lost") {
       a.kind = ScriptAction::Kind::FocusLost;
     } else {
-      throw bad("expected 'TICK tap', 'TICK press CONTROL', 'TICK key KEY' or 'TICK focus-lost'");
+      throw bad("expected 'TICK tap', 'TICK press CONTROL', 'TICK key KEY', 'TICK leaderboard-watch N' or 'TICK focus-lost'");
     }
     actions.push_back(std::move(a));
   }

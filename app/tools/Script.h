@@ -1,6 +1,7 @@
 #pragma once
 // Timed actions for a run (--script FILE), one a line: "TICK tap", "TICK press CONTROL",
-// "TICK key main|back|mute" (Space or Enter, Escape, M) or "TICK focus-lost".
+// "TICK key main|back|mute" (Space or Enter, Escape, M), "TICK leaderboard-watch N" (the Watch control of
+// the leaderboard's N-th row: "TICK press leaderboard-watch-N") or "TICK focus-lost".
 // Blank lines and lines starting with '#' are skipped.
 #include <cstdint>
 #include <memory>

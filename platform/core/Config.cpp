@@ -170,10 +170,21 @@ const Config& Config::current() {
   return g_current ? *g_current : emptyConfig;
 }
 
-void Config::setCurrent(Config c) {
+namespace {
+Config& heldConfig() {
   static Config held;
-  held = std::move(c);
-  g_current = &held;
+  return held;
+}
+}  // namespace
+
+void Config::setCurrent(Config c) {
+  heldConfig() = std::move(c);
+  g_current = &heldConfig();
+}
+
+void Config::swapCurrent(Config& other) {
+  if (!g_current) setCurrent(current());
+  std::swap(heldConfig(), other);
 }
 
 }  // namespace platform

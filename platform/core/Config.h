@@ -39,6 +39,8 @@ class Config {
   // The game's configuration, for the code that reads settings by name.
   static const Config& current();
   static void setCurrent(Config c);
+  // Exchanges the current configuration with other (a second world's, while it runs).
+  static void swapCurrent(Config& other);
 
  private:
   std::optional<std::string> raw(const std::string& key) const;

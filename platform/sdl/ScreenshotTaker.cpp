@@ -24,11 +24,11 @@ void ScreenshotTaker::afterDraw(Engine& engine, std::uint64_t tick) {
     SDL_Renderer* renderer = m_renderer;
     if (m_scene) {
       // This tick may have been one of a batch that did not draw.
-      if (m_scene->framesDrawn() == m_framesSeen) m_scene->draw(engine.scene(), engine.debug());
+      if (m_scene->framesDrawn() == m_framesSeen) m_scene->draw(engine.shownScene(), engine.debug());
     } else {
       if (!m_offscreen) m_offscreen = std::make_unique<Offscreen>(m_width, m_height, m_debug);
       if (m_offscreen->ok()) {
-        m_offscreen->scene().draw(engine.scene(), engine.debug());
+        m_offscreen->scene().draw(engine.shownScene(), engine.debug());
         SDL_RenderPresent(m_offscreen->sdlRenderer());
         renderer = m_offscreen->sdlRenderer();
       }

@@ -91,6 +91,9 @@ void WindowFrontend::keyDown(Engine& engine, SDL_Keycode key) {
       toggleFullscreen();
       break;
     default:
+      // 1 to 9 and 0 (the tenth): the Watch control of that leaderboard row.
+      if (key >= SDLK_0 && key <= SDLK_9)
+        engine.input().queuePress("leaderboard-watch-" + std::to_string(key == SDLK_0 ? 10 : key - SDLK_0));
       break;
   }
 }

@@ -236,6 +236,10 @@ void Prefs::setInt(const std::string& key, int value) {
   m_dirty = true;
 }
 
+void Prefs::remove(const std::string& key) {
+  if (m_values.erase(key) != 0) m_dirty = true;
+}
+
 bool Prefs::flush() {
   if (m_writer) {
     // A failed write of the writer thread is tried again here.

@@ -29,6 +29,8 @@ class Prefs {
   void setString(const std::string& key, const std::string& value);
   void setInt(const std::string& key, int value);
   bool has(const std::string& key) const { return m_values.count(key) != 0; }
+  // Drops the key, so a later read gives the fallback again; nothing happens to a missing key.
+  void remove(const std::string& key);
 
   // Writes the file if anything changed since the last write. Returns false (and logs) on failure.
   // Writes on the calling thread: the file holds the current values when it returns true.

@@ -5,6 +5,8 @@
 #include <map>
 #include <ostream>
 
+#include "service/api/LoginThrottle.h"
+#include "service/api/RunVerifier.h"
 #include "service/api/TokenPruner.h"
 #include "service/api/UserFields.h"
 #include "service/api/UserJson.h"
@@ -25,8 +27,47 @@ struct Refusal {
 
 Refusal badUsage(const std::string& line) { return {AdminCommand::kBadUsage, line}; }
 
+Refusal missing(const std::string& id) { return {AdminCommand::kFailed, "no user record with id '" + id + "'"}; }
+
+// The record as stored: score is the claim a plain update wrote, verified the best a replay proved.
 std::string json(const UserRecord& user) {
-  return UserJson::record(user).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  nlohmann::ordered_json out = UserJson::record(user);
+  if (user.verified) out["verified"] = std::to_string(*user.verified);
+  return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string height(const std::optional<std::int64_t>& h) { return h ? std::to_string(*h) : "refused"; }
+
+// One line a run: its id, the height its last replay reached ("refused" when that replay refused it),
+// when it was kept and last replayed, its size, and "best" for the run of the verified best.
+void printRun(const StoredRun& run, const UserRecord& user, std::ostream& out) {
+  out << "run " << run.id << "  height " << height(run.height) << "  kept " << UserJson::isoTime(run.createdMs)
+      << "  replayed " << UserJson::isoTime(run.checkedMs) << "  " << run.record.size() << " bytes"
+      << (user.bestRun == run.id ? "  best" : "") << "\n";
+}
+
+// Replays every stored run of the user again (after a change of the game, say) and keeps the heights
+// they reach now; the verified best follows. A run that no longer replays keeps no height.
+int reverify(const ServiceConfig& config, Store& store, const std::string& id, std::ostream& out) {
+  if (!store.findUser(id)) throw missing(id);
+  const std::vector<StoredRun> runs = store.userRuns(id);
+  if (runs.empty()) throw Refusal{AdminCommand::kFailed, "user record '" + id + "' has no stored runs"};
+  RunVerifier verifier(config.verifierProgram(), RunVerifier::Limits{1, 0, config.replayCpuSeconds});
+  std::optional<UserRecord> user;
+  for (const StoredRun& run : runs) {
+    const RunVerifier::Result result = verifier.verify(run.record);
+    if (result.outcome == RunVerifier::Outcome::Failed || result.outcome == RunVerifier::Outcome::Busy)
+      throw Refusal{AdminCommand::kFailed, "run " + std::to_string(run.id) + " could not be replayed: " + result.reason};
+    const std::optional<std::int64_t> now =
+        result.outcome == RunVerifier::Outcome::Replayed ? std::optional<std::int64_t>(result.height) : std::nullopt;
+    out << "run " << run.id << "  was " << height(run.height) << "  now " << height(now);
+    if (!now) out << " (" << result.reason << ")";
+    out << (now == run.height ? "  same" : "  changed") << "\n";
+    user = store.recheckRun(run.id, now, nowUtcMs());
+  }
+  if (!user) throw missing(id);
+  out << json(*user) << "\n";
+  return AdminCommand::kDone;
 }
 
 std::int64_t count(const std::string& text, const char* what) {
@@ -34,8 +75,6 @@ std::int64_t count(const std::string& text, const char* what) {
   if (!n) throw badUsage(std::string(what) + " must be a whole number from 0 to 2147483647, not '" + text + "'");
   return *n;
 }
-
-Refusal missing(const std::string& id) { return {AdminCommand::kFailed, "no user record with id '" + id + "'"}; }
 
 int setField(Store& store, const Args& a, std::ostream& out, std::optional<std::int64_t> UserChanges::*field,
              const char* what) {
@@ -80,6 +119,20 @@ const std::map<std::string, Command>& commands() {
           if (!user) throw missing(a[0]);
           out << json(*user) << "\n";
           return AdminCommand::kDone;
+        }}},
+      {"runs",
+       {1, nullptr,
+        [](const ServiceConfig&, Store& store, const Args& a, std::ostream& out) {
+          const auto user = store.findUser(a[0]);
+          if (!user) throw missing(a[0]);
+          out << json(*user) << "\n";
+          for (const StoredRun& run : store.userRuns(a[0])) printRun(run, *user, out);
+          return AdminCommand::kDone;
+        }}},
+      {"reverify",
+       {1, nullptr,
+        [](const ServiceConfig& config, Store& store, const Args& a, std::ostream& out) {
+          return reverify(config, store, a[0], out);
         }}},
       {"top",
        {1,
@@ -134,6 +187,8 @@ const char* AdminCommand::usage() {
          "  set-score ID N       set the record's score\n"
          "  set-diamonds ID N    set the record's diamond count\n"
          "  show ID              print the record as JSON\n"
+         "  runs ID              print the record, then its stored runs and their verified heights\n"
+         "  reverify ID          replay the record's stored runs again and keep the heights they reach now\n"
          "  top N                print the N best records, one JSON object a line\n"
          "  backup FILE          write a consistent copy of a SQLite store (PostgreSQL: use pg_dump)\n"
          "  prune-tokens         remove expired access tokens\n"

@@ -113,6 +113,7 @@ void CloudApi::install(HttpRoutes& routes) {
   routes.post(base + "/{}", guarded(&CloudApi::create), guardedQuickly());
   routes.get(base + "/{}/{}/exists", guarded(&CloudApi::exists), guardedQuickly());
   routes.post(base + "/{}/{}/run", guarded(&CloudApi::uploadRun), guardedQuickly());
+  routes.get(base + "/{}/{}/run", guarded(&CloudApi::bestRun), guardedQuickly());
   routes.get(base + "/{}/{}", guarded(&CloudApi::read), guardedQuickly());
   routes.post(base + "/{}/{}", guarded(&CloudApi::overridden), guardedQuickly());
   routes.del(base + "/{}/{}", guarded(&CloudApi::remove), guardedQuickly());
@@ -152,8 +153,8 @@ HttpResponse CloudApi::create(const HttpRequest& req) {
   const auto created = m_store.createUser(user, nowUtcMs());
   if (!created) throw ApiError::unprocessable("the user name is already registered");
   m_loginThrottle.remember(req.clientAddress, r.username, nowUtcMs());
-  m_top.written(*created);
-  return JsonReply::make(200, UserJson::record(*created));
+  m_top.written(shown(*created));
+  return JsonReply::make(200, UserJson::record(shown(*created)));
 }
 
 HttpResponse CloudApi::read(const HttpRequest& req) {
@@ -161,7 +162,7 @@ HttpResponse CloudApi::read(const HttpRequest& req) {
   const std::string& id = req.matches[2];
   const auto user = m_store.findUser(id);
   if (!user) throw notFoundRecord(id);
-  return JsonReply::make(200, UserJson::record(*user));
+  return JsonReply::make(200, UserJson::record(shown(*user)));
 }
 
 HttpResponse CloudApi::exists(const HttpRequest& req) {
@@ -186,13 +187,12 @@ HttpResponse CloudApi::overridden(const HttpRequest& req) {
 HttpResponse CloudApi::update(const HttpRequest& req, const nlohmann::json& body) {
   const std::string& id = req.matches[2];
   if (m_updatesNeedOwner) requireOwner(req, id, "updating a record needs its owner's access token");
-  UserChanges changes = UserFields::changes(body);
-  // A score that no replay has proved is a claim: it does not reach the leaderboard or the record.
-  if (m_leaderboardVerified) changes.score.reset();
+  // The score is kept as the claim; on the leaderboard of replayed runs no reply shows it.
+  const UserChanges changes = UserFields::changes(body);
   const auto user = m_store.updateUser(id, changes, nowUtcMs());
   if (!user) throw notFoundRecord(id);
-  m_top.written(*user);
-  return JsonReply::make(200, UserJson::record(*user));
+  m_top.written(shown(*user));
+  return JsonReply::make(200, UserJson::record(shown(*user)));
 }
 
 // Only the record's owner may delete it: the session token of that very record, as logout takes it. The
@@ -238,18 +238,49 @@ HttpResponse CloudApi::uploadRun(const HttpRequest& req) {
   if (result.height < *claimed)
     throw ApiError::unprocessable("the run reaches " + std::to_string(result.height) + ", not the claimed " +
                                   std::to_string(*claimed));
-  auto user = m_store.findUser(id);
+  // Kept with the height it reached; it becomes the verified best when it is higher.
+  const auto user = m_store.saveRun(id, result.height, run->get<std::string>(), nowUtcMs());
   if (!user) throw notFoundRecord(id);
-  if (!user->score || *user->score < result.height) {
-    UserChanges changes;
-    changes.score = result.height;
-    user = m_store.updateUser(id, changes, nowUtcMs());
-    if (!user) throw notFoundRecord(id);
-    m_top.written(*user);
-  }
-  nlohmann::ordered_json reply = UserJson::record(*user);
+  m_top.written(shown(*user));
+  nlohmann::ordered_json reply = UserJson::record(shown(*user));
   reply["verified"] = std::to_string(result.height);
   return JsonReply::make(200, reply);
+}
+
+// The record of the run that reached a user's verified best, for anyone to watch. Found through the
+// user's record, so that it is always the best as now stored; the record text of a run never changes.
+HttpResponse CloudApi::bestRun(const HttpRequest& req) {
+  requireUserClass(req);
+  const std::string& id = req.matches[2];
+  const auto user = m_store.findUser(id);
+  if (!user) throw notFoundRecord(id);
+  if (!user->bestRun || !user->verified) throw ApiError::notFound("user record '" + id + "' has no verified run");
+  std::optional<std::string> record = m_runs.find(*user->bestRun);
+  std::int64_t height = *user->verified;
+  if (!record) {
+    const auto run = m_store.bestRun(id);
+    if (!run || !run->height) throw ApiError::notFound("user record '" + id + "' has no verified run");
+    m_runs.keep(run->id, run->record);
+    record = run->record;
+    height = *run->height;
+  }
+  nlohmann::ordered_json reply;
+  reply["id"] = user->id;
+  if (user->email) reply["email"] = *user->email;
+  reply["runId"] = std::to_string(*user->bestRun);
+  reply["height"] = std::to_string(height);
+  reply["run"] = *record;
+  return JsonReply::make(200, reply);
+}
+
+UserRecord CloudApi::shown(UserRecord user) const {
+  if (m_leaderboardVerified) user.score = user.verified;
+  return user;
+}
+
+UserQuery CloudApi::stored(UserQuery query) const {
+  if (m_leaderboardVerified && query.order == OrderKey::Score) query.order = OrderKey::Verified;
+  return query;
 }
 
 void CloudApi::requireOwner(const HttpRequest& req, const std::string& id, const char* what) const {
@@ -265,11 +296,15 @@ HttpResponse CloudApi::query(const HttpRequest& req) {
   if (TopReplyCache::serves(q)) {
     HttpResponse res;
     res.contentType = "application/json";
-    res.body = m_top.reply(q, [this](const UserQuery& top) { return m_store.queryUsers(top); });
+    res.body = m_top.reply(q, [this](const UserQuery& top) {
+      std::vector<UserRecord> rows = m_store.queryUsers(stored(top));
+      for (UserRecord& row : rows) row = shown(std::move(row));
+      return rows;
+    });
     return res;
   }
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-  for (const UserRecord& user : m_store.queryUsers(q)) rows.push_back(UserJson::record(user));
+  for (const UserRecord& user : m_store.queryUsers(stored(q))) rows.push_back(UserJson::record(shown(user)));
   return JsonReply::make(200, rows);
 }
 

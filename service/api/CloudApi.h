@@ -12,6 +12,7 @@
 #include "service/api/HashPool.h"
 #include "service/api/LoginThrottle.h"
 #include "service/api/PasswordHasher.h"
+#include "service/api/RunReplyCache.h"
 #include "service/api/RegistrationThrottle.h"
 #include "service/api/RunVerifier.h"
 #include "service/api/SignedKeyCheck.h"
@@ -28,6 +29,8 @@ class CloudApi {
  public:
   static constexpr const char* kBasePath = kApiBasePath;
   static constexpr std::int64_t kTokenTtlSeconds = 14LL * 24 * 3600;
+  // The best runs' records kept ready for watching: a few hundred of the largest, thousands of most.
+  static constexpr std::size_t kRunCacheBytes = 16 * 1024 * 1024;
 
   // What the service refuses beyond the application key, which every copy of the game holds. The
   // forwarded address is taken (or not) by the routes, into HttpRequest::clientAddress.
@@ -79,6 +82,11 @@ class CloudApi {
   void requireOwner(const HttpRequest& req, const std::string& id, const char* what) const;
   HttpResponse remove(const HttpRequest& req);
   HttpResponse uploadRun(const HttpRequest& req);
+  HttpResponse bestRun(const HttpRequest& req);
+  // The record as replies show it: with the leaderboard of replayed runs, its score is the verified best.
+  UserRecord shown(UserRecord user) const;
+  // The query as the store runs it: the order by score is by the verified best on that leaderboard.
+  UserQuery stored(UserQuery query) const;
   HttpResponse query(const HttpRequest& req);
   HttpResponse login(const HttpRequest& req);
   HttpResponse logout(const HttpRequest& req);
@@ -92,6 +100,7 @@ class CloudApi {
   RunVerifier* m_verifier = nullptr;
   HashPool& m_hashing;
   TopReplyCache m_top;
+  RunReplyCache m_runs{kRunCacheBytes};
   const PasswordHasher m_hasher;
   Metrics* const m_metrics;
 };

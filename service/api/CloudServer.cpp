@@ -37,14 +37,6 @@ std::optional<ProxyProtocol> proxyProtocol(const ServiceConfig& config) {
   return ProxyProtocol(trustedProxies(config));
 }
 
-// The replay program named by the configuration, else the one installed beside this program.
-std::string verifierProgram(const ServiceConfig& config) {
-  if (!config.verifier.empty()) return config.verifier;
-  std::error_code ignored;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
-  return (self.parent_path() / "orbit-hop-verify").string();
-}
-
 int hashThreads(const ServiceConfig& config) {
   return config.hashThreads > 0 ? config.hashThreads : std::max(1, usableProcessors() / 2);
 }
@@ -64,7 +56,7 @@ CloudServer::CloudServer(const ServiceConfig& config)
       m_store(StoreFactory::open(config)),
       m_requestLog(*RequestLog::modeNamed(config.requestLog)),
       m_hashing(hashThreads(config), config.hashQueue, config.registrationHashQueue),
-      m_verifier(verifierProgram(config),
+      m_verifier(config.verifierProgram(),
                  RunVerifier::Limits{config.replayThreads, config.replayQueue, config.replayCpuSeconds}),
       m_api(*m_store, SignedKeyCheck(config.appId, config.appKey, config.keyWindowSkewMs),
             CloudApi::ClientRules{config.loginFailuresPerMinute, config.registrationsPerHour, config.updatesNeedOwner,

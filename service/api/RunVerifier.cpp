@@ -25,6 +25,19 @@ struct Fd {
 
 constexpr int kRefusedExit = 3;     // the verifier's code for a record that is not valid
 constexpr std::size_t kMaxOutput = 4096;
+constexpr std::size_t kMaxReason = 200;  // of the verifier's line saying why, what the reply carries
+
+// The first line the verifier wrote to its standard error (why it refused the record), as printable
+// ASCII and bounded: it goes into the reply to the client.
+std::string refusalReason(int fd) {
+  char buffer[kMaxReason];
+  ::lseek(fd, 0, SEEK_SET);
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  std::string reason;
+  for (ssize_t i = 0; i < n && buffer[i] != '\n'; ++i)
+    if (buffer[i] >= 0x20 && buffer[i] < 0x7f) reason += buffer[i];
+  return reason.empty() ? "not a valid run record" : reason;
+}
 
 }  // namespace
 
@@ -73,6 +86,10 @@ RunVerifier::Result RunVerifier::runChild(const std::string& record) const {
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return failed("pipe failed");
   Fd output{pipeFds[0]};
   Fd childOut{pipeFds[1]};
+  // Its standard error, where it says why it refuses a record, also a file in memory: read once it
+  // has ended, so nothing it writes there can hold it up.
+  Fd errors{::memfd_create("run-verifier-errors", MFD_CLOEXEC)};
+  if (errors.fd < 0) return failed("memfd_create failed");
   const rlimit cpu{static_cast<rlim_t>(m_limits.cpuSeconds), static_cast<rlim_t>(m_limits.cpuSeconds + 1)};
   const rlimit memory{static_cast<rlim_t>(m_limits.memoryBytes), static_cast<rlim_t>(m_limits.memoryBytes)};
   const rlimit noFiles{0, 0};
@@ -82,8 +99,7 @@ RunVerifier::Result RunVerifier::runChild(const std::string& record) const {
     // Only what is safe between fork and exec in a threaded process.
     ::dup2(input.fd, 0);
     ::dup2(childOut.fd, 1);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) ::dup2(null, 2);
+    ::dup2(errors.fd, 2);
     ::setrlimit(RLIMIT_CPU, &cpu);
 #if !defined(__SANITIZE_ADDRESS__)
     // An address-sanitized build (the test suite's) reserves terabytes of address space for its shadow
@@ -129,7 +145,7 @@ RunVerifier::Result RunVerifier::runChild(const std::string& record) const {
     return failed("the verifier ended by signal " + std::to_string(WTERMSIG(status)));
   }
   const int code = WEXITSTATUS(status);
-  if (code == kRefusedExit) return {Outcome::Refused, -1, "not a valid run record", seconds};
+  if (code == kRefusedExit) return {Outcome::Refused, -1, refusalReason(errors.fd), seconds};
   if (code != 0) return failed("the verifier exited with " + std::to_string(code));
   const nlohmann::json reply = nlohmann::json::parse(out, nullptr, false);
   if (!reply.is_object() || !reply.contains("height") || !reply["height"].is_number_integer())

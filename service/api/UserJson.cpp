@@ -11,6 +11,7 @@ nlohmann::ordered_json UserJson::record(const UserRecord& user) {
   if (user.email) out["email"] = *user.email;
   if (user.score) out["score"] = std::to_string(*user.score);
   if (user.diamond) out["diamond"] = std::to_string(*user.diamond);
+  if (user.bestRun) out["runId"] = std::to_string(*user.bestRun);
   out["createdAt"] = isoTime(user.createdMs);
   out["updatedAt"] = isoTime(user.updatedMs);
   return out;

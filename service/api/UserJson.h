@@ -1,6 +1,6 @@
 #pragma once
-// The user record as replies carry it: id, email, score and diamond (decimal strings) and timestamps;
-// never the user name or the password.
+// The user record as replies carry it: id, email, score and diamond (decimal strings), runId (the stored run
+// of the verified best, when there is one) and timestamps; never the user name or the password.
 #include <cstdint>
 #include <string>
 

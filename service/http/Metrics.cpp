@@ -51,7 +51,7 @@ std::string Metrics::routeOf(std::string_view path) {
       if (parts[0] == "user" && (parts[1] == "login" || parts[1] == "logout")) return root + "/user/" + std::string(parts[1]);
       return root + "/{class}/{id}";
     case 3:
-      if (parts[2] == "exists") return root + "/{class}/{id}/exists";
+      if (parts[2] == "exists" || parts[2] == "run") return root + "/{class}/{id}/" + std::string(parts[2]);
       return "other";
     default:
       return "other";

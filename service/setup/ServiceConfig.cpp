@@ -187,4 +187,11 @@ ServiceConfig ServiceConfig::load(const std::string& path) {
   return c;
 }
 
+std::string ServiceConfig::verifierProgram() const {
+  if (!verifier.empty()) return verifier;
+  std::error_code ignored;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  return (self.parent_path() / "orbit-hop-verify").string();
+}
+
 }  // namespace service

@@ -59,6 +59,8 @@ struct ServiceConfig {
   // Throws platform::ConfigError naming the key for a missing or bad value; warns about each key of
   // the file that is not one of knownKeys(), so that a misspelt key does not pass in silence.
   static ServiceConfig load(const std::string& path);
+  // The replay program: the one configured, else orbit-hop-verify beside this program.
+  std::string verifierProgram() const;
   static const std::vector<std::string>& knownKeys();
 };
 

@@ -10,7 +10,8 @@
 namespace service {
 namespace {
 
-constexpr const char* kColumns = "id, email, score, diamond, created_ms, updated_ms";
+constexpr const char* kColumns = "id, email, score, diamond, created_ms, updated_ms, verified, best_run";
+constexpr const char* kRunColumns = "id, user_id, height, record, created_ms, checked_ms";
 
 // One transaction under an advisory lock, so that instances starting together create the schema once.
 constexpr const char* kSchema = R"sql(
@@ -49,10 +50,32 @@ CREATE TABLE IF NOT EXISTS login_addresses (
   PRIMARY KEY (username, address)
 );
 CREATE INDEX IF NOT EXISTS login_addresses_by_age ON login_addresses (last_ms);
+CREATE TABLE IF NOT EXISTS runs (
+  id BIGSERIAL PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+  height INTEGER CHECK (height >= -1),
+  record TEXT NOT NULL,
+  created_ms BIGINT NOT NULL,
+  checked_ms BIGINT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS runs_by_user ON runs (user_id, id);
 )sql";
 
+// Version 4, on a database made before it (and on a new one): each user's verified best and its run.
+constexpr const char* kToVersion4 = R"sql(
+ALTER TABLE users ADD COLUMN IF NOT EXISTS verified INTEGER CHECK (verified >= -1);
+ALTER TABLE users ADD COLUMN IF NOT EXISTS best_run BIGINT;
+CREATE INDEX IF NOT EXISTS users_by_verified ON users (verified DESC NULLS LAST, seq DESC);
+)sql";
+
+// The user's best made anew from the runs: the highest height, the earliest of equals. Absolute: it may
+// run twice.
+constexpr const char* kRefreshBest =
+    "UPDATE users SET (verified, best_run) = (SELECT height, id FROM runs WHERE runs.user_id = users.id AND height IS "
+    "NOT NULL ORDER BY height DESC, id ASC LIMIT 1) WHERE id = $1 RETURNING ";
+
 // The tables whose every row and index the integrity check reads.
-constexpr const char* kTables[] = {"users", "tokens", "attempts", "login_addresses"};
+constexpr const char* kTables[] = {"users", "tokens", "attempts", "login_addresses", "runs"};
 
 UserRecord readUser(const PgResult& r, int row) {
   UserRecord u;
@@ -62,7 +85,20 @@ UserRecord readUser(const PgResult& r, int row) {
   u.diamond = r.optionalInteger(row, 3);
   u.createdMs = r.integer(row, 4);
   u.updatedMs = r.integer(row, 5);
+  u.verified = r.optionalInteger(row, 6);
+  u.bestRun = r.optionalInteger(row, 7);
   return u;
+}
+
+StoredRun readRun(const PgResult& r, int row) {
+  StoredRun run;
+  run.id = r.integer(row, 0);
+  run.userId = r.text(row, 1);
+  run.height = r.optionalInteger(row, 2);
+  run.record = r.text(row, 3);
+  run.createdMs = r.integer(row, 4);
+  run.checkedMs = r.integer(row, 5);
+  return run;
 }
 
 std::optional<std::string> num(const std::optional<std::int64_t>& v) {
@@ -77,6 +113,7 @@ std::string querySql(const UserQuery& q) {
     case OrderKey::Id: column = "id"; break;
     case OrderKey::Email: column = "email COLLATE \"C\""; break;  // byte order, as SQLite compares text
     case OrderKey::Score: column = "score"; break;
+    case OrderKey::Verified: column = "verified"; break;
     case OrderKey::Diamond: column = "diamond"; break;
     case OrderKey::Updated: column = "updated_ms"; break;
     case OrderKey::Created: break;
@@ -148,9 +185,12 @@ void PgStore::prepareSchema() {
     c.script(kSchema);
     const PgResult v = c.exec("SELECT version FROM schema_version");
     if (v.rows() == 0) {
+      c.script(kToVersion4);
       c.exec("INSERT INTO schema_version (version) VALUES ($1)", {std::to_string(kSchemaVersion)});
     } else if (v.integer(0, 0) < kSchemaVersion && v.integer(0, 0) >= 1) {
-      // Older versions lacked what the script above has just added.
+      // Older versions lacked what the scripts add. Scores stored before version 4 stay as claims: no
+      // record proves them.
+      c.script(kToVersion4);
       c.exec("UPDATE schema_version SET version = $1", {std::to_string(kSchemaVersion)});
     } else if (v.integer(0, 0) != kSchemaVersion) {
       throw std::runtime_error("database schema version " + v.text(0, 0) + " is not the version " +
@@ -235,6 +275,46 @@ std::vector<UserRecord> PgStore::queryUsers(const UserQuery& query) {
   std::vector<UserRecord> users;
   for (int i = 0; i < r.rows(); ++i) users.push_back(readUser(r, i));
   return users;
+}
+
+std::optional<UserRecord> PgStore::saveRun(const std::string& userId, std::int64_t height, const std::string& record,
+                                           std::int64_t nowMs) {
+  const PgResult inserted = exec("INSERT INTO runs (user_id, height, record, created_ms, checked_ms) SELECT id, $2, $3, $4, "
+                                 "$4 FROM users WHERE id = $1 RETURNING id",
+                                 {userId, std::to_string(height), record, std::to_string(nowMs)},
+                                 Repeat::unsafe);  // a second run would keep the run twice
+  if (inserted.rows() == 0) return std::nullopt;
+  const PgResult user = exec(std::string(kRefreshBest) + kColumns, {userId}, Repeat::safe);
+  exec("DELETE FROM runs WHERE user_id = $1 AND id NOT IN (SELECT id FROM runs WHERE user_id = $1 ORDER BY id DESC "
+       "LIMIT $2) AND id IS DISTINCT FROM (SELECT best_run FROM users WHERE id = $1)",
+       {userId, std::to_string(kRunsKept)}, Repeat::safe);
+  if (user.rows() == 0) return std::nullopt;  // deleted meanwhile
+  return readUser(user, 0);
+}
+
+std::vector<StoredRun> PgStore::userRuns(const std::string& userId) {
+  const PgResult r = exec(std::string("SELECT ") + kRunColumns + " FROM runs WHERE user_id = $1 ORDER BY id DESC", {userId},
+                          Repeat::safe);
+  std::vector<StoredRun> runs;
+  for (int i = 0; i < r.rows(); ++i) runs.push_back(readRun(r, i));
+  return runs;
+}
+
+std::optional<StoredRun> PgStore::bestRun(const std::string& userId) {
+  const PgResult r = exec("SELECT r.id, r.user_id, r.height, r.record, r.created_ms, r.checked_ms FROM users u JOIN runs r ON "
+                          "r.id = u.best_run WHERE u.id = $1",
+                          {userId}, Repeat::safe);
+  if (r.rows() == 0) return std::nullopt;
+  return readRun(r, 0);
+}
+
+std::optional<UserRecord> PgStore::recheckRun(std::int64_t runId, std::optional<std::int64_t> height, std::int64_t nowMs) {
+  const PgResult r = exec("UPDATE runs SET height = $1::integer, checked_ms = $2 WHERE id = $3 RETURNING user_id",
+                          {num(height), std::to_string(nowMs), std::to_string(runId)}, Repeat::safe);
+  if (r.rows() == 0) return std::nullopt;
+  const PgResult user = exec(std::string(kRefreshBest) + kColumns, {r.text(0, 0)}, Repeat::safe);
+  if (user.rows() == 0) return std::nullopt;
+  return readUser(user, 0);
 }
 
 std::optional<Credentials> PgStore::credentials(const std::string& username) {
@@ -383,12 +463,16 @@ std::vector<std::string> PgStore::integrityProblems() {
                                    "SELECT count(*) FROM tokens t LEFT JOIN users u ON u.id = t.user_id WHERE u.id IS NULL")) {
     if (orphans->integer(0, 0) > 0) found.push_back(orphans->text(0, 0) + " tokens of no user");
   }
+  if (const auto lost = attempt("best runs", "SELECT count(*) FROM users u LEFT JOIN runs r ON r.id = u.best_run WHERE "
+                                              "u.best_run IS NOT NULL AND r.id IS NULL")) {
+    if (lost->integer(0, 0) > 0) found.push_back(lost->text(0, 0) + " verified bests without their run");
+  }
   const auto amcheck = attempt("amcheck", "SELECT 1 FROM pg_extension WHERE extname = 'amcheck'");
   if (amcheck && amcheck->rows() > 0) {
     const auto indexes = attempt("listing indexes",
                                  "SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_am a ON "
                                  "a.oid = c.relam WHERE a.amname = 'btree' AND i.indrelid IN ('users'::regclass, "
-                                 "'tokens'::regclass, 'attempts'::regclass, 'login_addresses'::regclass)");
+                                 "'tokens'::regclass, 'attempts'::regclass, 'login_addresses'::regclass, 'runs'::regclass)");
     for (int i = 0; indexes && i < indexes->rows(); ++i) {
       const std::string index = indexes->text(i, 0);
       attempt("index " + index, "SELECT bt_index_check($1::text::regclass, true)", {index});

@@ -24,7 +24,7 @@ namespace service {
 
 class PgStore : public Store {
  public:
-  static constexpr int kSchemaVersion = 3;
+  static constexpr int kSchemaVersion = 4;
 
   // Connects, creates or checks the schema. Throws std::runtime_error when the database can never be
   // used as it is (a schema of another version, a refused login); while it cannot be reached, or has no
@@ -39,6 +39,12 @@ class PgStore : public Store {
                                        std::int64_t nowMs) override;
   bool deleteUser(const std::string& id) override;
   std::vector<UserRecord> queryUsers(const UserQuery& query) override;
+
+  std::optional<UserRecord> saveRun(const std::string& userId, std::int64_t height, const std::string& record,
+                                    std::int64_t nowMs) override;
+  std::vector<StoredRun> userRuns(const std::string& userId) override;
+  std::optional<StoredRun> bestRun(const std::string& userId) override;
+  std::optional<UserRecord> recheckRun(std::int64_t runId, std::optional<std::int64_t> height, std::int64_t nowMs) override;
 
   std::optional<Credentials> credentials(const std::string& username) override;
   void saveToken(const AccessToken& token) override;

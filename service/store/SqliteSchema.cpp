@@ -58,8 +58,25 @@ CREATE TABLE login_addresses (
 CREATE INDEX login_addresses_by_age ON login_addresses (last_ms);
 )sql";
 
+// Version 4: the runs a replay proved, and each user's verified best with the run that reached it. A score
+// stored before is a claim: no record proves it.
+constexpr const char* kToVersion4 = R"sql(
+CREATE TABLE runs (
+  id INTEGER PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+  height INTEGER CHECK (height BETWEEN -1 AND 2147483647),
+  record TEXT NOT NULL,
+  created_ms INTEGER NOT NULL,
+  checked_ms INTEGER NOT NULL
+);
+CREATE INDEX runs_by_user ON runs (user_id, id);
+ALTER TABLE users ADD COLUMN verified INTEGER CHECK (verified BETWEEN -1 AND 2147483647);
+ALTER TABLE users ADD COLUMN best_run INTEGER;
+CREATE INDEX users_by_verified ON users (verified);
+)sql";
+
 // The script that brings version N to N + 1, at index N - 1.
-constexpr const char* kUpgrades[] = {kToVersion2, kToVersion3};
+constexpr const char* kUpgrades[] = {kToVersion2, kToVersion3, kToVersion4};
 
 int userVersion(SqliteDatabase& db) {
   StatementUse s(db.statement("PRAGMA user_version"));
@@ -103,8 +120,14 @@ std::vector<std::string> SqliteSchema::fullCheck(SqliteDatabase& db) {
       if (line != "ok") problems.push_back("integrity: " + line);
     }
   }
-  StatementUse check(db.statement("PRAGMA foreign_key_check"));
-  while (check->step()) problems.push_back("broken reference in table " + check->text(0));
+  {
+    StatementUse check(db.statement("PRAGMA foreign_key_check"));
+    while (check->step()) problems.push_back("broken reference in table " + check->text(0));
+  }
+  StatementUse lost(db.statement("SELECT count(*) FROM users u LEFT JOIN runs r ON r.id = u.best_run WHERE u.best_run IS "
+                                 "NOT NULL AND r.id IS NULL"));
+  if (lost->step() && lost->integer(0) > 0)
+    problems.push_back(std::to_string(lost->integer(0)) + " verified bests without their run");
   return problems;
 }
 

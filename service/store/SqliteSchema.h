@@ -9,7 +9,7 @@ namespace service {
 
 class SqliteSchema {
  public:
-  static constexpr int kVersion = 3;
+  static constexpr int kVersion = 4;
   // Creates the tables in an empty file and brings a file of an older version up to this one; refuses a file that
   // is not a database or of another version (throws std::runtime_error naming the problem). Cheap at any
   // size: it reads the schema, not the tables.

@@ -17,7 +17,16 @@ namespace service {
 namespace {
 
 constexpr std::int64_t kLogFileLimitBytes = 64LL * 1024 * 1024;
-constexpr const char* kColumns = "id, email, score, diamond, created_ms, updated_ms";
+constexpr const char* kColumns = "id, email, score, diamond, created_ms, updated_ms, verified, best_run";
+constexpr const char* kRunColumns = "id, user_id, height, record, created_ms, checked_ms";
+// The user's best made anew from the runs: the highest height, the earliest of equals.
+constexpr const char* kRefreshBest =
+    "UPDATE users SET (verified, best_run) = (SELECT height, id FROM runs WHERE runs.user_id = users.id AND height IS "
+    "NOT NULL ORDER BY height DESC, id ASC LIMIT 1) WHERE id = ?";
+// Past the newest kRunsKept, only the best's run stays.
+constexpr const char* kPruneRuns =
+    "DELETE FROM runs WHERE user_id = ?1 AND id NOT IN (SELECT id FROM runs WHERE user_id = ?1 ORDER BY id DESC LIMIT "
+    "?2) AND id IS NOT (SELECT best_run FROM users WHERE id = ?1)";
 
 UserRecord readUser(const SqliteStatement& s) {
   UserRecord u;
@@ -27,7 +36,33 @@ UserRecord readUser(const SqliteStatement& s) {
   u.diamond = s.optionalInteger(3);
   u.createdMs = s.integer(4);
   u.updatedMs = s.integer(5);
+  u.verified = s.optionalInteger(6);
+  u.bestRun = s.optionalInteger(7);
   return u;
+}
+
+StoredRun readRun(const SqliteStatement& s) {
+  StoredRun r;
+  r.id = s.integer(0);
+  r.userId = s.text(1);
+  r.height = s.optionalInteger(2);
+  r.record = s.text(3);
+  r.createdMs = s.integer(4);
+  r.checkedMs = s.integer(5);
+  return r;
+}
+
+std::optional<UserRecord> userIn(SqliteDatabase& db, const std::string& id) {
+  StatementUse s(db.statement(std::string("SELECT ") + kColumns + " FROM users WHERE id = ?"));
+  s->bind(id);
+  if (!s->step()) return std::nullopt;
+  return readUser(*s);
+}
+
+void run(SqliteDatabase& db, const char* sql, const std::string& userId) {
+  StatementUse s(db.statement(sql));
+  s->bind(userId);
+  s->step();
 }
 
 // Column names come from this fixed table, never from the request.
@@ -36,6 +71,7 @@ const char* orderColumn(OrderKey key) {
     case OrderKey::Id: return "id";
     case OrderKey::Email: return "email";
     case OrderKey::Score: return "score";
+    case OrderKey::Verified: return "verified";
     case OrderKey::Diamond: return "diamond";
     case OrderKey::Updated: return "updated_ms";
     case OrderKey::Created: break;
@@ -207,12 +243,7 @@ std::optional<UserRecord> SqliteStore::createUser(const NewUser& user, std::int6
 }
 
 std::optional<UserRecord> SqliteStore::findUser(const std::string& id) {
-  return read([&](SqliteDatabase& db) -> std::optional<UserRecord> {
-    StatementUse s(db.statement(std::string("SELECT ") + kColumns + " FROM users WHERE id = ?"));
-    s->bind(id);
-    if (!s->step()) return std::nullopt;
-    return readUser(*s);
-  });
+  return read([&](SqliteDatabase& db) { return userIn(db, id); });
 }
 
 bool SqliteStore::userExists(const std::string& id) {
@@ -256,6 +287,65 @@ std::vector<UserRecord> SqliteStore::queryUsers(const UserQuery& query) {
     while (s->step()) users.push_back(readUser(*s));
     return users;
   });
+}
+
+std::optional<UserRecord> SqliteStore::saveRun(const std::string& userId, std::int64_t height, const std::string& record,
+                                               std::int64_t nowMs) {
+  std::optional<UserRecord> saved;
+  write([&](SqliteDatabase& db) {
+    if (!userIn(db, userId)) return;
+    {
+      StatementUse s(db.statement("INSERT INTO runs (user_id, height, record, created_ms, checked_ms) VALUES (?, ?, ?, ?, ?)"));
+      s->bind(userId).bind(height).bind(record).bind(nowMs).bind(nowMs);
+      s->step();
+    }
+    run(db, kRefreshBest, userId);
+    {
+      StatementUse s(db.statement(kPruneRuns));
+      s->bind(userId).bind(static_cast<std::int64_t>(kRunsKept));
+      s->step();
+    }
+    saved = userIn(db, userId);
+  });
+  return saved;
+}
+
+std::vector<StoredRun> SqliteStore::userRuns(const std::string& userId) {
+  return read([&](SqliteDatabase& db) {
+    StatementUse s(db.statement(std::string("SELECT ") + kRunColumns + " FROM runs WHERE user_id = ? ORDER BY id DESC"));
+    s->bind(userId);
+    std::vector<StoredRun> runs;
+    while (s->step()) runs.push_back(readRun(*s));
+    return runs;
+  });
+}
+
+std::optional<StoredRun> SqliteStore::bestRun(const std::string& userId) {
+  return read([&](SqliteDatabase& db) -> std::optional<StoredRun> {
+    StatementUse s(db.statement(std::string("SELECT r.id, r.user_id, r.height, r.record, r.created_ms, r.checked_ms FROM "
+                                            "users u JOIN runs r ON r.id = u.best_run WHERE u.id = ?")));
+    s->bind(userId);
+    if (!s->step()) return std::nullopt;
+    return readRun(*s);
+  });
+}
+
+std::optional<UserRecord> SqliteStore::recheckRun(std::int64_t runId, std::optional<std::int64_t> height,
+                                                  std::int64_t nowMs) {
+  std::optional<UserRecord> user;
+  write([&](SqliteDatabase& db) {
+    std::string userId;
+    {
+      StatementUse s(db.statement("UPDATE runs SET height = ?, checked_ms = ? WHERE id = ? RETURNING user_id"));
+      s->bind(height).bind(nowMs).bind(runId);
+      if (!s->step()) return;
+      userId = s->text(0);
+      s->step();
+    }
+    run(db, kRefreshBest, userId);
+    user = userIn(db, userId);
+  });
+  return user;
 }
 
 std::optional<Credentials> SqliteStore::credentials(const std::string& username) {

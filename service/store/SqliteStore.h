@@ -29,6 +29,12 @@ class SqliteStore : public Store {
   bool deleteUser(const std::string& id) override;
   std::vector<UserRecord> queryUsers(const UserQuery& query) override;
 
+  std::optional<UserRecord> saveRun(const std::string& userId, std::int64_t height, const std::string& record,
+                                    std::int64_t nowMs) override;
+  std::vector<StoredRun> userRuns(const std::string& userId) override;
+  std::optional<StoredRun> bestRun(const std::string& userId) override;
+  std::optional<UserRecord> recheckRun(std::int64_t runId, std::optional<std::int64_t> height, std::int64_t nowMs) override;
+
   std::optional<Credentials> credentials(const std::string& username) override;
   void saveToken(const AccessToken& token) override;
   std::optional<std::string> tokenUser(const std::string& token, std::int64_t nowMs) override;

@@ -31,6 +31,22 @@ class Store {
   virtual bool deleteUser(const std::string& id) = 0;
   virtual std::vector<UserRecord> queryUsers(const UserQuery& query) = 0;
 
+  // Runs proved by a replay. Each user keeps the newest kRunsKept and, whatever its age, the run of the
+  // verified best: the highest height, the earliest of equals.
+  static constexpr int kRunsKept = 16;
+  // Keeps a replayed run; the user's verified best becomes it when it is higher. The record as now stored,
+  // or none when there is no such user (nothing kept).
+  virtual std::optional<UserRecord> saveRun(const std::string& userId, std::int64_t height, const std::string& record,
+                                            std::int64_t nowMs) = 0;
+  // The user's runs, newest first.
+  virtual std::vector<StoredRun> userRuns(const std::string& userId) = 0;
+  // The run of the user's verified best, if any.
+  virtual std::optional<StoredRun> bestRun(const std::string& userId) = 0;
+  // After a run was replayed again: its height now (none: refused) and the user's best made anew from
+  // the runs. The user's record as now stored, or none when there is no such run.
+  virtual std::optional<UserRecord> recheckRun(std::int64_t runId, std::optional<std::int64_t> height,
+                                               std::int64_t nowMs) = 0;
+
   virtual std::optional<Credentials> credentials(const std::string& username) = 0;
   virtual void saveToken(const AccessToken& token) = 0;
   // The user id of a token that exists and has not expired.

@@ -2,13 +2,12 @@
 // ticking: the same scene the binary builds, driven by presses and taps as a player gives them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "PressAsAPerson.h"
+#include "TempDir.h"
 #include "ads/AdManager.h"
 #include "app/scene/GameScene.h"
 #include "game/GameManager.h"
@@ -35,8 +34,7 @@ struct Snapshot {
 class ContinuePlacement : public ::testing::Test {
  protected:
   ContinuePlacement()
-      : prefsPath(std::filesystem::temp_directory_path() / ("ads-continue-" + std::to_string(::getpid()) + ".prefs")),
-        prefs(prefsPath.string()) {
+      : prefsPath(scratch.path() / "prefs"), prefs(prefsPath.string()) {
     platform::Prefs::setCurrent(&prefs);
     // Ads fill at once; the second placement plays at launch for one second.
     platform::Config::setCurrent(platform::Config::fromText(
@@ -51,7 +49,6 @@ class ContinuePlacement : public ::testing::Test {
     engine.reset();
     platform::Config::setCurrent(platform::Config::empty("ORBIT_HOP_"));
     platform::Prefs::setCurrent(nullptr);
-    std::filesystem::remove(prefsPath);
   }
 
   void ticks(int n) {
@@ -64,6 +61,9 @@ class ContinuePlacement : public ::testing::Test {
   }
   void press(const std::string& control) { testsupport::pressAsAPerson(*engine, control); }
 
+  // Members end in reverse order: the store's writer has ended (a queued write done) before the
+  // folder goes with the file.
+  servicetest::TempDir scratch;
   std::filesystem::path prefsPath;
   platform::Prefs prefs;
   std::unique_ptr<platform::Engine> engine;

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "GameFixture.h"
+#include "game/RunRecord.h"
+#include "online/Outbox.h"
 #include "ads/AdManager.h"
 #include "platform/Ui.h"
 #include "game/Set60Fps.h"
@@ -100,8 +103,15 @@ TEST_F(GameFlowTest, LandingsUpdateTheScoreTheStoredBestAndTheCourse) {
     const std::size_t waiting = jobs.Waiting();
     landAt(c.y);
     jobs.TaskStarting.unsubscribe(token);
-    // The best's score, then the record of the runs that reached it.
-    EXPECT_EQ(jobs.Waiting() + started - waiting, c.upload() ? 2u : 0u) << "uploads of the best";
+    // The best's score goes up at once; the record of the runs that reached it waits beside it in the
+    // outbox until the service holds the score.
+    EXPECT_EQ(jobs.Waiting() + started - waiting, c.upload() ? 1u : 0u) << "uploads of the best";
+    if (c.upload()) {
+      const std::optional<Outbox::Run> run = Outbox::RunRecord();
+      ASSERT_TRUE(run);
+      EXPECT_EQ(run->best, c.best);
+      EXPECT_EQ(RunRecord::decode(run->record).seed, gm().runRecorder.record().seed);
+    }
     EXPECT_EQ(prefs->getInt("HIGHSCORE", -1), c.best);
     EXPECT_EQ(engine->routines().running() - routines, c.morePlanets ? 1u : 0u);
     EXPECT_EQ(gm().currentScore(), c.score);

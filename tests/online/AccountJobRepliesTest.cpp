@@ -8,6 +8,7 @@
 #include "game/UIManager.h"
 #include "online/GetUserTask.h"
 #include "online/LoginTask.h"
+#include "online/Outbox.h"
 #include "online/RegisterTask.h"
 #include "tasks/HttpProxy.h"
 
@@ -100,41 +101,55 @@ TEST_F(AccountJobReplies, LoginKeepsOnlyTheUserIdOfASuccessfulReply) {
   }
 }
 
-TEST_F(AccountJobReplies, RecordReadReplacesNameScoreAndDiamondsOrLeavesEverythingAsItWas) {
+TEST_F(AccountJobReplies, RecordReadTakesNameAndDiamondsKeepsTheLargerBestOrLeavesEverythingAsItWas) {
   struct Case {
     Reply reply;
     bool stored;
     std::string name;
     int highScore, diamond;
     std::string shown;  // the diamond text afterwards
+    bool bestSent;      // the device's larger best goes up after the read
   };
   const std::string record = R"({"id":"u9","email":"\u5F20\u4E09","score":"50","diamond":"7"})";
   std::vector<Case> cases = {
-      // The record wins over the device, also when it is lower.
-      {{"full record", 200, record}, true, "张三", 50, 7, "7"},
-      {{"empty score", 200, R"({"email":"李四","score":"","diamond":"7"})"}, true, "李四", 0, 7, "7"},
-      {{"new record without score or diamond", 200, R"({"email":"王五"})"}, true, "王五", 0, 0, "0"},
+      // The service's larger best is taken; the diamond count, which the device has not changed, too.
+      {{"full record", 200, record}, true, "张三", 50, 7, "7", false},
+      // A best of the device above the service's stays, and is sent.
+      {{"empty score", 200, R"({"email":"李四","score":"","diamond":"7"})"}, true, "李四", 30, 7, "7", true},
+      {{"new record without score or diamond", 200, R"({"email":"王五"})"}, true, "王五", 30, 0, "0", true},
       // Read before anything is stored: no half-updated device.
-      {{"diamond not a number", 200, R"({"email":"x","score":"12","diamond":"many"})"}, false, "", 0, 0, ""},
-      {{"score not a number", 200, R"({"email":"x","score":"1e3","diamond":"1"})"}, false, "", 0, 0, ""},
-      {{"score of the wrong type", 200, R"({"email":"x","score":12,"diamond":"1"})"}, false, "", 0, 0, ""},
+      {{"diamond not a number", 200, R"({"email":"x","score":"12","diamond":"many"})"}, false, "", 0, 0, "", false},
+      {{"score not a number", 200, R"({"email":"x","score":"1e3","diamond":"1"})"}, false, "", 0, 0, "", false},
+      {{"score of the wrong type", 200, R"({"email":"x","score":12,"diamond":"1"})"}, false, "", 0, 0, "", false},
   };
-  for (const Reply& r : failedReplies(record)) cases.push_back({r, false, "", 0, 0, ""});
+  for (const Reply& r : failedReplies(record)) cases.push_back({r, false, "", 0, 0, "", false});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply.name);
-    store({{"USERID", "u9"}, {"NAME", "old"}}, {{"HIGHSCORE", 80}, {"DIAMOND", 5}});
+    store({{"USERID", "u9"}, {"NAME", "old"}}, {{"HIGHSCORE", 30}, {"DIAMOND", 5}});
     UIManager::Instance->ShowDiamonds("5");
+    const std::size_t before = server->requests().size();
     run(std::make_unique<GetUserTask>(), c.reply);
     const platform::Prefs disk = onDisk();
     for (const platform::Prefs* p : std::vector<const platform::Prefs*>{prefs.get(), &disk}) {
       EXPECT_EQ(p->getString("NAME"), c.stored ? c.name : "old");
-      EXPECT_EQ(p->getInt("HIGHSCORE"), c.stored ? c.highScore : 80);
+      EXPECT_EQ(p->getInt("HIGHSCORE"), c.stored ? c.highScore : 30);
       EXPECT_EQ(p->getInt("DIAMOND"), c.stored ? c.diamond : 5);
+      // The upload's success (the same record answers it) took the best out of the outbox again.
+      EXPECT_FALSE(p->has(Outbox::kBestKey));
     }
     EXPECT_EQ(UIManager::Instance->diamondText->text, c.stored ? c.shown : "5");
-    expectReplyEvent(c.stored);
-    EXPECT_EQ(server->requests().back().requestLine(), "GET /mcm/api/user/u9 HTTP/1.1");
+    const auto requests = server->requests();
+    ASSERT_EQ(requests.size(), before + (c.bestSent ? 2 : 1));
+    EXPECT_EQ(requests[before].requestLine(), "GET /mcm/api/user/u9 HTTP/1.1");
+    if (c.bestSent) {
+      EXPECT_EQ(requests.back().requestLine(), "POST /mcm/api/user/u9 HTTP/1.1");
+      EXPECT_EQ(requests.back().rawBody(), R"({"score":"30","_method":"PUT"})");
+    }
+    const auto replies = eventsNamed("reply");
+    ASSERT_EQ(replies.size(), c.bestSent ? 2u : 1u);
+    EXPECT_NE(replies[0].find("\"job\":\"GetUserTask\""), std::string::npos) << replies[0];
+    EXPECT_NE(replies[0].find(c.stored ? "\"ok\":true" : "\"ok\":false"), std::string::npos) << replies[0];
   }
 }
 

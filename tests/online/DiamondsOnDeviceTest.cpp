@@ -228,16 +228,19 @@ TEST_F(DiamondsOnDevice, APickupWhileTheRecordReadIsOnItsWayIsNotUndoneByItAndIs
   gate.letGo(1);
   tickUntil([&] { return requests >= 2; });
   EXPECT_EQ(prefs->getString("NAME"), "n");
-  EXPECT_EQ(prefs->getInt("HIGHSCORE"), 50);
+  EXPECT_EQ(prefs->getInt("HIGHSCORE"), 80) << "the device's larger best stays";
   EXPECT_EQ(prefs->getInt("DIAMOND"), 3) << "the read went out before the pickup and must not undo it";
   EXPECT_EQ(onDisk().getInt("DIAMOND"), 3);
   EXPECT_EQ(UIManager::Instance->diamondText->text, "3");
   EXPECT_EQ(server->requests().back().rawBody(), R"({"diamond":"3","_method":"PUT"})") << "the newer count goes out after the read";
 
-  gate.letGo(2);
+  // Then the best that the service lacks.
+  gate.letGo(3);
   tickUntilIdle();
   EXPECT_EQ(prefs->getInt("DIAMOND"), 3);
   EXPECT_EQ(UIManager::Instance->diamondText->text, "3");
+  EXPECT_EQ(requests, 3);
+  EXPECT_EQ(server->requests().back().rawBody(), R"({"score":"80","_method":"PUT"})");
 }
 
 }  // namespace onlinetest

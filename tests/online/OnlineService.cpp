@@ -18,7 +18,7 @@
 namespace onlinetest {
 using servicetest::readFile;
 
-OnlineService::OnlineService() : m_dir(m_temp.file("dev")) {
+OnlineService::OnlineService(bool verifiedBoard) : m_dir(m_temp.file("dev")), m_verifiedBoard(verifiedBoard) {
   const servicetest::Finished made = servicetest::CloudProcess::run({"--init-dev", m_dir}, {});
   if (made.exitCode != 0) throw std::runtime_error("--init-dev failed: " + made.err);
   start();
@@ -30,7 +30,7 @@ void OnlineService::start() {
   m_service = std::make_unique<servicetest::CloudProcess>(
       m_dir + "/cloud.toml", servicetest::Environment{{"ORBIT_HOP_CLOUD_port", "0"},
                                      // The flows seed scores straight; the verified board is tested in the service's tests.
-                                     {"ORBIT_HOP_CLOUD_leaderboard", "claimed"}},
+                                     {"ORBIT_HOP_CLOUD_leaderboard", m_verifiedBoard ? "verified" : "claimed"}},
       m_temp.file("cloud-" + std::to_string(++m_started) + ".err"));
   m_baseUrl = m_service->baseUrl();
   useClientSettings();

@@ -18,7 +18,8 @@ namespace onlinetest {
 
 class OnlineService {
  public:
-  OnlineService();
+  // With verifiedBoard the service keeps its default leaderboard of replayed runs.
+  explicit OnlineService(bool verifiedBoard = false);
   ~OnlineService();
 
   // Starts the service (again, on the same database) or stops it.
@@ -56,6 +57,7 @@ class OnlineService {
   // The session token of an account registered here.
   std::string ownerToken(const std::string& id);
   int m_started = 0;
+  bool m_verifiedBoard = false;
 };
 
 }  // namespace onlinetest

@@ -1,6 +1,7 @@
 // High score and diamonds between the real game binary and the real service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -46,13 +47,13 @@ TEST(ScoreSyncFlow, EachLandingAboveTheHighScoreUploadsItOnceAndTheServiceListsI
 
   // Replay what the device did. Every landing above the best raises it and sends exactly one upload
   // of the new value. The jobs run one at a time, so the record read at launch holds the value of the
-  // last upload answered before it (none yet, or some, when landings came before the login's reply),
-  // and sets the best to that, however far the climb has gone meanwhile.
+  // last upload answered before it (none yet, or some, when landings came before the login's reply);
+  // the device keeps the larger of that and its own best, whose upload is queued already.
   std::vector<int> raises;
   int best = 0, stored = 0;
   std::size_t answered = 0;
   for (const Json& e : all) {
-    if (e["event"] == "reply" && e["job"] == "GetUserTask") best = stored;
+    if (e["event"] == "reply" && e["job"] == "GetUserTask") best = std::max(best, stored);
     if (e["event"] == "reply" && e["job"] == "UploadHighScoreTask") {
       EXPECT_TRUE(e["ok"]) << e.dump();
       ASSERT_LT(answered, raises.size()) << "a reply to an upload that was never sent";

@@ -57,7 +57,7 @@ TEST_F(UploadWithoutService, TheJobReportsTheFailedRequestStoresNothingAndFreesT
     const std::string& events = platform::Events::memory();
     const std::string request = std::string("\"event\":\"request\",\"job\":\"") + upload.job +
                                 "\",\"method\":\"POST\",\"url\":\"/user/id%207\"}";
-    const std::string reply = std::string("\"event\":\"reply\",\"job\":\"") + upload.job + "\",\"ok\":false,\"status\":0}";
+    const std::string reply = std::string("\"event\":\"reply\",\"job\":\"") + upload.job + "\",\"ok\":false,\"status\":0,\"requests\":1}";
     ASSERT_NE(events.find(request), std::string::npos) << events;
     ASSERT_NE(events.find(reply), std::string::npos) << events;
     EXPECT_LT(events.find(request), events.find(reply));

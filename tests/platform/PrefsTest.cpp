@@ -49,6 +49,16 @@ TEST(Prefs, ValuesSurviveAFlushAndReload) {
   EXPECT_EQ(q.getInt("DIAMOND", 0), -3);
   EXPECT_EQ(q.getString("USERID", "none"), "none");
   EXPECT_EQ(q.getInt("NAME", 7), 7);  // a string is not an int
+
+  // A removed key is gone after the next write, and only that key.
+  q.remove("HIGHSCORE");
+  q.remove("NEVER-SET");
+  EXPECT_FALSE(q.has("HIGHSCORE"));
+  ASSERT_TRUE(q.flush());
+  const Prefs r(file);
+  EXPECT_FALSE(r.has("HIGHSCORE"));
+  EXPECT_EQ(r.getInt("HIGHSCORE", -1), -1);
+  EXPECT_EQ(r.getInt("DIAMOND", 0), -3);
 }
 
 TEST(Prefs, DamagedFileIsKeptAsideAndDefaultsUsed) {

@@ -228,10 +228,15 @@ TEST_F(BallFlight, TheScenesTuningReleasesAt25Point13UnitsPerFrameUnderAGravityO
   const platform::Vec2 released = ball().velocity;
   EXPECT_NEAR(std::hypot(released.x, released.y), 25.132, 2e-3);
   const Vec3 from = objects.player->localPosition;
-  for (int n = 1; n <= 20; ++n) {  // still in view after 20 frames
+  int flown = 0;
+  for (int n = 1; n <= 20; ++n) {  // still in view after 20 frames, unless another planet takes it
     engine.tick();
+    if (ball().target() || !gm->isPlaying) break;
+    flown = n;
     const Vec3 at = objects.player->localPosition;
     EXPECT_NEAR(at.x - from.x, n * released.x, 1e-3 * n) << "after " << n << " frames";
     EXPECT_NEAR(at.y - from.y, n * released.y - 0.8 * n * (n + 1) / 2, 1e-3 * n * n) << "after " << n << " frames";
   }
+  // A percent off shows within a few frames (0.25 units a frame against a thousandth of one).
+  EXPECT_GE(flown, 5) << "the course put a planet in the ball's way at once";
 }

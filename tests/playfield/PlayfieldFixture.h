@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "TempDir.h"
 #include "app/scene/PlayfieldScene.h"
 #include "game/GameManager.h"
 #include "game/UIManager.h"
@@ -18,11 +19,7 @@
 
 class PlayfieldFixture : public ::testing::Test {
  protected:
-  PlayfieldFixture()
-      : prefsPath(std::filesystem::temp_directory_path() /
-                  ("playfield-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".prefs")),
-        prefs(prefsPath.string()) {
+  PlayfieldFixture() : prefsPath(scratch.path() / "prefs"), prefs(prefsPath.string()) {
     platform::Prefs::setCurrent(&prefs);
     platform::Events::keepInMemory(true);
     auto& scene = engine.scene();
@@ -44,7 +41,6 @@ class PlayfieldFixture : public ::testing::Test {
   ~PlayfieldFixture() override {
     platform::Events::keepInMemory(false);
     platform::Prefs::setCurrent(nullptr);
-    std::filesystem::remove(prefsPath);
   }
 
   circleBall& ball() { return *objects.player->getComponent<circleBall>(); }
@@ -52,6 +48,9 @@ class PlayfieldFixture : public ::testing::Test {
     for (int i = 0; i < n; ++i) engine.tick();
   }
 
+  // Members end in reverse order: the store's writer has ended (a queued write done) before the
+  // folder goes with the file.
+  servicetest::TempDir scratch;
   std::filesystem::path prefsPath;
   platform::Prefs prefs;
   platform::Engine engine;

@@ -89,29 +89,23 @@ std::string CloudFixture::registerUser(CloudClient& c, const std::string& userna
   EXPECT_EQ(r.status, 200) << r.body;
   const std::string id = r.json().value("id", "");
   if (!id.empty()) {
-    const std::lock_guard lock(m_usersMutex);
+    const std::lock_guard lock(m_tokensMutex);
     m_usernames[id] = username;
   }
   return id;
 }
 
 std::string CloudFixture::ownerToken(CloudClient& c, const std::string& id) {
-  std::string username;
-  {
-    const std::lock_guard lock(m_usersMutex);
-    const auto known = m_tokens.find(id);
-    if (known != m_tokens.end()) return known->second;
-    const auto name = m_usernames.find(id);
-    if (name == m_usernames.end()) {
-      ADD_FAILURE() << "no user registered by this test has the id " << id;
-      return "";
-    }
-    username = name->second;
+  // Tests update from several threads at once: one login per record, the others wait for it.
+  const std::lock_guard lock(m_tokensMutex);
+  const auto known = m_tokens.find(id);
+  if (known != m_tokens.end()) return known->second;
+  const auto name = m_usernames.find(id);
+  if (name == m_usernames.end()) {
+    ADD_FAILURE() << "no user registered by this test has the id " << id;
+    return "";
   }
-  // The login outside the lock: other threads go on meanwhile.
-  const std::string token = loginToken(c, username);
-  const std::lock_guard lock(m_usersMutex);
-  return m_tokens.emplace(id, token).first->second;
+  return m_tokens[id] = loginToken(c, name->second);
 }
 
 std::vector<std::string> CloudFixture::asOwner(CloudClient& c, const std::string& id, std::vector<std::string> more) {

@@ -70,8 +70,8 @@ class CloudFixture : public ::testing::Test {
   // The "authorization" header line that makes an update its owner's.
   std::vector<std::string> asOwner(CloudClient& c, const std::string& id, std::vector<std::string> more = {});
 
-  std::mutex m_usersMutex;  // tests register and log in from several threads at once
   std::map<std::string, std::string> m_usernames;  // record id -> user name, of registerUser
+  std::mutex m_tokensMutex;  // guards the two maps below: tests register and update from several threads
   std::map<std::string, std::string> m_tokens;     // record id -> session token, of ownerToken
   TempDir m_temp;
   DevFiles m_dev;

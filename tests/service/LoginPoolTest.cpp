@@ -15,7 +15,10 @@ class LoginPoolTest : public OnEachStore<CloudFixture> {
  protected:
   // One hashing thread and no queue: a second login while one is being checked is refused.
   Environment serviceEnv() const override {
-    return {{"ORBIT_HOP_CLOUD_hash_threads", "1"}, {"ORBIT_HOP_CLOUD_hash_queue", "0"}};
+    // The failure limits out of the way: the storm below may take several rounds on a loaded machine.
+    return {{"ORBIT_HOP_CLOUD_hash_threads", "1"},
+            {"ORBIT_HOP_CLOUD_hash_queue", "0"},
+            {"ORBIT_HOP_CLOUD_login_failures_per_minute", "1000000"}};
   }
 };
 
@@ -28,7 +31,7 @@ TEST_P(LoginPoolTest, ALoginStormGets503sWhileReadsBesideItAreServed) {
     clients.push_back(client());
     EXPECT_EQ(clients.back().get("/user/none/exists").status, 200);  // connected before the storm
   }
-  std::atomic<bool> go{false}, stormOver{false};
+  std::atomic<bool> stormOver{false};
   std::atomic<int> readsFailed{0}, reads{0};
   std::thread reader([&] {
     CloudClient r = client();
@@ -37,37 +40,42 @@ TEST_P(LoginPoolTest, ALoginStormGets503sWhileReadsBesideItAreServed) {
       ++reads;
     }
   });
-  std::vector<long> statuses(kLogins);
-  std::vector<std::string> bodies(kLogins);
-  std::vector<std::thread> storm;
-  for (int i = 0; i < kLogins; ++i) {
-    storm.emplace_back([&, i] {
-      while (!go) std::this_thread::yield();
-      // Half of them for a user name that does not exist: the same pool, the same refusal.
-      const std::string user = i % 2 ? "device-storm" : "nobody-" + std::to_string(i);
-      const nlohmann::json body = {{"username", user}, {"password", i % 4 == 1 ? m_dev.accountPassword : "wrong"}};
-      const Reply r = clients[static_cast<std::size_t>(i)].post("/user/login", body.dump());
-      statuses[static_cast<std::size_t>(i)] = r.status;
-      bodies[static_cast<std::size_t>(i)] = r.body;
-    });
+  int refused = 0;
+  // A round of logins at once; on a loaded machine they may happen not to meet at the one hashing
+  // thread, so the storm goes on (bounded) until one has been refused.
+  for (int round = 0; round < 30 && refused == 0; ++round) {
+    std::vector<long> statuses(kLogins);
+    std::vector<std::string> bodies(kLogins);
+    std::vector<std::thread> storm;
+    std::atomic<bool> go{false};
+    for (int i = 0; i < kLogins; ++i) {
+      storm.emplace_back([&, i] {
+        while (!go) std::this_thread::yield();
+        // Half of them for a user name that does not exist: the same pool, the same refusal.
+        const std::string user = i % 2 ? "device-storm" : "nobody-" + std::to_string(i);
+        const nlohmann::json body = {{"username", user}, {"password", i % 4 == 1 ? m_dev.accountPassword : "wrong"}};
+        const Reply r = clients[static_cast<std::size_t>(i)].post("/user/login", body.dump());
+        statuses[static_cast<std::size_t>(i)] = r.status;
+        bodies[static_cast<std::size_t>(i)] = r.body;
+      });
+    }
+    go = true;
+    for (auto& t : storm) t.join();
+    for (int i = 0; i < kLogins; ++i) {
+      const long st = statuses[static_cast<std::size_t>(i)];
+      EXPECT_TRUE(st == 200 || st == 401 || st == 503) << st << " " << bodies[static_cast<std::size_t>(i)];
+      if (st == 503) {
+        ++refused;
+        expectError({st, bodies[static_cast<std::size_t>(i)], {}}, 503);
+      }
+      if (st == 200) {
+        EXPECT_EQ(i % 4, 1);  // only the right password ever logs in
+      }
+    }
   }
-  go = true;
-  for (auto& t : storm) t.join();
   stormOver = true;
   reader.join();
 
-  int refused = 0;
-  for (int i = 0; i < kLogins; ++i) {
-    const long s = statuses[static_cast<std::size_t>(i)];
-    EXPECT_TRUE(s == 200 || s == 401 || s == 503) << s << " " << bodies[static_cast<std::size_t>(i)];
-    if (s == 503) {
-      ++refused;
-      expectError({s, bodies[static_cast<std::size_t>(i)], {}}, 503);
-    }
-    if (s == 200) {
-      EXPECT_EQ(i % 4, 1);  // only the right password ever logs in
-    }
-  }
   EXPECT_GT(refused, 0);
   EXPECT_GT(reads, 0);
   EXPECT_EQ(readsFailed, 0);

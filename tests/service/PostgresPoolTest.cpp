@@ -92,6 +92,9 @@ TEST_F(PostgresPoolTest, BackendsEndedByTheOperatorFailNoRequest) {
 TEST_F(PostgresPoolTest, ARestartUnderLoadFailsNoReadAndNoUpdate) {
   CloudClient c = client();
   const std::string id = registerUser(c, "device-restart");
+  // The owner's session before the restart: a login counts its attempt, a write that is not run twice,
+  // so one cut off by the restart may get a 503.
+  ownerToken(c, id);
   const auto failed = mixedLoad(6, 30, id, [&] {
     m_postgres->stop();  // fast shutdown: every session is cut off
     m_postgres->start();
@@ -107,7 +110,8 @@ TEST_F(PostgresPoolTest, AFullServerMakesRequestsWaitForTheInstancesOwnConnectio
   const long own = serviceBackends();
   ASSERT_GT(own, 0);
 
-  // Every slot left is taken by someone else.
+  // Every slot left is taken by someone else, but for the one this test looks with.
+  service::PgConnection monitor(m_dev.database);
   std::vector<std::unique_ptr<service::PgConnection>> others;
   while (others.size() < 300) {
     try {
@@ -119,8 +123,8 @@ TEST_F(PostgresPoolTest, AFullServerMakesRequestsWaitForTheInstancesOwnConnectio
   ASSERT_LT(others.size(), 300u) << "the server never said it was full";
 
   EXPECT_EQ(mixedLoad(12, 6, id), std::vector<long>{}) << unavailableLines();
-  others.pop_back();  // a slot to look with
-  EXPECT_LE(serviceBackends() - static_cast<long>(others.size()), own);
+  const long all = monitor.exec("SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend'").integer(0, 0);
+  EXPECT_LE(all - static_cast<long>(others.size()) - 1, own);
 }
 
 TEST_F(PostgresPoolTest, IdleConnectionsGoBackToTheServerDownToTheMinimum) {

@@ -41,6 +41,8 @@ bool GameProcess::waitFor(const std::function<bool(const Events&)>& done) {
 
 int GameProcess::stop() { return m_process->stop(SIGTERM); }
 
+void GameProcess::kill() { m_process->stop(SIGKILL); }
+
 std::string GameProcess::log() const { return readFile(m_log); }
 
 std::vector<Json> withEvent(const Events& events, const std::string& event) {
@@ -58,7 +60,10 @@ std::vector<Json> ofJob(const Events& events, const std::string& event, const st
 }
 
 bool allReplied(const Events& events) {
-  return withEvent(events, "request").size() == withEvent(events, "reply").size();
+  // A reply may answer more than one request: a refused update's login and its retry come first.
+  std::size_t answered = 0;
+  for (const Json& r : withEvent(events, "reply")) answered += r.at("requests").get<std::size_t>();
+  return withEvent(events, "request").size() == answered;
 }
 
 bool accountJobsDone(const Events& events) {

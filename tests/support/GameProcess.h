@@ -44,6 +44,8 @@ class GameProcess {
   // SIGTERM, then the exit code (-1 if a signal ended it, or if it did not end within the guard and
   // was killed); the exit code of a game that ended itself.
   int stop();
+  // SIGKILL, as a crash or the system ending the app: no quit hook runs, nothing is flushed.
+  void kill();
   std::string log() const;
   const std::string& eventsFile() const { return m_events; }
 
@@ -56,7 +58,7 @@ class GameProcess {
 // Helpers over an events list.
 std::vector<Json> withEvent(const Events& events, const std::string& event);
 std::vector<Json> ofJob(const Events& events, const std::string& event, const std::string& job);
-// Every request has had its reply.
+// Every request has had its reply (one reply may answer a job's several requests).
 bool allReplied(const Events& events);
 // The record read at launch has been handled, and nothing else is on its way.
 bool accountJobsDone(const Events& events);

@@ -247,8 +247,9 @@ export function startChromium(chromium, temp, windowSize = '540,960') {
 }
 
 // A new tab, attached, with the runtime's and the page's events on.
-export async function newTab(cdp) {
-  const { targetId } = await cdp.send('Target.createTarget', { url: 'about:blank' });
+// In a browser context of its own (Target.createBrowserContext) when given one: its own storage.
+export async function newTab(cdp, browserContextId = undefined) {
+  const { targetId } = await cdp.send('Target.createTarget', { url: 'about:blank', browserContextId });
   const { sessionId } = await cdp.send('Target.attachToTarget', { targetId, flatten: true });
   await cdp.send('Runtime.enable', {}, sessionId);
   await cdp.send('Page.enable', {}, sessionId);

@@ -5,9 +5,16 @@
 // come compressed, and a reload keeps the stored account (the second visit logs in instead of registering
 // again). A file that does not come is told, and Retry loads the game once it is back; a page on an origin
 // the service does not list says so in the console. Then, as on a phone (a slow link, touch): the page shows its progress while it loads, draws the
-// game, and a touch starts the sound.
+// game, and a touch starts the sound. Between the reload and the missing file: with the data API cut
+// off the climb goes on; a reload keeps the best, its run and the diamond count that could not go up,
+// and the next visit online sends them: the service (which replays the page's run) and the page end
+// at those values. And a session of a set length keeps its run record, which replays to the same
+// events natively and in the browser's code under node (the web build's verifier), and to the page's
+// own run events. Another player, with storage of its own, watches that session's best from the
+// leaderboard (key 1): the replay starts and ends at the height the service verified.
 //
-// node browser_test.mjs --cloud ORBIT_HOP_CLOUD --site WEB_BUILD_FOLDER
+// node browser_test.mjs --cloud ORBIT_HOP_CLOUD --site WEB_BUILD_FOLDER --verify ORBIT_HOP_VERIFY
+//                       --node-verify ORBIT_HOP_VERIFY_JS
 // Exit 0: passed; 1: failed; 77: skipped (no Chromium, or no web build), with the reason.
 // Chromium is driven over --remote-debugging-pipe; every wait is bounded.
 import fs from 'node:fs';
@@ -17,16 +24,32 @@ import {
   argument, bodyAttributes, bodyAttributesWhileLoading, callApi, colourCount, evaluate, findChromium, newTab,
   pageLog, prepareSite, skip, startChromium, startCloud, startServiceFor, stop, throttle, waitFor, watchTransfers,
 } from './browser_support.mjs';
+import { expectSameReplays } from './replays.mjs';
 
 const GAME_FILES = ['orbit-hop.js', 'orbit-hop.wasm', 'orbit-hop.data'];
+
+// The page's preference file as the game wrote it (the int keys), read from its file system.
+async function storedPrefs(cdp, session) {
+  const text = await evaluate(cdp, session,
+    'Module.FS.analyzePath("/persist/orbit-hop/prefs").exists ? ' +
+    'Module.FS.readFile("/persist/orbit-hop/prefs", { encoding: "utf8" }) : ""');
+  const values = {};
+  for (const line of text.split('\n')) {
+    const m = /^i (\S+) (-?\d+)$/.exec(line);
+    if (m) values[m[1]] = Number(m[2]);
+  }
+  return values;
+}
 
 async function main() {
   const cloudBin = argument('--cloud');
   const site = argument('--site');
+  const verify = argument('--verify'), nodeVerify = argument('--node-verify');
   if (!site) skip('no web build configured (ORBIT_WEB_SITE; emscripten could not be installed?)');
   if (!fs.existsSync(path.join(site, 'orbit-hop.wasm'))) skip(`no web build in ${site} (run scripts/web)`);
   const chromium = findChromium();
   if (!chromium) skip('Chromium is not installed (chromium-headless-shell or chromium)');
+  if (!nodeVerify || !fs.existsSync(nodeVerify)) skip(`no node build of the verifier (${nodeVerify || 'not configured'})`);
 
   const setup = prepareSite(cloudBin, site);
   const cleanups = [];
@@ -131,6 +154,54 @@ async function main() {
         return seen;
       });
       console.log('after the reload: logged in with the stored account');
+
+      // Offline: the data API is cut off while the built-in player climbs on. Once a new best and a
+      // diamond count have both failed to go up, a reload (without the built-in player, so nothing
+      // changes any more) still holds them, and the run of that best, waiting in the outbox.
+      await cdp.send('Network.setBlockedURLs', { urls: [`${origin}/mcm/api/*`] }, sessionId);
+      const since = await evaluate(cdp, sessionId, 'Module.orbitEvents.length');
+      await waitFor('a best and a diamond count that failed to go up', async () => {
+        const failed = await evaluate(cdp, sessionId, `Module.orbitEvents.slice(${since})
+          .filter((e) => e.event === 'reply' && !e.ok).map((e) => e.job)`);
+        return { failed, done: failed.includes('UploadHighScoreTask') && failed.includes('UploadDiamondTask') };
+      });
+      const quietUrl = `${origin}/?seed=11&device-id=${deviceId}`;
+      await cdp.send('Page.navigate', { url: quietUrl }, sessionId);
+      const offline = await waitFor('the offline visit', async () => {
+        const seen = await bodyAttributesWhileLoading(cdp, sessionId);
+        if (seen.loading || seen.attrs['data-old-page'] || seen.attrs['data-reply-logintask'] !== 'failed-0') return seen;
+        return { prefs: await storedPrefs(cdp, sessionId), done: true };
+      });
+      const held = offline.prefs;
+      const atServiceOffline = await callApi(origin, ca, setup.app, 'GET', `/user/${login.json.userId}`);
+      if (!(held.HIGHSCORE > Number(atServiceOffline.json.score)) || held.OUTBOX_BEST !== held.HIGHSCORE ||
+          held.OUTBOX_RUN_BEST !== held.HIGHSCORE || held.OUTBOX_DIAMOND !== held.DIAMOND)
+        throw new Error(`after the offline climb and a reload: ${JSON.stringify(held)}; the service holds ` +
+          JSON.stringify(atServiceOffline.json));
+      console.log(`offline and reloaded: best ${held.HIGHSCORE}, its run and ${held.DIAMOND} diamonds wait; the ` +
+        `service holds ${atServiceOffline.json.score}`);
+
+      // Online again, in a new visit: the outbox goes up, the service replays the page's run, and
+      // device and service agree.
+      await cdp.send('Page.navigate', { url: 'about:blank' }, sessionId);
+      await cdp.send('Network.setBlockedURLs', { urls: [] }, sessionId);
+      await cdp.send('Page.navigate', { url: quietUrl }, sessionId);
+      const back = await waitFor('the outbox acknowledged', async () => {
+        const seen = await bodyAttributesWhileLoading(cdp, sessionId);
+        if (seen.loading || seen.attrs['data-reply-logintask'] !== 'ok') return seen;
+        const prefs = await storedPrefs(cdp, sessionId);
+        return {
+          prefs,
+          done: prefs.OUTBOX_BEST === undefined && prefs.OUTBOX_DIAMOND === undefined && prefs.OUTBOX_RUN_BEST === undefined,
+        };
+      });
+      const atService = await callApi(origin, ca, setup.app, 'GET', `/user/${login.json.userId}`);
+      if (back.prefs.HIGHSCORE !== held.HIGHSCORE || back.prefs.DIAMOND !== held.DIAMOND ||
+          Number(atService.json.score) !== held.HIGHSCORE || Number(atService.json.diamond) !== held.DIAMOND)
+        throw new Error(`online again: the page holds ${JSON.stringify(back.prefs)}, the service ` +
+          `${JSON.stringify(atService.json)}; offline it was ${JSON.stringify(held)}`);
+      console.log(`online again: the service holds best ${atService.json.score} (its run replayed) and ` +
+        `${atService.json.diamond} diamonds`);
       await cdp.send('Target.closeTarget', { targetId });
 
       // A file that does not come: a message and a Retry, which loads the game once the file is back.
@@ -233,6 +304,80 @@ async function main() {
         return { state, done: state === 'running' };
       });
       console.log('a touch started the sound');
+      await cdp.send('Target.closeTarget', { targetId: phone.targetId });
+
+      // A session of a set length by the built-in player, on a copy of the site without house ads
+      // (a second service serves it): an ad's hold would stand between the page's loop ticks, which
+      // the events count, and the game ticks a run record counts. The page writes its run record
+      // when the game quits; the record replays natively and under node to the page's run events.
+      const plainRoot = path.join(setup.temp, 'no-ads');
+      fs.mkdirSync(plainRoot);
+      for (const n of fs.readdirSync(setup.webRoot)) fs.copyFileSync(path.join(setup.webRoot, n), path.join(plainRoot, n));
+      fs.appendFileSync(path.join(plainRoot, 'game.toml'), '\n[ads]\nfill_rate = 0\n');
+      const plain = startCloud(cloudBin, path.join(setup.dev, 'cloud.toml'), {
+        ORBIT_HOP_CLOUD_port: '0', ORBIT_HOP_CLOUD_web_root: plainRoot,
+        ORBIT_HOP_CLOUD_database: path.join(setup.temp, 'no-ads.sqlite'),
+      });
+      cleanups.push(() => stop(plain.child, 'SIGTERM'));
+      const plainOrigin = await plain.listening;
+      const recorded = await newTab(cdp);
+      describeSession = recorded.sessionId;
+      await cdp.send('Page.navigate', { url: `${plainOrigin}/?autoplay&seed=23&frames=2400&record&device-id=${deviceId}-rec` },
+        recorded.sessionId);
+      await waitFor('the end of the recorded session', async () => {
+        const seen = await bodyAttributesWhileLoading(cdp, recorded.sessionId);
+        if (seen.loading) return seen;
+        if (seen.attrs['data-state'] === 'failed') throw new Error('the recorded session failed');
+        seen.done = seen.attrs['data-state'] === 'ended';
+        return seen;
+      });
+      const kept = await evaluate(cdp, recorded.sessionId,
+        `({record: Module.FS.readFile('/run-record.txt', {encoding: 'utf8'}), events: Module.orbitEventLines})`);
+      console.log(`the page's run record: ${kept.record.length} bytes, ${kept.events.length} events`);
+      expectSameReplays({
+        verify, nodeVerify, node: process.execPath, temp: setup.temp, name: 'browser session', record: kept.record.trim(),
+        sessionEvents: kept.events,
+      });
+
+      // Another player, in a browser context of its own (its own stored account), watches the
+      // recorded session's best from the leaderboard: key 1 is the first row's Watch; the replay
+      // starts at the height the service verified and ends there.
+      const recLogin = await callApi(plainOrigin, ca, setup.app, 'POST', '/user/login',
+        { username: `${deviceId}-rec`, password: setup.password });
+      const best = await waitFor('the recorded best kept with its run at the service', async () => {
+        const r = await callApi(plainOrigin, ca, setup.app, 'GET', `/user/${recLogin.json.userId}`);
+        return { json: r.json, done: Boolean(r.json && r.json.runId && Number(r.json.score) > 0) };
+      });
+      const verified = Number(best.json.score);
+      await cdp.send('Target.closeTarget', { targetId: recorded.targetId });
+      fs.writeFileSync(path.join(plainRoot, 'watch.txt'), '30 press leaderboard\n');
+      const watcher = await newTab(cdp, (await cdp.send('Target.createBrowserContext', {})).browserContextId);
+      describeSession = watcher.sessionId;
+      await cdp.send('Page.navigate', { url: `${plainOrigin}/?script=watch.txt&device-id=${deviceId}-watcher` },
+        watcher.sessionId);
+      const watcherEvents = (kind) => evaluate(cdp, watcher.sessionId,
+        `(Module.orbitEvents || []).filter((e) => e.event === '${kind}')`).catch(() => []);
+      await waitFor('the first row of the leaderboard', async () => {
+        const rows = await watcherEvents('rank-row');
+        return { rows, done: rows.some((r) => r.no === 1 && parseInt(r.result, 10) === verified) };
+      });
+      // Pressed until the panel takes it: the rows may be laid out a frame after they are told.
+      await waitFor('the Watch of the first row taken', async () => {
+        for (const type of ['keyDown', 'keyUp'])
+          await cdp.send('Input.dispatchKeyEvent', { type, key: '1', code: 'Digit1', windowsVirtualKeyCode: 49 }, watcher.sessionId);
+        const asked = await watcherEvents('watch-asked');
+        return { asked, done: asked.length > 0 };
+      });
+      const ended = await waitFor('the end of the replay', async () => {
+        const [started, end] = [await watcherEvents('replay-started'), await watcherEvents('replay-ended')];
+        return { started, end, done: end.length > 0 };
+      });
+      const [started] = ended.started, [end] = ended.end;
+      if (ended.started.length !== 1 || started.height !== verified || end.height !== verified || !end.matched || end.closed)
+        throw new Error(`the watched replay: ${JSON.stringify(ended)}; the service verified ${verified}`);
+      fs.writeFileSync(path.resolve('web-browser-replay.png'),
+        Buffer.from((await cdp.send('Page.captureScreenshot', { format: 'png' }, watcher.sessionId)).data, 'base64'));
+      console.log(`watched from the leaderboard: "${started.name}" replayed to ${end.height} m, as the service verified`);
     } catch (e) {
       e.message += `\npage: ${await describe().catch((d) => d.message)}\nbrowser console:\n${cdp.console.join('\n')}` +
         `\nservice log:\n${cloud.log()}`;
