@@ -1,6 +1,8 @@
 #pragma once
 // A real engine with the playfield part of the scene and the game manager and UI manager it talks
-// to: menus as plain objects, the three texts, a preference store in a scratch file.
+// to: menus as plain objects, the three texts, a preference store in a scratch file. The random
+// draws are seeded, so that every case meets the same course on every run: with a course drawn
+// afresh, a planet now and then comes up where the ball waits and catches it at once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "game/UIManager.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
+#include "platform/Random.h"
 #include "platform/Ui.h"
 #include "platform/storage/Prefs.h"
 #include "playfield/circleBall.h"
@@ -22,6 +25,7 @@ class PlayfieldFixture : public ::testing::Test {
   PlayfieldFixture() : prefsPath(scratch.path() / "prefs"), prefs(prefsPath.string()) {
     platform::Prefs::setCurrent(&prefs);
     platform::Events::keepInMemory(true);
+    platform::Random::seed(7);
     auto& scene = engine.scene();
     objects = buildPlayfield(engine);
     auto& managers = scene.create("managers");
