@@ -10,16 +10,7 @@
 namespace service {
 
 TokenPruner::TokenPruner(Store& store, std::chrono::milliseconds every)
-    : m_store(store), m_every(every), m_thread([this] { loop(); }) {}
-
-TokenPruner::~TokenPruner() {
-  {
-    const std::lock_guard lock(m_mutex);
-    m_stopping = true;
-  }
-  m_wake.notify_all();
-  m_thread.join();
-}
+    : m_store(store), m_thread(every, PeriodicThread::FirstPass::AtStart, [this] { prune(); }) {}
 
 std::int64_t TokenPruner::pruneOnce(Store& store) {
   const std::int64_t now = nowUtcMs();
@@ -31,18 +22,12 @@ std::int64_t TokenPruner::pruneOnce(Store& store) {
   return removed;
 }
 
-void TokenPruner::loop() {
-  std::unique_lock lock(m_mutex);
-  while (!m_stopping) {
-    lock.unlock();
-    try {
-      const std::int64_t removed = pruneOnce(m_store);
-      if (removed > 0) platform::Log::info("removed " + std::to_string(removed) + " expired access tokens");
-    } catch (const std::exception& e) {
-      platform::Log::warning(std::string("cannot remove expired access tokens now: ") + e.what());
-    }
-    lock.lock();
-    m_wake.wait_for(lock, m_every, [this] { return m_stopping; });
+void TokenPruner::prune() {
+  try {
+    const std::int64_t removed = pruneOnce(m_store);
+    if (removed > 0) platform::Log::info("removed " + std::to_string(removed) + " expired access tokens");
+  } catch (const std::exception& e) {
+    platform::Log::warning(std::string("cannot remove expired access tokens now: ") + e.what());
   }
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 // Removes expired access tokens (one row is left behind by every launch of the game), the closed windows
 // of counted attempts and the login addresses no longer known, at start-up and then every hour, on a
-// thread of its own.
+// thread of its own, which stops at once when it is destroyed (a prune under way finishes first).
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 
+#include "service/setup/PeriodicThread.h"
 #include "service/store/Store.h"
 
 namespace service {
@@ -15,22 +13,14 @@ namespace service {
 class TokenPruner {
  public:
   explicit TokenPruner(Store& store, std::chrono::milliseconds every = std::chrono::hours(1));
-  ~TokenPruner();  // stops at once; a prune under way finishes first
-  TokenPruner(const TokenPruner&) = delete;
-  TokenPruner& operator=(const TokenPruner&) = delete;
-
   // One pass now; returns the tokens removed. Throws what the store throws.
   static std::int64_t pruneOnce(Store& store);
 
  private:
-  void loop();
+  void prune();
 
   Store& m_store;
-  const std::chrono::milliseconds m_every;
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  bool m_stopping = false;
-  std::thread m_thread;  // last, so it starts after everything it uses exists
+  PeriodicThread m_thread;  // last, so it starts after everything it uses exists
 };
 
 }  // namespace service

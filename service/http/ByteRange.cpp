@@ -1,5 +1,7 @@
 #include "service/http/ByteRange.h"
 
+#include "service/http/HeaderValue.h"
+
 #include <charconv>
 #include <optional>
 
@@ -7,12 +9,6 @@
 
 namespace service {
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // Digits only; nothing for an empty text, a sign or a number past 64 bits.
 std::optional<std::uint64_t> number(std::string_view s) {
@@ -31,14 +27,14 @@ RangeAnswer answerRange(std::string_view header, std::uint64_t size) {
   constexpr std::string_view kUnit = "bytes=";
   const RangeAnswer whole;
   const RangeAnswer unsatisfiable{RangeAnswer::Kind::Unsatisfiable};
-  header = trimmed(header);
+  header = withoutOuterWhitespace(header);
   if (header.size() < kUnit.size() || !boost::beast::iequals(header.substr(0, kUnit.size()), kUnit)) return whole;
-  const std::string_view spec = trimmed(header.substr(kUnit.size()));
+  const std::string_view spec = withoutOuterWhitespace(header.substr(kUnit.size()));
   if (spec.find(',') != std::string_view::npos) return whole;
   const auto dash = spec.find('-');
   if (dash == std::string_view::npos) return whole;
-  const std::string_view from = trimmed(spec.substr(0, dash));
-  const std::string_view to = trimmed(spec.substr(dash + 1));
+  const std::string_view from = withoutOuterWhitespace(spec.substr(0, dash));
+  const std::string_view to = withoutOuterWhitespace(spec.substr(dash + 1));
 
   if (from.empty()) {  // "-n": the last n bytes
     const auto suffix = number(to);

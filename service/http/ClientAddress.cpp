@@ -1,16 +1,8 @@
 #include "service/http/ClientAddress.h"
 
+#include "service/http/HeaderValue.h"
+
 namespace service {
-namespace {
-
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 std::string ClientAddress::of(const std::string& peer, std::string_view forwardedFor) const {
   if (!m_trustForwardedFor || forwardedFor.empty()) return peer;
@@ -19,7 +11,7 @@ std::string ClientAddress::of(const std::string& peer, std::string_view forwarde
   std::string_view rest = forwardedFor;
   while (true) {
     const auto comma = rest.rfind(',');
-    const std::string_view entry = trimmed(comma == std::string_view::npos ? rest : rest.substr(comma + 1));
+    const std::string_view entry = withoutOuterWhitespace(comma == std::string_view::npos ? rest : rest.substr(comma + 1));
     if (!TrustedProxies::parse(entry)) return believed;
     believed = std::string(entry);
     if (!m_proxies.contains(entry) || comma == std::string_view::npos) return believed;

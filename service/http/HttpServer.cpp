@@ -53,18 +53,7 @@ HttpServer::~HttpServer() {
 }
 
 int HttpServer::bind(const std::string& address, int port, int backlog) {
-  const std::string where = "cannot listen on " + address + " port " + std::to_string(port);
-  boost::system::error_code ec;
-  const auto ip = asio::ip::make_address(address, ec);
-  if (ec) throw ListenError(where + ": '" + address + "' is not an IP address");
-  const asio::ip::tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
-  m_acceptor.open(endpoint.protocol(), ec);
-  // SO_REUSEADDR only lets a restart bind past connections in TIME_WAIT; a listening socket still owns the port.
-  if (!ec) m_acceptor.set_option(asio::socket_base::reuse_address(true), ec);
-  if (!ec) m_acceptor.bind(endpoint, ec);
-  if (!ec) m_acceptor.listen(backlog, ec);
-  if (ec) throw ListenError(where + ": " + ec.message());
-  return m_acceptor.local_endpoint().port();
+  return listenOn(m_acceptor, address, port, backlog);
 }
 
 // One listening socket for every loop (SO_REUSEPORT would let another process share the port); each

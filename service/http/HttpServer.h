@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,16 +19,11 @@
 
 #include "service/http/ConnectionTable.h"
 #include "service/http/HttpSession.h"
+#include "service/http/ListenSocket.h"
 #include "service/http/TlsContext.h"
 #include "service/setup/HttpLimits.h"
 
 namespace service {
-
-// The address cannot be listened on (taken, not an address of this machine, not allowed).
-class ListenError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class HttpServer {
  public:

@@ -20,6 +20,7 @@
 #include "service/http/ProgressWrite.h"
 #include "service/http/RequestLog.h"
 #include "service/http/UrlCoding.h"
+#include "service/http/HeaderValue.h"
 
 namespace service {
 namespace {
@@ -59,14 +60,8 @@ bool malformed(const boost::system::error_code& ec) {
 
 bool bodyNeedsLength(const std::string& method) { return method == "POST" || method == "PUT" || method == "PATCH"; }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 bool identityEncoding(std::string_view encoding) {
-  encoding = trimmed(encoding);
+  encoding = withoutOuterWhitespace(encoding);
   return encoding.empty() || beast::iequals(encoding, "identity");
 }
 
@@ -79,7 +74,7 @@ bool onlyChunked(const http::request_parser<http::string_body>& parser) {
     std::string_view codings = it->value();
     while (!codings.empty()) {
       const auto comma = codings.find(',');
-      const std::string_view coding = trimmed(codings.substr(0, comma));
+      const std::string_view coding = withoutOuterWhitespace(codings.substr(0, comma));
       if (!coding.empty() && !beast::iequals(coding, "chunked")) return false;
       codings = comma == std::string_view::npos ? std::string_view() : codings.substr(comma + 1);
     }

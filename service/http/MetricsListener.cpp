@@ -9,7 +9,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
-#include "service/http/HttpServer.h"
+#include "service/http/ListenSocket.h"
 #include "service/http/Metrics.h"
 #include "service/http/ProgressWrite.h"
 
@@ -30,17 +30,7 @@ MetricsListener::MetricsListener(Metrics& metrics, const HttpLimits& limits) : m
 MetricsListener::~MetricsListener() { stop(); }
 
 int MetricsListener::listen(const std::string& address, int port) {
-  const std::string where = "cannot listen on " + address + " port " + std::to_string(port) + " (metrics_listen)";
-  boost::system::error_code ec;
-  const auto ip = asio::ip::make_address(address, ec);
-  if (ec) throw ListenError(where + ": '" + address + "' is not an IP address");
-  const asio::ip::tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
-  m_acceptor.open(endpoint.protocol(), ec);
-  if (!ec) m_acceptor.set_option(asio::socket_base::reuse_address(true), ec);
-  if (!ec) m_acceptor.bind(endpoint, ec);
-  if (!ec) m_acceptor.listen(64, ec);
-  if (ec) throw ListenError(where + ": " + ec.message());
-  const int bound = m_acceptor.local_endpoint().port();
+  const int bound = listenOn(m_acceptor, address, port, 64, "metrics_listen");
   asio::co_spawn(m_io, accept(), asio::detached);
   m_thread = std::thread([this] { m_io.run(); });
   return bound;

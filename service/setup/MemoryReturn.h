@@ -4,9 +4,8 @@
 // them; after a burst of connections that is hundreds of megabytes nobody uses. A bounded number of
 // arenas, and a periodic trim, bring resident memory back near its idle size once the burst is over.
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+
+#include "service/setup/PeriodicThread.h"
 
 namespace service {
 
@@ -16,18 +15,9 @@ class MemoryReturn {
   static void boundArenas(int arenas);
 
   explicit MemoryReturn(std::chrono::milliseconds every = std::chrono::seconds(10));
-  ~MemoryReturn();
-  MemoryReturn(const MemoryReturn&) = delete;
-  MemoryReturn& operator=(const MemoryReturn&) = delete;
 
  private:
-  void loop();
-
-  const std::chrono::milliseconds m_every;
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  bool m_stopping = false;
-  std::thread m_thread;  // last, so it starts after everything it uses exists
+  PeriodicThread m_thread;
 };
 
 }  // namespace service

@@ -14,6 +14,7 @@
 #include "online/Score.h"
 #include "platform/core/Config.h"
 #include "platform/core/JsonWriter.h"
+#include "platform/storage/Prefs.h"
 
 namespace onlinetest {
 using servicetest::readFile;
@@ -63,6 +64,15 @@ std::string OnlineService::exchange(std::unique_ptr<platform::HttpRequest> reque
   PumpUntilDone(*request);
   if (request->error()) throw std::runtime_error("service request failed: " + *request->error() + " " + request->text());
   return request->text();
+}
+
+std::string OnlineService::launchToMakeAccount(const std::string& prefs, const std::string& deviceId) {
+  GameProcess game(launch(prefs, deviceId), file(""), deviceId + "-register");
+  EXPECT_TRUE(game.waitFor(accountJobsDone)) << game.log();
+  EXPECT_EQ(game.stop(), 0);
+  const std::string id = platform::Prefs(prefs).getString("USERID");
+  if (!id.empty()) adopt(id, deviceId);
+  return id;
 }
 
 std::string OnlineService::registerAccount(const std::string& username, const std::string& email) {

@@ -32,6 +32,9 @@ class OnlineService {
   Launch launch(const std::string& prefs, const std::string& deviceId, std::optional<std::string> urlMcm = {}) const;
   const std::string& baseUrl() const { return m_baseUrl; }
 
+  // A first launch of the game that only makes its account, adopted here; returns the record id (empty,
+  // and the case failed, when the launch made none).
+  std::string launchToMakeAccount(const std::string& prefs, const std::string& deviceId);
   // Through the game's own client.
   std::string registerAccount(const std::string& username, const std::string& email);
   // An account the game registered: its record id and its user name (the device id), so that its values

@@ -13,16 +13,6 @@
 namespace onlinetest {
 namespace {
 
-// A first launch that only makes the account; returns its id.
-std::string makeAccount(OnlineService& service, const std::string& prefs, const std::string& device) {
-  GameProcess game(service.launch(prefs, device), service.file(""), device + "-register");
-  EXPECT_TRUE(game.waitFor(accountJobsDone)) << game.log();
-  EXPECT_EQ(game.stop(), 0);
-  const std::string id = platform::Prefs(prefs).getString("USERID");
-  service.adopt(id, device);
-  return id;
-}
-
 int serviceInt(const std::optional<std::string>& text) {
   return text && !text->empty() ? ParseDecimalInt32(*text).value_or(-1) : 0;
 }
@@ -32,7 +22,7 @@ int serviceInt(const std::optional<std::string>& text) {
 TEST(ScoreSyncFlow, EachLandingAboveTheHighScoreUploadsItOnceAndTheServiceListsIt) {
   OnlineService service;
   const std::string prefs = service.file("p.prefs");
-  const std::string id = makeAccount(service, prefs, "climber");
+  const std::string id = service.launchToMakeAccount(prefs, "climber");
   ASSERT_FALSE(id.empty());
 
   Launch launch = service.launch(prefs, "climber");
@@ -85,7 +75,7 @@ TEST(ScoreSyncFlow, EachLandingAboveTheHighScoreUploadsItOnceAndTheServiceListsI
 TEST(ScoreSyncFlow, DiamondsAreShownAndStoredAtOnceAndAContinueSpendsOne) {
   OnlineService service;
   const std::string prefs = service.file("p.prefs");
-  const std::string id = makeAccount(service, prefs, "spender");
+  const std::string id = service.launchToMakeAccount(prefs, "spender");
   ASSERT_FALSE(id.empty());
   constexpr int kOwned = 3;
   service.setDiamond(id, kOwned);

@@ -9,17 +9,9 @@
 #include "GameProcess.h"
 #include "OnlineService.h"
 #include "online/DecimalText.h"
-#include "platform/storage/Prefs.h"
 
 namespace onlinetest {
 namespace {
-
-std::string makeAccount(OnlineService& service, const std::string& prefs, const std::string& device) {
-  GameProcess game(service.launch(prefs, device), service.file(""), device + "-register");
-  EXPECT_TRUE(game.waitFor(accountJobsDone)) << game.log();
-  EXPECT_EQ(game.stop(), 0);
-  return platform::Prefs(prefs).getString("USERID");
-}
 
 std::string bytesOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -38,7 +30,7 @@ std::vector<std::string> landings(const Events& events) {
 TEST(WatchRunFlow, ARunVerifiedByTheServiceReplaysOnAnotherDeviceToTheSameLandings) {
   OnlineService service(true);
   const std::string climberPrefs = service.file("climber.prefs");
-  const std::string climberId = makeAccount(service, climberPrefs, "climber");
+  const std::string climberId = service.launchToMakeAccount(climberPrefs, "climber");
   ASSERT_FALSE(climberId.empty());
   Launch climb = service.launch(climberPrefs, "climber");
   climb.autoplay = true;
@@ -67,7 +59,7 @@ TEST(WatchRunFlow, ARunVerifiedByTheServiceReplaysOnAnotherDeviceToTheSameLandin
   ASSERT_EQ(expected.back().substr(expected.back().find(' ') + 1), std::to_string(verified));
 
   const std::string watcherPrefs = service.file("watcher.prefs");
-  ASSERT_FALSE(makeAccount(service, watcherPrefs, "watcher").empty());
+  ASSERT_FALSE(service.launchToMakeAccount(watcherPrefs, "watcher").empty());
   std::vector<std::string> script = {"30 press leaderboard"};
   for (int t = 100; t < 1200; t += 50) script.push_back(std::to_string(t) + " leaderboard-watch 1");
   constexpr int kFastAt = 300;

@@ -233,16 +233,20 @@ async function main() {
 
       // A page on an origin the service does not list (a second service serves it, and its game.toml
       // names the first): the console says which origin the service must list.
-      const mirrorRoot = path.join(setup.temp, 'mirror');
-      fs.mkdirSync(mirrorRoot);
-      for (const n of fs.readdirSync(setup.webRoot)) fs.copyFileSync(path.join(setup.webRoot, n), path.join(mirrorRoot, n));
-      fs.appendFileSync(path.join(mirrorRoot, 'game.toml'), `UrlMcm = "${origin}/mcm/api"\n`);
-      const mirror = startCloud(cloudBin, path.join(setup.dev, 'cloud.toml'), {
-        ORBIT_HOP_CLOUD_port: '0', ORBIT_HOP_CLOUD_web_root: mirrorRoot,
-        ORBIT_HOP_CLOUD_database: path.join(setup.temp, 'mirror.sqlite'),
-      });
-      cleanups.push(() => stop(mirror.child, 'SIGTERM'));
-      const mirrorOrigin = await mirror.listening;
+      // A copy of the site, its game.toml with more lines, served by a second service of its own.
+      const serveCopy = async (name, moreSettings) => {
+        const root = path.join(setup.temp, name);
+        fs.mkdirSync(root);
+        for (const n of fs.readdirSync(setup.webRoot)) fs.copyFileSync(path.join(setup.webRoot, n), path.join(root, n));
+        fs.appendFileSync(path.join(root, 'game.toml'), moreSettings);
+        const copy = startCloud(cloudBin, path.join(setup.dev, 'cloud.toml'), {
+          ORBIT_HOP_CLOUD_port: '0', ORBIT_HOP_CLOUD_web_root: root,
+          ORBIT_HOP_CLOUD_database: path.join(setup.temp, `${name}.sqlite`),
+        });
+        cleanups.push(() => stop(copy.child, 'SIGTERM'));
+        return { root, origin: await copy.listening };
+      };
+      const { origin: mirrorOrigin } = await serveCopy('mirror', `UrlMcm = "${origin}/mcm/api"\n`);
       const elsewhere = await newTab(cdp);
       describeSession = elsewhere.sessionId;
       await cdp.send('Page.navigate', { url: `${mirrorOrigin}/?device-id=${deviceId}-elsewhere` }, elsewhere.sessionId);
@@ -310,16 +314,7 @@ async function main() {
       // (a second service serves it): an ad's hold would stand between the page's loop ticks, which
       // the events count, and the game ticks a run record counts. The page writes its run record
       // when the game quits; the record replays natively and under node to the page's run events.
-      const plainRoot = path.join(setup.temp, 'no-ads');
-      fs.mkdirSync(plainRoot);
-      for (const n of fs.readdirSync(setup.webRoot)) fs.copyFileSync(path.join(setup.webRoot, n), path.join(plainRoot, n));
-      fs.appendFileSync(path.join(plainRoot, 'game.toml'), '\n[ads]\nfill_rate = 0\n');
-      const plain = startCloud(cloudBin, path.join(setup.dev, 'cloud.toml'), {
-        ORBIT_HOP_CLOUD_port: '0', ORBIT_HOP_CLOUD_web_root: plainRoot,
-        ORBIT_HOP_CLOUD_database: path.join(setup.temp, 'no-ads.sqlite'),
-      });
-      cleanups.push(() => stop(plain.child, 'SIGTERM'));
-      const plainOrigin = await plain.listening;
+      const { root: plainRoot, origin: plainOrigin } = await serveCopy('no-ads', '\n[ads]\nfill_rate = 0\n');
       const recorded = await newTab(cdp);
       describeSession = recorded.sessionId;
       await cdp.send('Page.navigate', { url: `${plainOrigin}/?autoplay&seed=23&frames=2400&record&device-id=${deviceId}-rec` },
