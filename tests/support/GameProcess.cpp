@@ -34,9 +34,17 @@ Events GameProcess::events() const {
 }
 
 bool GameProcess::waitFor(const std::function<bool(const Events&)>& done) {
-  testsupport::waitUntil([&] { return !m_process->running() || done(events()); }, std::chrono::minutes(5),
-                         std::chrono::milliseconds(20));
-  return done(events());
+  // The verdict is the look that ended the wait: a condition such as "every request answered" may
+  // stop holding a moment later, when the game sends the next one.
+  bool met = false;
+  testsupport::waitUntil(
+      [&] {
+        const bool ended = !m_process->running();  // before the look, so that the look sees its last events
+        met = done(events());
+        return met || ended;
+      },
+      std::chrono::minutes(5), std::chrono::milliseconds(20));
+  return met;
 }
 
 int GameProcess::stop() { return m_process->stop(SIGTERM); }
