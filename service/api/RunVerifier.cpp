@@ -100,6 +100,9 @@ RunVerifier::Result RunVerifier::runChild(const std::string& record) const {
     ::dup2(input.fd, 0);
     ::dup2(childOut.fd, 1);
     ::dup2(errors.fd, 2);
+    // Sockets (the listening ones, every client's) are made without close-on-exec: a child that
+    // outlived the service would keep its port taken. Nothing but the three above goes along.
+    ::close_range(3, ~0U, 0);
     ::setrlimit(RLIMIT_CPU, &cpu);
 #if !defined(__SANITIZE_ADDRESS__)
     // An address-sanitized build (the test suite's) reserves terabytes of address space for its shadow
