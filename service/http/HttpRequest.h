@@ -20,6 +20,9 @@ struct HttpRequest {
 
   // The first header of that name (names compare without case), or "" when there is none.
   std::string header(std::string_view name) const;
+  // Every header of that name in the order sent, joined with ", ": a list header read whole, however many
+  // lines it came in (a proxy may add its own line below what the client wrote).
+  std::string headerList(std::string_view name) const;
   // The first query parameter of that name.
   std::optional<std::string> param(std::string_view name) const;
 };

@@ -68,7 +68,7 @@ HttpResponse HttpRoutes::finish(const HttpRequest& req, HttpResponse res) const 
 }
 
 HttpResponse HttpRoutes::dispatch(HttpRequest& req) const {
-  req.clientAddress = m_clients.of(req.clientAddress, req.header("X-Forwarded-For"));
+  req.clientAddress = m_clients.of(req.clientAddress, req.headerList("X-Forwarded-For"));
   if (!isHttpMethod(req.method)) return finish(req, JsonReply::error(ApiError::forStatus(400)));
   if (const Route* route = match(req)) return finish(req, route->handler(req));
   if (req.method == "GET" || req.method == "HEAD") {
@@ -80,7 +80,7 @@ HttpResponse HttpRoutes::dispatch(HttpRequest& req) const {
 std::optional<HttpResponse> HttpRoutes::dispatchQuickly(HttpRequest& req) const {
   // Taken again by dispatch when this gives none, from the address found here: the walk gives it again
   // (an address that is no trusted proxy names itself; a trusted one leads to the same entry).
-  req.clientAddress = m_clients.of(req.clientAddress, req.header("X-Forwarded-For"));
+  req.clientAddress = m_clients.of(req.clientAddress, req.headerList("X-Forwarded-For"));
   if (!isHttpMethod(req.method)) return finish(req, JsonReply::error(ApiError::forStatus(400)));
   if (const Route* route = match(req)) {
     if (!route->quick) return std::nullopt;

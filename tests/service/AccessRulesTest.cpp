@@ -295,6 +295,18 @@ TEST_P(ForwardedAccessRulesTest, TheRequestLogNamesTheForwardedClient) {
   EXPECT_EQ(log.find("not-an-address"), std::string::npos) << log;
 }
 
+TEST_P(ForwardedAccessRulesTest, AForwardedForLineTheClientWroteAboveTheProxysChoosesNothing) {
+  CloudClient c = client();
+  // The proxy appends a line of its own below the one the client sent: the lines are one list.
+  c.get("/user/a-two-line-one", {"X-Forwarded-For: 198.51.100.91", "X-Forwarded-For: 203.0.113.41"});
+  // The walk from the right goes on through a trusted proxy into the line above.
+  c.get("/user/a-crossing-one", {"X-Forwarded-For: 198.51.100.92, 203.0.113.42", "X-Forwarded-For: 10.0.0.1"});
+  const std::string log = serviceLogHolding("a-crossing-one");
+  EXPECT_NE(log.find("203.0.113.41 GET /mcm/api/user/a-two-line-one 404"), std::string::npos) << log;
+  EXPECT_NE(log.find("203.0.113.42 GET /mcm/api/user/a-crossing-one 404"), std::string::npos) << log;
+  EXPECT_EQ(log.find("198.51.100.9"), std::string::npos) << log;
+}
+
 TEST_P(AccessRulesTest, TheRequestLogNamesThePeerUnlessTheProxyIsTrusted) {
   CloudClient c = client();
   c.get("/user/a-direct-one", {"X-Forwarded-For: 203.0.113.7"});
