@@ -32,6 +32,11 @@ void GroupCommit::run(Work work) {
   done.get();
 }
 
+std::size_t GroupCommit::queued() {
+  const std::lock_guard lock(m_mutex);
+  return m_queue.size();
+}
+
 void GroupCommit::loop() {
   for (;;) {
     std::deque<Pending> batch;
@@ -67,11 +72,26 @@ void GroupCommit::commit(std::deque<Pending>& batch) {
         db.exec("RELEASE request");
       } catch (...) {
         p.failure = std::current_exception();
-        db.exec("ROLLBACK TO request");
-        db.exec("RELEASE request");
+        if (!sqlite3_get_autocommit(db.handle())) {
+          db.exec("ROLLBACK TO request");
+          db.exec("RELEASE request");
+        }
       }
     } catch (const SqliteError& e) {
       p.failure = std::make_exception_ptr(StoreUnavailable(e.what()));
+    }
+    if (p.failure && sqlite3_get_autocommit(db.handle())) {
+      // SQLite ended the whole transaction on that failure (a full disk, an I/O error, no memory):
+      // what ran before it is undone, and what follows would run and commit outside it. No one is
+      // told of a write that did not happen, nor of a failure where a write did.
+      platform::Log::warning("store: a failed write took its whole transaction with it");
+      for (Pending& q : batch) {
+        if (&q == &p)
+          q.done.set_exception(p.failure);
+        else
+          q.done.set_exception(std::make_exception_ptr(StoreUnavailable("the write's transaction was rolled back")));
+      }
+      return;
     }
   }
   try {

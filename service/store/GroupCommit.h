@@ -28,8 +28,12 @@ class GroupCommit {
   GroupCommit& operator=(const GroupCommit&) = delete;
 
   // Runs work in the next transaction and returns once that transaction is durable. An exception from
-  // work is rethrown here and undoes only that work; a failed commit throws StoreUnavailable.
+  // work is rethrown here and undoes only that work, unless SQLite ended the whole transaction on it
+  // (a full disk, an I/O error): then every other work of the batch throws StoreUnavailable, none of
+  // it written. A failed commit throws StoreUnavailable.
   void run(Work work);
+  // Works waiting for the writer to take them.
+  std::size_t queued();
 
  private:
   struct Pending {
