@@ -73,9 +73,11 @@ CloudServer::CloudServer(const ServiceConfig& config)
   installWebRoutes(m_routes, m_site ? &*m_site : nullptr, m_cors);
   if (m_site) platform::Log::info("serving the web build in " + config.webRoot + " at /");
   for (const std::string& origin : config.corsOrigins) platform::Log::info("the API answers pages from " + origin);
-  // Every login or registration waiting for hashing holds a worker; the pool has room for all of them (each
-  // lane's running and queued) beside the configured workers, so reads and updates never wait behind a hash.
-  const int workers = config.threads + 2 * hashThreads(config) + config.hashQueue + config.registrationHashQueue;
+  // Every login or registration waiting for hashing, and every run waiting for or in its replay, holds a
+  // worker; the pool has room for all of them (each lane's running and queued, the replays' likewise)
+  // beside the configured workers, so reads and updates never wait behind a hash or a replay.
+  const int workers = config.threads + 2 * hashThreads(config) + config.hashQueue + config.registrationHashQueue +
+                      config.replayThreads + config.replayQueue;
   HttpSession::Handler handler{[this](HttpRequest& req) { return m_routes.dispatchQuickly(req); },
                                [this](HttpRequest& req) { return m_routes.dispatch(req); }};
   m_http = std::make_unique<HttpServer>(config.limits, m_tls, std::move(handler), ioThreads(config), workers,
