@@ -279,17 +279,20 @@ std::vector<UserRecord> PgStore::queryUsers(const UserQuery& query) {
 
 std::optional<UserRecord> PgStore::saveRun(const std::string& userId, std::int64_t height, const std::string& record,
                                            std::int64_t nowMs) {
-  const PgResult inserted = exec("INSERT INTO runs (user_id, height, record, created_ms, checked_ms) SELECT id, $2, $3, $4, "
-                                 "$4 FROM users WHERE id = $1 RETURNING id",
-                                 {userId, std::to_string(height), record, std::to_string(nowMs)},
-                                 Repeat::unsafe);  // a second run would keep the run twice
-  if (inserted.rows() == 0) return std::nullopt;
-  const PgResult user = exec(std::string(kRefreshBest) + kColumns, {userId}, Repeat::safe);
-  exec("DELETE FROM runs WHERE user_id = $1 AND id NOT IN (SELECT id FROM runs WHERE user_id = $1 ORDER BY id DESC "
-       "LIMIT $2) AND id IS DISTINCT FROM (SELECT best_run FROM users WHERE id = $1)",
-       {userId, std::to_string(kRunsKept)}, Repeat::safe);
-  if (user.rows() == 0) return std::nullopt;  // deleted meanwhile
-  return readUser(user, 0);
+  // The run, the best that follows from it and the trimming of old runs together, or none of them.
+  std::optional<UserRecord> saved;
+  transaction([&](PgConnection& c) {
+    const PgResult inserted = c.exec("INSERT INTO runs (user_id, height, record, created_ms, checked_ms) SELECT id, $2, $3, "
+                                     "$4, $4 FROM users WHERE id = $1 RETURNING id",
+                                     {userId, std::to_string(height), record, std::to_string(nowMs)});
+    if (inserted.rows() == 0) return;
+    const PgResult user = c.exec(std::string(kRefreshBest) + kColumns, {userId});
+    c.exec("DELETE FROM runs WHERE user_id = $1 AND id NOT IN (SELECT id FROM runs WHERE user_id = $1 ORDER BY id DESC "
+           "LIMIT $2) AND id IS DISTINCT FROM (SELECT best_run FROM users WHERE id = $1)",
+           {userId, std::to_string(kRunsKept)});
+    if (user.rows() > 0) saved = readUser(user, 0);  // else deleted meanwhile
+  });
+  return saved;
 }
 
 std::vector<StoredRun> PgStore::userRuns(const std::string& userId) {
@@ -309,12 +312,16 @@ std::optional<StoredRun> PgStore::bestRun(const std::string& userId) {
 }
 
 std::optional<UserRecord> PgStore::recheckRun(std::int64_t runId, std::optional<std::int64_t> height, std::int64_t nowMs) {
-  const PgResult r = exec("UPDATE runs SET height = $1::integer, checked_ms = $2 WHERE id = $3 RETURNING user_id",
-                          {num(height), std::to_string(nowMs), std::to_string(runId)}, Repeat::safe);
-  if (r.rows() == 0) return std::nullopt;
-  const PgResult user = exec(std::string(kRefreshBest) + kColumns, {r.text(0, 0)}, Repeat::safe);
-  if (user.rows() == 0) return std::nullopt;
-  return readUser(user, 0);
+  // The run's new height and the best that follows from it together.
+  std::optional<UserRecord> rechecked;
+  transaction([&](PgConnection& c) {
+    const PgResult r = c.exec("UPDATE runs SET height = $1::integer, checked_ms = $2 WHERE id = $3 RETURNING user_id",
+                              {num(height), std::to_string(nowMs), std::to_string(runId)});
+    if (r.rows() == 0) return;
+    const PgResult user = c.exec(std::string(kRefreshBest) + kColumns, {r.text(0, 0)});
+    if (user.rows() > 0) rechecked = readUser(user, 0);
+  });
+  return rechecked;
 }
 
 std::optional<Credentials> PgStore::credentials(const std::string& username) {
