@@ -26,9 +26,9 @@ class PgStore : public Store {
  public:
   static constexpr int kSchemaVersion = 4;
 
-  // Connects, creates or checks the schema. Throws std::runtime_error when the database can never be
-  // used as it is (a schema of another version, a refused login); while it cannot be reached, or has no
-  // connection slot free, keeps trying in the background.
+  // Connects, creates or checks the schema. Throws when the database answers but can never be used as
+  // it is (a schema of another version). Every failure to connect counts as the database being away,
+  // a refused login included: while it cannot be connected to, it keeps trying in the background.
   PgStore(std::string conninfo, PgPoolSettings pool);
   ~PgStore() override;
 
