@@ -418,7 +418,6 @@ void storeCount(SqliteDatabase& db, const std::string& key, const AttemptCount& 
 std::optional<std::int64_t> SqliteStore::reserveAttempt(const std::vector<AttemptLimit>& limits, std::int64_t nowMs) {
   std::optional<std::int64_t> refusedUntil;
   write([&](SqliteDatabase& db) {
-    refusedUntil.reset();  // the work may run again should its batch be retried
     std::vector<AttemptCount> counts;
     for (const AttemptLimit& limit : limits) {
       counts.push_back(storedCount(db, limit.key));
