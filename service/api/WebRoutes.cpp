@@ -1,20 +1,12 @@
 #include "service/api/WebRoutes.h"
 
 #include "service/api/CloudApi.h"
+#include "service/http/ApiBasePath.h"
 #include "service/http/CorsPolicy.h"
 #include "service/http/HttpRoutes.h"
 #include "service/http/StaticSite.h"
 
 namespace service {
-namespace {
-
-bool underApi(const std::string& path) {
-  const std::string base = CloudApi::kBasePath;
-  return path == base || path.rfind(base + "/", 0) == 0;
-}
-
-}  // namespace
-
 void installWebRoutes(HttpRoutes& routes, const StaticSite* site, const CorsPolicy& cors) {
   if (cors.enabled()) {
     routes.options(CloudApi::kBasePath, [&cors](const HttpRequest& req) {

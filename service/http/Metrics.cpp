@@ -40,8 +40,8 @@ std::string number(double v) {
 
 std::string Metrics::routeOf(std::string_view path) {
   if (path == "/healthz" || path == "/metrics") return std::string(path);
+  if (!underApi(path)) return "other";
   const std::string_view base = kApiBasePath;
-  if (path.substr(0, base.size()) != base || (path.size() > base.size() && path[base.size()] != '/')) return "other";
   const auto parts = segments(path.substr(base.size()));
   const std::string root(base);
   switch (parts.size()) {

@@ -5,42 +5,16 @@
 #include <system_error>
 
 #include "service/http/AcceptEncoding.h"
+#include "service/http/ApiBasePath.h"
 #include "service/http/ByteRange.h"
+#include "service/http/UrlCoding.h"
 
 namespace service {
 namespace {
 
 namespace fs = std::filesystem;
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Percent-decoding, once; nothing for a malformed escape.
-std::optional<std::string> decodePath(std::string_view path) {
-  std::string out;
-  out.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] != '%') {
-      out += path[i];
-      continue;
-    }
-    if (i + 2 >= path.size()) return std::nullopt;
-    const int hi = hexValue(path[i + 1]);
-    const int lo = hexValue(path[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return out;
-}
-
-bool isApiPath(std::string_view path) {
-  return path == "/mcm/api" || path.starts_with("/mcm/api/") || path == "/healthz" || path == "/metrics";
-}
+bool isApiPath(std::string_view path) { return underApi(path) || path == "/healthz" || path == "/metrics"; }
 
 SiteReply plain(int status, std::string text) {
   SiteReply r;
@@ -98,7 +72,7 @@ std::string StaticSite::contentType(const std::string& fileName) {
 }
 
 std::optional<fs::path> StaticSite::resolve(std::string_view path) const {
-  const auto decoded = decodePath(path);
+  const auto decoded = UrlCoding::decodePathStrictly(path);
   if (!decoded || decoded->empty() || decoded->front() != '/') return std::nullopt;
   std::string relative = decoded->substr(1);
   if (relative.empty() || relative.back() == '/') relative += "index.html";

@@ -33,6 +33,24 @@ std::string decode(std::string_view text, bool plusIsSpace) {
 
 std::string UrlCoding::decodePath(std::string_view text) { return decode(text, false); }
 
+std::optional<std::string> UrlCoding::decodePathStrictly(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = hexValue(text[i + 1]);
+    const int low = hexValue(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
 std::vector<std::pair<std::string, std::string>> UrlCoding::decodeQuery(std::string_view query) {
   std::vector<std::pair<std::string, std::string>> params;
   while (!query.empty()) {
