@@ -53,8 +53,10 @@ TEST(WatchRunFlow, ARunVerifiedByTheServiceReplaysOnAnotherDeviceToTheSameLandin
 
   const std::string watcherPrefs = service.file("watcher.prefs");
   ASSERT_FALSE(service.launchToMakeAccount(watcherPrefs, "watcher").empty());
+  // Watch is pressed until the row is there to take it (after the login, the record read and the
+  // leaderboard's reply), for as long as the wait below lasts at 60 ticks a second.
   std::vector<std::string> script = {"30 press leaderboard"};
-  for (int t = 100; t < 1200; t += 50) script.push_back(std::to_string(t) + " leaderboard-watch 1");
+  for (int t = 100; t < 5 * 60 * 60; t += 50) script.push_back(std::to_string(t) + " leaderboard-watch 1");
   constexpr int kFastAt = 300;
   script.push_back(std::to_string(kFastAt) + " press replay-fast");
   Launch watch = service.launch(watcherPrefs, "watcher");
@@ -86,15 +88,21 @@ TEST(WatchRunFlow, ARunVerifiedByTheServiceReplaysOnAnotherDeviceToTheSameLandin
   const bool pressable = started["tick"].get<int>() + 31 <= kFastAt && ended["tick"].get<int>() > kFastAt;
   EXPECT_EQ(withEvent(watched, "replay-speed").size(), pressable ? 1u : 0u);
 
-  // Nothing of the watcher's own moved: its prefs file holds the same bytes, and it sent nothing but
-  // its launch's login and reads.
+  // Nothing of the watcher's own moved: its prefs file holds the same bytes, and up to the end of the
+  // replay it sent nothing but its launch's login and reads, and the one fetch of the run (a press
+  // after the end, before the game was stopped, may fetch it again).
   ASSERT_FALSE(before.empty());
   EXPECT_EQ(readFile(watcherPrefs), before);
-  for (const Json& r : withEvent(watched, "request")) {
+  Events untilEnded;
+  for (const Json& e : watched) {
+    if (e["event"] == "replay-ended") break;
+    untilEnded.push_back(e);
+  }
+  for (const Json& r : withEvent(untilEnded, "request")) {
     const std::string job = r["job"];
     EXPECT_TRUE(job == "LoginTask" || job == "GetUserTask" || job == "GetTopTenTask" || job == "WatchRunTask") << job;
   }
-  EXPECT_EQ(ofJob(watched, "request", "WatchRunTask").size(), 1u);
+  EXPECT_EQ(ofJob(untilEnded, "request", "WatchRunTask").size(), 1u);
 }
 
 }  // namespace

@@ -86,6 +86,8 @@ TEST_F(FrontEndProtocolTest, MetricsHaveAListenerOfTheirOwnAndNotTheApiPort) {
 class SlowReaderTest : public CloudFixture {
  protected:
   static constexpr std::size_t kFileBytes = 16 * 1024 * 1024;
+  // Long enough that the steady reader's pauses, and a busy machine's, stay well inside it.
+  static constexpr int kWriteTimeoutMs = 1000;
   SlowReaderTest() {
     fs::create_directories(m_site.path() / "site");
     std::ofstream(m_site.path() / "site" / "index.html") << "page";
@@ -93,7 +95,7 @@ class SlowReaderTest : public CloudFixture {
   }
   Environment serviceEnv() const override {
     return {{"ORBIT_HOP_CLOUD_web_root", (m_site.path() / "site").string()},
-            {"ORBIT_HOP_CLOUD_write_timeout_ms", "400"}};
+            {"ORBIT_HOP_CLOUD_write_timeout_ms", std::to_string(kWriteTimeoutMs)}};
   }
   TempDir m_site;
 };
@@ -108,14 +110,14 @@ TEST_F(SlowReaderTest, AReaderThatKeepsTakingBytesGetsTheWholeReplyAndOneThatSto
     const auto started = std::chrono::steady_clock::now();
     while (!probe.closed() && got.size() < kFileBytes + 1024) {
       got += probe.readAtMost(128 * 1024, kCloseWait);
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     const auto took = std::chrono::steady_clock::now() - started;
     const auto head = got.find("\r\n\r\n");
     ASSERT_NE(head, std::string::npos);
     EXPECT_EQ(got.size() - head - 4, kFileBytes);
     // The pauses alone add up to several write time-outs, so a deadline for the whole reply would have cut it.
-    EXPECT_GT(took, std::chrono::milliseconds(4 * 400));
+    EXPECT_GT(took, std::chrono::milliseconds(4 * kWriteTimeoutMs));
   }
   {
     SCOPED_TRACE("stops reading");

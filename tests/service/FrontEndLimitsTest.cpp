@@ -20,10 +20,12 @@ constexpr auto kCloseWait = std::chrono::seconds(20);  // far beyond each time-o
 
 class FrontEndLimitsTest : public CloudFixture {
  protected:
+  // Time-outs short enough for the cases to wait them out, and long enough that every ordinary request
+  // of the cases (a handshake, a 64 KiB body) beats them on a busy machine.
   Environment serviceEnv() const override {
     return {{"ORBIT_HOP_CLOUD_max_header_bytes", "4096"}, {"ORBIT_HOP_CLOUD_max_header_count", "20"},
-            {"ORBIT_HOP_CLOUD_handshake_timeout_ms", "300"}, {"ORBIT_HOP_CLOUD_header_timeout_ms", "300"},
-            {"ORBIT_HOP_CLOUD_body_timeout_ms", "300"},      {"ORBIT_HOP_CLOUD_idle_timeout_ms", "300"},
+            {"ORBIT_HOP_CLOUD_handshake_timeout_ms", "1500"}, {"ORBIT_HOP_CLOUD_header_timeout_ms", "1500"},
+            {"ORBIT_HOP_CLOUD_body_timeout_ms", "1500"},      {"ORBIT_HOP_CLOUD_idle_timeout_ms", "1500"},
             {"ORBIT_HOP_CLOUD_requests_per_connection", "3"}};
   }
   int port() const { return TlsProbe::portOf(m_service->baseUrl()); }

@@ -74,10 +74,16 @@ TEST_F(LoadBalancerTest, TheSampleConfigurationSpreadsRequestsOverInstancesShari
     EXPECT_EQ(r.json()["email"], "Balanced");
   }
 
-  // Each instance counted some of them, and together all of them.
+  // Each instance counted some of them, and together all of them. A request is counted once its
+  // reply has gone, so the last one may reach its count a moment after its reply reached us.
   CloudClient direct = client();
-  const double first = requestsCounted(direct, *m_service);
-  const double other = requestsCounted(direct, *second);
+  double first = 0;
+  double other = 0;
+  testsupport::waitUntil([&] {
+    first = requestsCounted(direct, *m_service);
+    other = requestsCounted(direct, *second);
+    return first + other >= kReads + 1;
+  });
   EXPECT_GE(first, 1) << readFile(m_temp.file("haproxy.log"));
   EXPECT_GE(other, 1) << readFile(m_temp.file("haproxy.log"));
   EXPECT_GE(first + other, kReads + 1);
