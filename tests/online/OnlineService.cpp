@@ -10,6 +10,7 @@
 #include "CloudTestSupport.h"
 #include "cloud/ApiCloudMcm.h"
 #include "online/AccountSettings.h"
+#include "online/DecimalText.h"
 #include "online/ReqRegisterUser.h"
 #include "online/Score.h"
 #include "online/UploadDiamondTask.h"
@@ -18,6 +19,10 @@
 
 namespace onlinetest {
 using servicetest::readFile;
+
+int serviceInt(const std::optional<std::string>& text) {
+  return text && !text->empty() ? ParseDecimalInt32(*text).value_or(-1) : 0;
+}
 
 OnlineService::OnlineService(bool verifiedBoard) : m_dir(m_temp.file("dev")), m_verifiedBoard(verifiedBoard) {
   const servicetest::Finished made = servicetest::CloudProcess::run({"--init-dev", m_dir}, {});

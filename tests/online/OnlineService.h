@@ -16,6 +16,10 @@
 
 namespace onlinetest {
 
+// A number field of a service record as the tests compare it: 0 when absent or empty, -1 when not a
+// decimal integer.
+int serviceInt(const std::optional<std::string>& text);
+
 class OnlineService {
  public:
   // With verifiedBoard the service keeps its default leaderboard of replayed runs.
