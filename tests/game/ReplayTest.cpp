@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,8 @@
 #include "TempDir.h"
 #include "app/tools/Replay.h"
 #include "game/RunRecord.h"
+#include "platform/Random.h"
+#include "platform/core/Config.h"
 #include "platform/storage/Prefs.h"
 
 namespace {
@@ -131,6 +134,30 @@ TEST(Replay, AContinuePaidWithADiamondIsReplayedAtItsTick) {
   const std::string original = withoutCounts(runEvents(s.events));
   EXPECT_NE(original.find("\"how\":\"diamond\""), std::string::npos);
   EXPECT_EQ(withoutCounts(runEvents(readFile(replayed))), original);
+}
+
+TEST(Replay, AReplayInsideTheGameLeavesItsStoreConfigurationAndDrawsAsTheyWere) {
+  const TempDir dir;
+  platform::Prefs prefs(dir.file("player.prefs"));
+  prefs.setInt("HIGHSCORE", 42);
+  platform::Prefs::setCurrent(&prefs);
+  platform::Config::setCurrent(platform::Config::fromText("[ads]\nfill_rate = 0.5\n", "ORBIT_HOP_TEST_UNSET_"));
+  platform::Random::seed(3);
+  const std::uint64_t nextDraw = platform::Random::next();
+  platform::Random::seed(3);
+
+  RunRecord record;
+  record.seed = 9;
+  record.lastTick = 300;
+  record.steps = {{60, RunRecord::Move::Release}, {140, RunRecord::Move::Release}};
+  app::replayRecord(record);
+
+  EXPECT_EQ(&platform::Prefs::current(), &prefs);
+  EXPECT_EQ(platform::Prefs::current().getInt("HIGHSCORE", 0), 42);
+  EXPECT_EQ(platform::Config::current().number("ads.fill_rate", -1), 0.5);
+  EXPECT_EQ(platform::Random::next(), nextDraw) << "the replay's draws were its own";
+  platform::Prefs::setCurrent(nullptr);
+  platform::Config::setCurrent(platform::Config::empty("ORBIT_HOP_TEST_UNSET_"));
 }
 
 TEST(RunRecord, EncodesAndDecodesTheSameRecord) {
