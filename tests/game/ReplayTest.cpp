@@ -197,4 +197,30 @@ TEST(RunRecord, RefusesWhatIsNotAWellFormedRecord) {
   EXPECT_NO_THROW(RunRecord::decode("OHR1:" + seed + ":" + std::to_string(RunRecord::kMaxTicks) + ":"));
 }
 
+TEST(RunRecord, ReadsAFileUpToItsLineEndsAndNoFurtherThanTheLongestText) {
+  const std::string seed = "00000000000004d2";
+  // A record of exactly the longest length.
+  std::string longest = "OHR1:" + seed + ":" + std::to_string(RunRecord::kMaxTicks) + ":";
+  for (int tick = 10000; tick < 20234; ++tick) longest += "t" + std::to_string(tick);
+  longest += "t100000";
+  ASSERT_EQ(longest.size(), RunRecord::kMaxBytes);
+  const std::string shortest = "OHR1:" + seed + ":95:t40t80";
+  const auto read = [](const std::string& bytes) {
+    std::istringstream in(bytes);
+    return RunRecord::read(in);
+  };
+  for (const char* ending : {"", "\n", "\r\n", "\n\n"}) {
+    SCOPED_TRACE(testing::PrintToString(ending));
+    EXPECT_EQ(read(shortest + ending), RunRecord::decode(shortest));
+    EXPECT_EQ(read(longest + ending), RunRecord::decode(longest));
+  }
+  try {
+    read(longest + "t100001\n");
+    ADD_FAILURE() << "a text one move longer than the longest was read";
+  } catch (const RunRecordError& e) {
+    EXPECT_NE(std::string(e.what()).find("longer than"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(read(""), RunRecordError);
+}
+
 }  // namespace
