@@ -36,9 +36,13 @@ void UploadDiamondTask::PerformTask() {
     m_exchange.SendNowhere("POST", OwnRecordAddress, onReply);
     return;
   }
+  OwnerSession::SendUpdate(m_exchange, Body(m_diamond), onReply);
+}
+
+std::string UploadDiamondTask::Body(std::int32_t diamond) {
   platform::JsonWriter body;
-  body.beginObject().key("diamond").value(std::to_string(m_diamond)).key("_method").value("PUT").endObject();
-  OwnerSession::SendUpdate(m_exchange, body.text(), onReply);
+  body.beginObject().key("diamond").value(std::to_string(diamond)).key("_method").value("PUT").endObject();
+  return body.text();
 }
 
 void UploadDiamondTask::onUserUpdateResponse(const std::string& ret) {

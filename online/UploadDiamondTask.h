@@ -19,6 +19,9 @@ class UploadDiamondTask : public Task {
   struct Waiting {};
   explicit UploadDiamondTask(Waiting) : m_fromOutbox(true) {}
 
+  // The update's body: the count as a decimal string, and the method the service's routes expect.
+  static std::string Body(std::int32_t diamond);
+
  protected:
   void PerformTask() override;
 

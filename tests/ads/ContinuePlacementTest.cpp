@@ -7,6 +7,7 @@
 #include <string>
 
 #include "PressAsAPerson.h"
+#include "RecordingServer.h"
 #include "TempDir.h"
 #include "ads/AdManager.h"
 #include "app/scene/GameScene.h"
@@ -38,7 +39,7 @@ class ContinuePlacement : public ::testing::Test {
     platform::Prefs::setCurrent(&prefs);
     // Ads fill at once; the second placement plays at launch for one second.
     platform::Config::setCurrent(platform::Config::fromText(
-        "UrlMcm = \"https://127.0.0.1:9/mcm/api\"\n[ads]\nfill_delay_ms = 0\nvideo_seconds = 1\nskip_after_seconds = 0.5\n",
+        "UrlMcm = \"" + refusedMcmUrl() + "\"\n[ads]\nfill_delay_ms = 0\nvideo_seconds = 1\nskip_after_seconds = 0.5\n",
         "ORBIT_HOP_TEST_ADS_"));
     platform::Random::seed(7);
     engine = std::make_unique<platform::Engine>();

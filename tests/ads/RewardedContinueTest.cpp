@@ -12,6 +12,7 @@
 #include "CloudProcess.h"
 #include "GameProcess.h"
 #include "GameRun.h"
+#include "RecordingServer.h"
 #include "platform/storage/Prefs.h"
 
 using testsupport::GameEvent;
@@ -28,7 +29,7 @@ std::string config(double fillRate = 1.0, int videoSeconds = 2) {
   return "androidAppID = \"0a1b2c3d4e5f60718293a4b5\"\n"
          "placementID = \"" + std::string(kRewarded) + "\"\n"
          "bannerPlacementID = \"" + std::string(kSecond) + "\"\n"
-         "UrlMcm = \"https://127.0.0.1:9/mcm/api\"\n"
+         "UrlMcm = \"" + refusedMcmUrl() + "\"\n"
          "[ads]\nfill_delay_ms = 500\nskip_after_seconds = 1\nvideo_seconds = " + std::to_string(videoSeconds) +
          "\nfill_rate = " + std::to_string(fillRate) + "\n";
 }

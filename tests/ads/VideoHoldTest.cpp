@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GameRun.h"
+#include "RecordingServer.h"
 
 using testsupport::GameEvent;
 using testsupport::GameRun;
@@ -13,7 +14,7 @@ using testsupport::GameRunResult;
 namespace {
 
 std::string config(double fillRate, double videoSeconds) {
-  return "UrlMcm = \"https://127.0.0.1:9/mcm/api\"\n"
+  return "UrlMcm = \"" + refusedMcmUrl() + "\"\n"
          "[ads]\nfill_delay_ms = 500\nskip_after_seconds = 1\nvideo_seconds = " + std::to_string(videoSeconds) +
          "\nfill_rate = " + std::to_string(fillRate) + "\n";
 }

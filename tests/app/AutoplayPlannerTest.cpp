@@ -2,15 +2,14 @@
 // as when flown at once, never rules out the answer on the way, and its first-orbit tallies are
 // work that changes none of the player's taps.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "TempDir.h"
 #include "app/scene/GameScene.h"
 #include "app/tools/Autoplay.h"
 #include "app/tools/AutoplayPlanner.h"
@@ -28,11 +27,8 @@ namespace {
 // The whole game, headless, on a scratch preference file, with the built-in player on.
 class PlayedGame {
  public:
-  PlayedGame(std::uint64_t seed, AutoplayOptions options)
-      : m_prefsPath(std::filesystem::temp_directory_path() /
-                    ("orbit-autoplay-test-" + std::to_string(::getpid()) + "-" + std::to_string(seed) + ".prefs")) {
-    std::filesystem::remove(m_prefsPath);
-    m_prefs = std::make_unique<platform::Prefs>(m_prefsPath.string());
+  PlayedGame(std::uint64_t seed, AutoplayOptions options) {
+    m_prefs = std::make_unique<platform::Prefs>(m_temp.file("prefs"));
     platform::Prefs::setCurrent(m_prefs.get());
     platform::Log::setQuiet(true);
     platform::Random::seed(seed);
@@ -45,7 +41,6 @@ class PlayedGame {
     m_engine.reset();
     platform::Prefs::setCurrent(nullptr);
     m_prefs.reset();
-    std::filesystem::remove(m_prefsPath);
   }
   PlayedGame(const PlayedGame&) = delete;
   PlayedGame& operator=(const PlayedGame&) = delete;
@@ -58,7 +53,7 @@ class PlayedGame {
   std::shared_ptr<const AutoplayStats> stats;
 
  private:
-  std::filesystem::path m_prefsPath;
+  servicetest::TempDir m_temp;
   std::unique_ptr<platform::Prefs> m_prefs;
   std::unique_ptr<platform::Engine> m_engine;
   app::GameScene m_scene;

@@ -5,25 +5,22 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "ChildProcess.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::readFile;
+
 struct Result {
   int exitCode = -1;
   std::string out, err;
 };
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
-}
 
 std::size_t lines(const std::string& text) {
   std::size_t n = 0;
@@ -33,14 +30,6 @@ std::size_t lines(const std::string& text) {
 
 class GameBinary : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("orbit-app-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   fs::path write(const std::string& name, const std::string& text) {
     const fs::path p = dir / name;
     std::ofstream(p, std::ios::binary) << text;
@@ -57,19 +46,20 @@ class GameBinary : public ::testing::Test {
     const int status = std::system(cmd.c_str());
     Result r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = slurp(errFile);
-    r.out = slurp(outFile);
+    r.err = readFile(errFile);
+    r.out = readFile(outFile);
     return r;
   }
 
-  fs::path dir;
+  servicetest::TempDir m_temp;
+  const fs::path dir = m_temp.path();
 };
 
 TEST_F(GameBinary, AScriptedStartRunsTheMenuFlowAndReportsIt) {
   write("start.txt", "# the menu shows in the first tick\n10 press start\n\n");
   const Result r = run("--headless --frames 600 --seed 1 --script start.txt --events events.jsonl --prefs prefs");
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string events = slurp(dir / "events.jsonl");
+  const std::string events = readFile(dir / "events.jsonl");
   EXPECT_NE(events.find("{\"tick\":1,\"event\":\"menu\",\"name\":\"MainMenu\",\"shown\":true}\n"), std::string::npos)
       << events;
   EXPECT_NE(events.find("{\"tick\":10,\"event\":\"menu\",\"name\":\"MainMenu\",\"shown\":false}\n"), std::string::npos);
@@ -83,16 +73,16 @@ TEST_F(GameBinary, TheSameSeedAndScriptGiveTheSameRun) {
   write("s.txt", "5 press start\n40 tap\n200 tap\n420 tap\n");
   for (const char* events : {"a.jsonl", "b.jsonl"})
     ASSERT_EQ(run(std::string("--headless --frames 900 --seed 99 --script s.txt --prefs p --events ") + events).exitCode, 0);
-  EXPECT_EQ(slurp(dir / "a.jsonl"), slurp(dir / "b.jsonl"));
-  EXPECT_NE(slurp(dir / "a.jsonl").find("\"event\":\"tap\""), std::string::npos);
+  EXPECT_EQ(readFile(dir / "a.jsonl"), readFile(dir / "b.jsonl"));
+  EXPECT_NE(readFile(dir / "a.jsonl").find("\"event\":\"tap\""), std::string::npos);
 }
 
 TEST_F(GameBinary, APressOfAHiddenControlIsLoggedAndIgnored) {
   write("s.txt", "3 press restart\n");
   const Result r = run("--headless --frames 30 --script s.txt --events e.jsonl --prefs p --log game.log");
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(slurp(dir / "game.log").find("press of 'restart' ignored"), std::string::npos);
-  EXPECT_EQ(slurp(dir / "e.jsonl").find("restart"), std::string::npos);
+  EXPECT_NE(readFile(dir / "game.log").find("press of 'restart' ignored"), std::string::npos);
+  EXPECT_EQ(readFile(dir / "e.jsonl").find("restart"), std::string::npos);
 }
 
 TEST_F(GameBinary, TheQuitControlEndsTheRunEarlyAndKeepsTheStore) {
@@ -102,16 +92,16 @@ TEST_F(GameBinary, TheQuitControlEndsTheRunEarlyAndKeepsTheStore) {
   const Result r = run("--headless --frames 600 --script s.txt --prefs prefs");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("quit after 4 ticks"), std::string::npos) << r.err;
-  EXPECT_EQ(slurp(dir / "prefs"), stored);
+  EXPECT_EQ(readFile(dir / "prefs"), stored);
 }
 
 TEST_F(GameBinary, PlayFlushesTheStoreWhenTheFrameLimitIsReached) {
   const Result r = run("--headless --frames 3000 --seed 3 --autoplay --prefs store/prefs --events e.jsonl");
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string events = slurp(dir / "e.jsonl");
+  const std::string events = readFile(dir / "e.jsonl");
   ASSERT_NE(events.find("\"event\":\"landing\""), std::string::npos);
   ASSERT_TRUE(fs::exists(dir / "store/prefs")) << "a landing above 0 stores a best, flushed at the end";
-  EXPECT_NE(slurp(dir / "store/prefs").find("i HIGHSCORE "), std::string::npos);
+  EXPECT_NE(readFile(dir / "store/prefs").find("i HIGHSCORE "), std::string::npos);
 }
 
 TEST_F(GameBinary, WithoutPrefsTheStoreLivesInTheUsersDataDirectory) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TempDir.h"
 #include "app/ConfigLocation.h"
 
 namespace fs = std::filesystem;
@@ -12,19 +13,14 @@ namespace {
 
 class ConfigLocationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("orbit-config-location-" + std::to_string(::getpid()));
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
   std::string put(const std::string& relative) {
     const fs::path p = m_dir / relative;
     fs::create_directories(p.parent_path());
     std::ofstream(p) << "AppID = \"x\"\n";
     return p.string();
   }
-  fs::path m_dir;
+  servicetest::TempDir m_temp;
+  const fs::path m_dir = m_temp.path();
 };
 
 TEST_F(ConfigLocationTest, ThePlayersFileComesFirstThenTheMachines) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GameRun.h"
+#include "RecordingServer.h"
 
 using testsupport::GameEvent;
 using testsupport::GameRun;
@@ -13,7 +14,7 @@ using testsupport::GameRunResult;
 namespace {
 
 // No video fills, so nothing but the script holds the game.
-const std::string kNoVideos = "UrlMcm = \"https://127.0.0.1:9/mcm/api\"\n[ads]\nfill_rate = 0\n";
+std::string noVideos() { return "UrlMcm = \"" + refusedMcmUrl() + "\"\n[ads]\nfill_rate = 0\n"; }
 
 // What the run did next after the tick.
 std::optional<GameEvent> nextInRun(const GameRunResult& r, std::uint64_t after) {
@@ -26,7 +27,7 @@ TEST(PauseAndKeys, APauseHoldsTheRunUntilResumeAndTheMainKeyStartsAndTaps) {
   // The main key starts the run from the menu, later taps the ball off its planet.
   const std::string play = "2 key main\n30 key main\n";
   GameRun plain, paused;
-  const GameRunResult without = plain.run(kNoVideos, play, 400);
+  const GameRunResult without = plain.run(noVideos(), play, 400);
   struct Case {
     const char* name;
     std::string pause;
@@ -38,7 +39,7 @@ TEST(PauseAndKeys, APauseHoldsTheRunUntilResumeAndTheMainKeyStartsAndTaps) {
   ASSERT_TRUE(alone.has_value()) << without.eventsText();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const GameRunResult r = paused.run(kNoVideos, play + c.pause, 400);
+    const GameRunResult r = paused.run(noVideos(), play + c.pause, 400);
     ASSERT_EQ(r.exitCode, 0) << r.log;
     const auto shown = r.first("menu", 0, "name", "PausePanel");
     ASSERT_TRUE(shown.has_value()) << r.eventsText();
@@ -62,7 +63,7 @@ TEST(PauseAndKeys, BackAnswersNoOnAnOfferAndNothingPausesOutsideARun) {
   GameRun game;
   // Escape in the menu asks for a pause with no run in play: nothing. After the loss, Continue
   // opens the offer and Escape declines it; M mutes.
-  const GameRunResult r = game.run(kNoVideos, "2 key back\n10 key main\n40 tap\n140 press continue\n171 key back\n180 key mute\n", 250);
+  const GameRunResult r = game.run(noVideos(), "2 key back\n10 key main\n40 tap\n140 press continue\n171 key back\n180 key mute\n", 250);
   ASSERT_EQ(r.exitCode, 0) << r.log;
   EXPECT_FALSE(r.first("menu", 0, "name", "PausePanel").has_value()) << r.eventsText();
   const auto loss = r.first("loss");

@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
+#include "ChildProcess.h"
+#include "TempDir.h"
 #include "VirtualDisplay.h"
 #include "platform/sdl/Window.h"
 
@@ -18,13 +19,7 @@ namespace fs = std::filesystem;
 
 class GameRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "orbit-draw-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    std::ofstream(dir / "script.txt") << "20 press start\n40 tap\n100 tap\n160 tap\n220 tap\n";
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { std::ofstream(dir / "script.txt") << "20 press start\n40 tap\n100 tap\n160 tap\n220 tap\n"; }
 
   // Runs the game with these arguments behind an environment prefix; the exit code.
   int run(const std::string& env, const std::string& args) {
@@ -35,12 +30,7 @@ class GameRun : public ::testing::Test {
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::string log() const {
-    std::ifstream in(dir / "log.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string log() const { return testsupport::readFile((dir / "log.txt").string()); }
   static int countOf(const std::string& text, const std::string& needle) {
     int n = 0;
     for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
@@ -62,7 +52,8 @@ class GameRun : public ::testing::Test {
     EXPECT_LT(darkest, p->argb.size() / 2);
   }
 
-  fs::path dir;
+  servicetest::TempDir temp;
+  const fs::path dir = temp.path();
 };
 
 TEST_F(GameRun, PlaysInARealWindowUnderXvfb) {

@@ -1,12 +1,10 @@
 // The window's icon is the installed icon set's 128-pixel image, built into the program.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "TempDir.h"
 #include "app/WindowIcon.h"
 #include "platform/sdl/Window.h"
 
@@ -15,12 +13,11 @@ namespace {
 TEST(WindowIcon, IsTheIconSetsImageAndDecodes) {
   const auto bytes = app::windowIconPng();
   ASSERT_FALSE(bytes.empty());
-  const std::filesystem::path copy = std::filesystem::temp_directory_path() /
-                                     ("orbit-window-icon-" + std::to_string(::getpid()) + ".png");
+  const servicetest::TempDir temp;
+  const std::string copy = temp.file("icon.png");
   std::ofstream(copy, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
-  const auto embedded = platform::loadPng(copy.string());
-  std::filesystem::remove(copy);
+  const auto embedded = platform::loadPng(copy);
   const auto installed = platform::loadPng(std::string(ORBIT_SOURCE_DIR) + "/data/icons/128x128/orbit-hop.png");
   ASSERT_TRUE(embedded.has_value());
   ASSERT_TRUE(installed.has_value());

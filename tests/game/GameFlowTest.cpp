@@ -417,11 +417,10 @@ TEST_F(StoredMuteTest, TheStoredChoiceHoldsFromTheFirstTick) {
 
 // A launch muted from the command line stores nothing, and the sound can be turned on again.
 TEST(SoundChoice, AMutedLaunchStoresNothingAndTheSwitchTurnsTheSoundOn) {
-  const auto dir = std::filesystem::temp_directory_path() / ("orbit-mute-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const servicetest::TempDir dir;
   platform::Config::setCurrent(platform::Config::empty("ORBIT_HOP_TEST_UNSET_"));
   {
-    platform::Prefs prefs((dir / "prefs").string());
+    platform::Prefs prefs(dir.file("prefs"));
     platform::Prefs::setCurrent(&prefs);
     {
       platform::Engine engine;
@@ -437,7 +436,6 @@ TEST(SoundChoice, AMutedLaunchStoresNothingAndTheSwitchTurnsTheSoundOn) {
     }
     platform::Prefs::setCurrent(nullptr);
   }
-  std::filesystem::remove_all(dir);
 }
 
 class NoFillTest : public GameFlowTest {

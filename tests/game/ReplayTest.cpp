@@ -3,14 +3,13 @@
 // And the record's text form: what it keeps, and what it refuses when it comes back from outside.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "RecordedPlay.h"
 #include "TempDir.h"
 #include "app/tools/Replay.h"
 #include "game/RunRecord.h"
@@ -20,7 +19,6 @@
 
 namespace {
 
-using testsupport::ChildProcess;
 using testsupport::readFile;
 using servicetest::TempDir;
 
@@ -43,41 +41,6 @@ std::string runEvents(const std::string& events) {
   return out;
 }
 
-// The best score of the landings in the events.
-int bestLanding(const std::string& events) {
-  int best = -1;
-  std::istringstream in(events);
-  for (std::string line; std::getline(in, line);) {
-    const auto at = line.find("\"score\":");
-    if (line.find("\"event\":\"landing\"") != std::string::npos && at != std::string::npos)
-      best = std::max(best, std::stoi(line.substr(at + 8)));
-  }
-  return best;
-}
-
-struct Session {
-  std::string events;
-  std::string record;
-};
-
-Session play(const TempDir& dir, const std::string& name, const std::string& script, bool autoplay, int frames) {
-  const std::string scriptFile = dir.file(name + ".script"), events = dir.file(name + ".events"),
-                    record = dir.file(name + ".record");
-  std::ofstream(scriptFile) << script;
-  std::vector<std::string> argv = {ORBIT_HOP_BIN, "--headless", "--frames", std::to_string(frames), "--seed", "11",
-                                   "--prefs", dir.file(name + ".prefs"), "--device-id", name, "--script", scriptFile,
-                                   "--events", events, "--record", record};
-  if (autoplay) argv.push_back("--autoplay");
-  // No house ad: its hold would stand between the loop's ticks, which the events count, and the game's.
-  testsupport::Output output;
-  output.stderrPath = dir.file(name + ".log");
-  ChildProcess game(argv, {{"ORBIT_HOP_ads_fill_rate", "0"}}, output);
-  EXPECT_EQ(game.wait(), 0) << readFile(dir.file(name + ".log"));
-  std::string text = readFile(record);
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return {readFile(events), text};
-}
-
 TEST(Replay, ASessionReplaysToTheSameRunEventsByteForByte) {
   const TempDir dir;
   struct Case {
@@ -97,7 +60,9 @@ TEST(Replay, ASessionReplaysToTheSameRunEventsByteForByte) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    const Session s = play(dir, k.name, k.script, k.autoplay, k.frames);
+    const testsupport::RecordedPlay s =
+        testsupport::playRecorded(dir, {.name = k.name, .script = k.script, .autoplay = k.autoplay, .frames = k.frames,
+                                        .seed = 11, .deviceId = k.name});
     ASSERT_FALSE(s.record.empty());
     const RunRecord record = RunRecord::decode(s.record);
     const std::string replayed = dir.file(std::string(k.name) + ".replayed");
@@ -105,7 +70,7 @@ TEST(Replay, ASessionReplaysToTheSameRunEventsByteForByte) {
     const std::string original = runEvents(s.events);
     EXPECT_NE(original.find("\"event\":\"landing\""), std::string::npos);
     EXPECT_EQ(runEvents(readFile(replayed)), original);
-    EXPECT_EQ(result.height, bestLanding(original));
+    EXPECT_EQ(result.height, s.bestLanding);
   }
 }
 
@@ -119,7 +84,8 @@ TEST(Replay, AContinuePaidWithADiamondIsReplayedAtItsTick) {
   std::string script = "2 press start\n";
   for (int t = 50; t < 1500; t += 45) script += std::to_string(t) + " tap\n";
   script += "400 press continue\n430 press diamond-yes\n900 press continue\n930 press diamond-yes\n";
-  const Session s = play(dir, "payer", script, false, 1600);
+  const testsupport::RecordedPlay s = testsupport::playRecorded(
+      dir, {.name = "payer", .script = script, .autoplay = false, .frames = 1600, .seed = 11, .deviceId = "payer"});
   ASSERT_NE(s.record.find('d'), std::string::npos) << "the script paid no continue: " << s.record;
   const std::string replayed = dir.file("payer.replayed");
   app::replayRecord(RunRecord::decode(s.record), replayed);

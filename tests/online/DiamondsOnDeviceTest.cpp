@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -12,7 +11,6 @@
 
 #include "CloudTestSupport.h"
 #include "JobFixture.h"
-#include "PressAsAPerson.h"
 #include "app/tools/Autoplay.h"
 #include "game/GameManager.h"
 #include "game/UIManager.h"
@@ -47,7 +45,6 @@ class DiamondsOnDevice : public JobFixture {
     gate.letGo(1 << 20);  // nothing the server holds may outlast the test, also after a failed check
     JobFixture::TearDown();
   }
-  void press(const std::string& control) { testsupport::pressAsAPerson(*engine, control); }
   // A diamond put on the ball, collected through the ball's own contact.
   void collectDiamond() {
     platform::GameObject& diamond = DiamondSpawner::Instance().Add();
@@ -85,15 +82,6 @@ class DiamondsOnDevice : public JobFixture {
     return out;
   }
   bool visible(platform::GameObject* panel) const { return panel && panel->activeSelf(); }
-  // Ticks until `done` holds (a generous guard, not a timing check).
-  void tickUntil(const std::function<bool()>& done) {
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < guard) {
-      engine->tick();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(done());
-  }
 
   // What the slow service of a case shares with the server's thread; it lives until the server
   // has stopped.

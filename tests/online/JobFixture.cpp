@@ -56,13 +56,19 @@ void JobFixture::answer(const Reply& reply) {
   });
 }
 
-void JobFixture::tickUntilIdle() {
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (HTTPTaskQueue::TaskQueue::Default().IsRunning() && std::chrono::steady_clock::now() < guard) {
+void JobFixture::tickUntil(const std::function<bool()>& done, std::chrono::seconds guard) {
+  const auto deadline = std::chrono::steady_clock::now() + guard;
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
     engine->tick();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_FALSE(HTTPTaskQueue::TaskQueue::Default().IsRunning()) << "the job never finished";
+  ASSERT_TRUE(done());
+}
+
+void JobFixture::tickUntilIdle() {
+  const auto idle = [] { return !HTTPTaskQueue::TaskQueue::Default().IsRunning(); };
+  tickUntil(idle);
+  ASSERT_TRUE(idle()) << "the job never finished";
   engine->tick();  // objects destroyed by the reply handling are released
 }
 

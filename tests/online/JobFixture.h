@@ -3,6 +3,7 @@
 // answers each job as a case asks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,8 @@ class JobFixture : public testsupport::GameFixture {
   // queue is idle again (the job finished, whatever it was told).
   void run(std::unique_ptr<HTTPTaskQueue::Task> job, const Reply& reply);
   void answer(const Reply& reply);
+  // Ticks the game until `done` holds; the guard only turns a hang into a failure, it times nothing.
+  void tickUntil(const std::function<bool()>& done, std::chrono::seconds guard = std::chrono::seconds(60));
   void tickUntilIdle();
 
   // The store as it is on disk.

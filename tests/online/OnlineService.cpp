@@ -10,14 +10,19 @@
 #include "CloudTestSupport.h"
 #include "cloud/ApiCloudMcm.h"
 #include "online/AccountSettings.h"
+#include "online/DecimalText.h"
 #include "online/ReqRegisterUser.h"
 #include "online/Score.h"
+#include "online/UploadDiamondTask.h"
 #include "platform/core/Config.h"
-#include "platform/core/JsonWriter.h"
 #include "platform/storage/Prefs.h"
 
 namespace onlinetest {
 using servicetest::readFile;
+
+int serviceInt(const std::optional<std::string>& text) {
+  return text && !text->empty() ? ParseDecimalInt32(*text).value_or(-1) : 0;
+}
 
 OnlineService::OnlineService(bool verifiedBoard) : m_dir(m_temp.file("dev")), m_verifiedBoard(verifiedBoard) {
   const servicetest::Finished made = servicetest::CloudProcess::run({"--init-dev", m_dir}, {});
@@ -47,6 +52,9 @@ Launch OnlineService::launch(const std::string& prefs, const std::string& device
   l.deviceId = deviceId;
   // No house ad fills: one would cover the screen for its length and hold the autoplayer up.
   l.env = {{"ORBIT_HOP_UrlMcm", urlMcm.value_or(m_baseUrl)}, {"ORBIT_HOP_ads_fill_rate", "0"}};
+  // Each launch of a case its own course, the same on every run of the case, so that what a flow
+  // meets can be met again.
+  l.extraArgs = {"--seed", std::to_string(++m_launches)};
   return l;
 }
 
@@ -102,9 +110,8 @@ void OnlineService::setScore(const std::string& id, const std::string& score) {
 }
 
 void OnlineService::setDiamond(const std::string& id, int diamond) {
-  platform::JsonWriter body;
-  body.beginObject().key("diamond").value(std::to_string(diamond)).key("_method").value("PUT").endObject();
-  exchange(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", body.text(), id, ownerToken(id)));
+  exchange(ApiCloudMcm::UpdateAttributeOfAinstanceByID("user", HTTPTaskQueue::UploadDiamondTask::Body(diamond), id,
+                                                      ownerToken(id)));
 }
 
 CreateUserRsp OnlineService::read(const std::string& id) {

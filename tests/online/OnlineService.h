@@ -16,6 +16,10 @@
 
 namespace onlinetest {
 
+// A number field of a service record as the tests compare it: 0 when absent or empty, -1 when not a
+// decimal integer.
+int serviceInt(const std::optional<std::string>& text);
+
 class OnlineService {
  public:
   // With verifiedBoard the service keeps its default leaderboard of replayed runs.
@@ -28,7 +32,7 @@ class OnlineService {
 
   const std::string& dir() const { return m_dir; }
   std::string file(const std::string& name) const { return m_temp.file(name); }
-  // A launch of the game against this service (or against `urlMcm` instead).
+  // A launch of the game against this service (or against `urlMcm` instead), with a seed of its own.
   Launch launch(const std::string& prefs, const std::string& deviceId, std::optional<std::string> urlMcm = {}) const;
   const std::string& baseUrl() const { return m_baseUrl; }
 
@@ -60,6 +64,7 @@ class OnlineService {
   // The session token of an account registered here.
   std::string ownerToken(const std::string& id);
   int m_started = 0;
+  mutable int m_launches = 0;  // numbers each launch's seed
   bool m_verifiedBoard = false;
 };
 

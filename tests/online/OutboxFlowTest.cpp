@@ -13,16 +13,11 @@
 #include "OnlineService.h"
 #include "RecordingServer.h"
 #include "TestCertificate.h"
-#include "online/DecimalText.h"
 #include "online/Outbox.h"
 #include "platform/storage/Prefs.h"
 
 namespace onlinetest {
 namespace {
-
-int serviceInt(const std::optional<std::string>& text) {
-  return text && !text->empty() ? ParseDecimalInt32(*text).value_or(-1) : 0;
-}
 
 int highestLanding(const Events& events) {
   int best = 0;

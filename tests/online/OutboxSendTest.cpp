@@ -4,9 +4,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -60,14 +58,6 @@ class OutboxSend : public JobFixture {
     return out;
   }
   bool outboxEmpty() const { return !prefs->has(Outbox::kBestKey) && !prefs->has(Outbox::kDiamondKey); }
-  void tickUntil(const std::function<bool()>& done) {
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done() && std::chrono::steady_clock::now() < guard) {
-      engine->tick();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(done());
-  }
 
   void TearDown() override {
     OutboxSender::SetRunUpload(nullptr);
@@ -106,7 +96,8 @@ TEST_F(OutboxSend, WhileTheServiceFailsTheOutboxTriesAgainOnItsScheduleUntilItIs
   // The login, then one try of each upload, fail; the outbox tries again by itself.
   serve(3);
   HTTPTaskQueue::TaskQueue::Default().AddTask(std::make_unique<HTTPTaskQueue::LoginTask>());
-  tickUntil([&] { return outboxEmpty() && !HTTPTaskQueue::TaskQueue::Default().IsRunning(); });
+  // The retries wait out their schedule: a wider guard.
+  tickUntil([&] { return outboxEmpty() && !HTTPTaskQueue::TaskQueue::Default().IsRunning(); }, std::chrono::seconds(120));
 
   // The same absolute values every time, each upload alone on its way: a failed best, a failed
   // count, then both again.

@@ -7,17 +7,9 @@
 
 #include "GameProcess.h"
 #include "OnlineService.h"
-#include "online/DecimalText.h"
 #include "platform/storage/Prefs.h"
 
 namespace onlinetest {
-namespace {
-
-int serviceInt(const std::optional<std::string>& text) {
-  return text && !text->empty() ? ParseDecimalInt32(*text).value_or(-1) : 0;
-}
-
-}  // namespace
 
 TEST(ScoreSyncFlow, EachLandingAboveTheHighScoreUploadsItOnceAndTheServiceListsIt) {
   OnlineService service;

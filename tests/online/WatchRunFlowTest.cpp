@@ -3,9 +3,7 @@
 // while nothing of the watching player's own changes.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "ChildProcess.h"
 #include "GameProcess.h"
 #include "OnlineService.h"
 #include "online/DecimalText.h"
@@ -13,12 +11,7 @@
 namespace onlinetest {
 namespace {
 
-std::string bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using testsupport::readFile;
 
 // The landings as (y, score) text, in order.
 std::vector<std::string> landings(const Events& events) {
@@ -71,7 +64,7 @@ TEST(WatchRunFlow, ARunVerifiedByTheServiceReplaysOnAnotherDeviceToTheSameLandin
   GameProcess watcher(watch, service.file(""), "watch");
   std::string before;
   ASSERT_TRUE(watcher.waitFor([&](const Events& e) {
-    if (before.empty() && !withEvent(e, "replay-started").empty()) before = bytesOf(watcherPrefs);
+    if (before.empty() && !withEvent(e, "replay-started").empty()) before = readFile(watcherPrefs);
     return !withEvent(e, "replay-ended").empty();
   })) << watcher.log();
   EXPECT_EQ(watcher.stop(), 0);
@@ -99,7 +92,7 @@ TEST(WatchRunFlow, ARunVerifiedByTheServiceReplaysOnAnotherDeviceToTheSameLandin
   // replay it sent nothing but its launch's login and reads, and the one fetch of the run (a press
   // after the end, before the game was stopped, may fetch it again).
   ASSERT_FALSE(before.empty());
-  EXPECT_EQ(bytesOf(watcherPrefs), before);
+  EXPECT_EQ(readFile(watcherPrefs), before);
   Events untilEnded;
   for (const Json& e : watched) {
     if (e["event"] == "replay-ended") break;

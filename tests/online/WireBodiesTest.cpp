@@ -7,9 +7,7 @@
 #include "cloud/reqLogin.h"
 #include "online/ReqRegisterUser.h"
 #include "online/Score.h"
-#include "platform/core/JsonWriter.h"
-
-using platform::JsonWriter;
+#include "online/UploadDiamondTask.h"
 
 TEST(WireBodies, AreWrittenByteForByte) {
   Score score;
@@ -17,9 +15,8 @@ TEST(WireBodies, AreWrittenByteForByte) {
   score._method = "PUT";
   EXPECT_EQ(ToJson(score), "{\"score\":\"137\",\"_method\":\"PUT\"}");
 
-  JsonWriter diamond;
-  diamond.beginObject().key("diamond").value(std::to_string(0)).key("_method").value("PUT").endObject();
-  EXPECT_EQ(diamond.text(), "{\"diamond\":\"0\",\"_method\":\"PUT\"}");
+  EXPECT_EQ(HTTPTaskQueue::UploadDiamondTask::Body(0), "{\"diamond\":\"0\",\"_method\":\"PUT\"}");
+  EXPECT_EQ(HTTPTaskQueue::UploadDiamondTask::Body(1207), "{\"diamond\":\"1207\",\"_method\":\"PUT\"}");
 
   reqLogin login;
   login.username = "device-1";

@@ -7,35 +7,22 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "ChildProcess.h"
+#include "TempDir.h"
 #include "platform/storage/Prefs.h"
 #include "platform/storage/PrefsWriter.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
 
-namespace {
-
-struct TempDir {
-  fs::path path = fs::temp_directory_path() / ("prefs-test-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
-  TempDir() { fs::create_directories(path); }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
-}
-
-}  // namespace
+using servicetest::TempDir;
+using testsupport::readFile;
 
 TEST(Prefs, ValuesSurviveAFlushAndReload) {
   TempDir dir;
-  const std::string file = (dir.path / "sub" / "prefs").string();
+  const std::string file = (dir.path() / "sub" / "prefs").string();
   {
     Prefs p(file);
     p.setString("NAME", "司徒 a%b\nc");
@@ -66,7 +53,7 @@ TEST(Prefs, DamagedFileIsKeptAsideAndDefaultsUsed) {
   for (const std::string& damage : {std::string("garbage"), good.substr(0, good.size() - 4),
                                     good.substr(0, good.find("end")), std::string()}) {
     TempDir dir;
-    const fs::path file = dir.path / "prefs";
+    const fs::path file = dir.path() / "prefs";
     std::ofstream(file, std::ios::binary) << damage;
     Prefs p(file.string());
     if (damage.empty()) {
@@ -75,7 +62,7 @@ TEST(Prefs, DamagedFileIsKeptAsideAndDefaultsUsed) {
     }
     EXPECT_EQ(p.getInt("HIGHSCORE", 0), 0) << damage;
     int kept = 0;
-    for (const auto& e : fs::directory_iterator(dir.path))
+    for (const auto& e : fs::directory_iterator(dir.path()))
       if (e.path().filename().string().rfind("prefs.damaged-", 0) == 0) {
         ++kept;
         EXPECT_EQ(readFile(e.path()), damage);
@@ -86,7 +73,7 @@ TEST(Prefs, DamagedFileIsKeptAsideAndDefaultsUsed) {
 
 TEST(Prefs, KilledWriterLeavesTheOldOrTheNewFileNeverATornOne) {
   TempDir dir;
-  const std::string file = (dir.path / "prefs").string();
+  const std::string file = (dir.path() / "prefs").string();
   {
     Prefs p(file);
     p.setInt("HIGHSCORE", 1);
@@ -116,7 +103,7 @@ TEST(Prefs, KilledWriterLeavesTheOldOrTheNewFileNeverATornOne) {
 
 TEST(Prefs, TheWriterThreadStoresTheLatestOfABurst) {
   TempDir dir;
-  const std::string file = (dir.path / "prefs").string();
+  const std::string file = (dir.path() / "prefs").string();
   {
     Prefs p(file);
     for (int i = 1; i <= 50; ++i) {
@@ -134,7 +121,7 @@ TEST(Prefs, TheWriterThreadStoresTheLatestOfABurst) {
 
 TEST(Prefs, AFlushAfterFlushSoonIsOnDiskWhenItReturnsAndStaysNewest) {
   TempDir dir;
-  const std::string file = (dir.path / "prefs").string();
+  const std::string file = (dir.path() / "prefs").string();
   Prefs p(file);
   p.setInt("DIAMOND", 1);
   p.flushSoon();
@@ -147,7 +134,7 @@ TEST(Prefs, AFlushAfterFlushSoonIsOnDiskWhenItReturnsAndStaysNewest) {
 
 TEST(Prefs, AFailedBackgroundWriteIsReportedAndTriedAgainByFlush) {
   TempDir dir;
-  const fs::path blocker = dir.path / "sub";
+  const fs::path blocker = dir.path() / "sub";
   std::ofstream(blocker) << "a file where the folder should be";
   const std::string file = (blocker / "prefs").string();
   Prefs p(file);
@@ -176,7 +163,7 @@ TEST(Prefs, TheWriterFindsEachStateHandedOverByItselfAlsoAfterDozingOff) {
   // Nobody waits for these writes: the writer finds each new state on its own, while changes
   // come (it looks every little while) and after a quiet spell (the change wakes it).
   TempDir dir;
-  const std::string file = (dir.path / "prefs").string();
+  const std::string file = (dir.path() / "prefs").string();
   Prefs p(file);
   p.setInt("DIAMOND", 1);
   p.flushSoon();

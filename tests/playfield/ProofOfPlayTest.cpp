@@ -1,9 +1,7 @@
 // The real game binary, headless: the built-in player climbs every seed, and replays repeat.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -11,24 +9,12 @@
 #include <vector>
 
 #include "ChildProcess.h"
-
-namespace fs = std::filesystem;
+#include "TempDir.h"
 
 namespace {
 
-class ScratchDir {
- public:
-  explicit ScratchDir(const std::string& name)
-      : m_path(fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
-    fs::remove_all(m_path);
-    fs::create_directories(m_path);
-  }
-  ~ScratchDir() { fs::remove_all(m_path); }
-  fs::path operator/(const std::string& leaf) const { return m_path / leaf; }
-
- private:
-  fs::path m_path;
-};
+using servicetest::TempDir;
+using testsupport::readFile;
 
 // A run of the game with its output discarded.
 std::unique_ptr<testsupport::ChildProcess> launch(const std::vector<std::string>& args) {
@@ -38,17 +24,10 @@ std::unique_ptr<testsupport::ChildProcess> launch(const std::vector<std::string>
 // Fifty climbs share the machine's cores: the guard that turns a hang into a failure is wide.
 constexpr std::chrono::minutes kRunsGuard{8};
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A fresh install for each run: its own preference file and a fixed device.
-std::vector<std::string> gameArgs(const ScratchDir& dir, const std::string& run, unsigned seed, int frames) {
+std::vector<std::string> gameArgs(const TempDir& dir, const std::string& run, unsigned seed, int frames) {
   return {ORBIT_HOP_BIN, "--headless", "--seed", std::to_string(seed), "--frames", std::to_string(frames),
-          "--events", (dir / (run + ".events")).string(), "--prefs", (dir / (run + ".prefs")).string(),
+          "--events", dir.file(run + ".events"), "--prefs", dir.file(run + ".prefs"),
           "--device-id", "proof-of-play"};
 }
 
@@ -73,7 +52,7 @@ Climb readClimb(const std::string& events) {
 }  // namespace
 
 TEST(ProofOfPlay, TheBuiltInPlayerClimbsThreeHundredPlanetsOnFiftySeeds) {
-  const ScratchDir dir("orbit-proof-of-play");
+  const TempDir dir;
   constexpr unsigned kSeeds = 50;
   // About 31 ticks a landing: 11000 ticks leave room for slow climbs past 300, and 1000 more for the
   // house video at launch, which holds the game for its length when it fills.
@@ -87,20 +66,20 @@ TEST(ProofOfPlay, TheBuiltInPlayerClimbsThreeHundredPlanetsOnFiftySeeds) {
   for (unsigned seed = 1; seed <= kSeeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     ASSERT_EQ(runs[seed - 1]->wait(kRunsGuard), 0);
-    const Climb climb = readClimb(readFile(dir / ("seed" + std::to_string(seed) + ".events")));
+    const Climb climb = readClimb(readFile(dir.file("seed" + std::to_string(seed) + ".events")));
     EXPECT_FALSE(climb.lost);
     EXPECT_GE(climb.landings, 300);
   }
 }
 
 TEST(ProofOfPlay, SameSeedAndScriptGiveByteIdenticalEvents) {
-  const ScratchDir dir("orbit-replay");
+  const TempDir dir;
   {
-    std::ofstream script(dir / "script.txt");
+    std::ofstream script(dir.file("script.txt"));
     script << "2 press start\n100 tap\n160 tap\n230 tap\n400 press restart\n430 tap\n"
               "600 press continue\n640 press ad-no\n700 press restart\n760 tap\n";
     // No house video: it would cover the scripted taps and presses for its whole length.
-    std::ofstream(dir / "game.toml") << "[ads]\nfill_rate = 0\n";
+    std::ofstream(dir.file("game.toml")) << "[ads]\nfill_rate = 0\n";
   }
   struct Run {
     std::string name;
@@ -110,17 +89,17 @@ TEST(ProofOfPlay, SameSeedAndScriptGiveByteIdenticalEvents) {
   for (const Run& r : runs) {
     auto args = gameArgs(dir, r.name, 99, 2500);
     args.push_back("--script");
-    args.push_back((dir / "script.txt").string());
+    args.push_back(dir.file("script.txt"));
     args.push_back("--config");
-    args.push_back((dir / "game.toml").string());
+    args.push_back(dir.file("game.toml"));
     if (r.autoplay) args.push_back("--autoplay");
     pids.push_back(launch(args));
   }
   for (const auto& run : pids) ASSERT_EQ(run->wait(kRunsGuard), 0);
-  const std::string scriptA = readFile(dir / "scriptA.events"), autoA = readFile(dir / "autoA.events");
+  const std::string scriptA = readFile(dir.file("scriptA.events")), autoA = readFile(dir.file("autoA.events"));
   EXPECT_NE(scriptA.find("\"event\":\"tap\""), std::string::npos);
   EXPECT_NE(scriptA.find("\"event\":\"restart\""), std::string::npos);
   EXPECT_NE(autoA.find("\"event\":\"landing\""), std::string::npos);
-  EXPECT_EQ(scriptA, readFile(dir / "scriptB.events"));
-  EXPECT_EQ(autoA, readFile(dir / "autoB.events"));
+  EXPECT_EQ(scriptA, readFile(dir.file("scriptB.events")));
+  EXPECT_EQ(autoA, readFile(dir.file("autoB.events")));
 }

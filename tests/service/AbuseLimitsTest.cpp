@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "CloudFixture.h"
+#include "TestThreads.h"
 
 namespace servicetest {
 namespace {
@@ -45,16 +46,16 @@ TEST_P(AbuseLimitsTest, ConcurrentWrongLoginsForOneNameCheckNoMorePasswordsThanT
   std::vector<CloudClient> clients = connectedClients(kLogins);
   std::vector<long> statuses(kLogins);
   std::atomic<bool> go{false};
-  std::vector<std::thread> storm;
+  testsupport::TestThreads storm;
   for (int i = 0; i < kLogins; ++i) {
-    storm.emplace_back([&, i] {
+    storm.spawn([&, i] {
       while (!go) std::this_thread::yield();
       const auto n = static_cast<std::size_t>(i);
       statuses[n] = clients[n].post("/user/login", R"({"username":"raced","password":"wrong"})").status;
     });
   }
   go = true;
-  for (auto& t : storm) t.join();
+  storm.joinAll();
   int checked = 0, refused = 0;
   for (const long s : statuses) {
     EXPECT_TRUE(s == 401 || s == 429) << s;
@@ -74,9 +75,9 @@ TEST_P(AbuseLimitsTest, TheOwnerLogsInWhileOthersGuessAtTheirNameFromManyAddress
   std::vector<CloudClient> attackers = connectedClients(kAttackers);
   std::atomic<bool> stop{false};
   std::atomic<int> nextAddress{0}, guessed{0}, slowed{0}, other{0};
-  std::vector<std::thread> attack;
+  testsupport::TestThreads attack;
   for (int t = 0; t < kAttackers; ++t) {
-    attack.emplace_back([&, t] {
+    attack.spawn([&, t] {
       while (!stop) {
         const int n = nextAddress++;  // every guess from an address of its own
         const std::string address = "10." + std::to_string(n / 65536 % 256) + "." + std::to_string(n / 256 % 256) + "." +
@@ -95,7 +96,7 @@ TEST_P(AbuseLimitsTest, TheOwnerLogsInWhileOthersGuessAtTheirNameFromManyAddress
   const nlohmann::json login = {{"username", "owned"}, {"password", m_dev.accountPassword}};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(owner.post("/user/login", login.dump(), {from("192.0.2.7")}).status, 200) << i;
   stop = true;
-  for (auto& t : attack) t.join();
+  attack.joinAll();
   EXPECT_GE(guessed, kLoginLimit);
   EXPECT_EQ(other, 0);
 }
@@ -145,9 +146,9 @@ TEST_P(RegistrationStormTest, PlayersLogInWhileOneAddressFloodsRegistrations) {
 
   std::atomic<bool> stop{false};
   std::atomic<int> stormBusy{0}, stormCreated{0};
-  std::vector<std::thread> storm;
+  testsupport::TestThreads storm;
   for (int t = 0; t < kStormThreads; ++t) {
-    storm.emplace_back([&, t] {
+    storm.spawn([&, t] {
       for (int i = 0; !stop; ++i) {
         const nlohmann::json body = {
             {"username", "flood-" + std::to_string(t) + "-" + std::to_string(i)}, {"password", "pw1234"}, {"email", "F"}};
@@ -163,9 +164,9 @@ TEST_P(RegistrationStormTest, PlayersLogInWhileOneAddressFloodsRegistrations) {
   EXPECT_GT(stormBusy, 0);
 
   std::atomic<int> answered{0}, attempted{0};
-  std::vector<std::thread> logins;
+  testsupport::TestThreads logins;
   for (int p = 0; p < kPlayers; ++p) {
-    logins.emplace_back([&, p] {
+    logins.spawn([&, p] {
       const nlohmann::json body = {{"username", "player-" + std::to_string(p)}, {"password", m_dev.accountPassword}};
       for (int i = 0; i < kLoginsEach; ++i) {
         ++attempted;
@@ -175,9 +176,9 @@ TEST_P(RegistrationStormTest, PlayersLogInWhileOneAddressFloodsRegistrations) {
       }
     });
   }
-  for (auto& t : logins) t.join();
+  logins.joinAll();
   stop = true;
-  for (auto& t : storm) t.join();
+  storm.joinAll();
   EXPECT_GT(stormCreated, 0);
   EXPECT_GE(answered * 100, attempted * 95) << answered << " of " << attempted;
 }

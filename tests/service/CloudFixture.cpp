@@ -1,8 +1,6 @@
 #include "CloudFixture.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include <sqlite3.h>
 
@@ -67,12 +65,7 @@ CloudClient CloudFixture::client() const {
   return CloudClient(m_service->baseUrl(), m_dev.caFile, m_dev.appId, m_dev.appKey);
 }
 
-std::string CloudFixture::serviceLog() const {
-  std::ifstream in(m_temp.file("service.log"));
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
-}
+std::string CloudFixture::serviceLog() const { return readFile(m_temp.file("service.log")); }
 
 std::string CloudFixture::serviceLogHolding(const std::string& needle) const {
   std::string log;

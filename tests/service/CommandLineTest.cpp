@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -160,7 +161,7 @@ TEST_F(CheckConfigTest, AStoreThatCannotBeReachedYetIsWaitedFor) {
   EXPECT_TRUE(testsupport::waitUntil([&] {
     return testsupport::readFile(m_temp.file("waiting.log")).find("PostgreSQL cannot be used yet") != std::string::npos;
   }));
-  service.reset();  // SIGTERM, and a clean stop
+  EXPECT_EQ(service->stop(SIGTERM), 0) << testsupport::readFile(m_temp.file("waiting.log"));
 }
 
 // Under systemd stderr is the journal's stream: each line starts with its priority and has no time.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "CloudFixture.h"
+#include "TestThreads.h"
 
 namespace servicetest {
 namespace {
@@ -33,7 +34,8 @@ TEST_P(LoginPoolTest, ALoginStormGets503sWhileReadsBesideItAreServed) {
   }
   std::atomic<bool> stormOver{false};
   std::atomic<int> readsFailed{0}, reads{0};
-  std::thread reader([&] {
+  testsupport::TestThreads reader;
+  reader.spawn([&] {
     CloudClient r = client();
     while (!stormOver) {
       if (r.get("/user" + CloudClient::filter(R"({"order":"score DESC","limit":12})")).status != 200) ++readsFailed;
@@ -46,10 +48,10 @@ TEST_P(LoginPoolTest, ALoginStormGets503sWhileReadsBesideItAreServed) {
   for (int round = 0; round < 30 && refused == 0; ++round) {
     std::vector<long> statuses(kLogins);
     std::vector<std::string> bodies(kLogins);
-    std::vector<std::thread> storm;
+    testsupport::TestThreads storm;
     std::atomic<bool> go{false};
     for (int i = 0; i < kLogins; ++i) {
-      storm.emplace_back([&, i] {
+      storm.spawn([&, i] {
         while (!go) std::this_thread::yield();
         // Half of them for a user name that does not exist: the same pool, the same refusal.
         const std::string user = i % 2 ? "device-storm" : "nobody-" + std::to_string(i);
@@ -60,7 +62,7 @@ TEST_P(LoginPoolTest, ALoginStormGets503sWhileReadsBesideItAreServed) {
       });
     }
     go = true;
-    for (auto& t : storm) t.join();
+    storm.joinAll();
     for (int i = 0; i < kLogins; ++i) {
       const long st = statuses[static_cast<std::size_t>(i)];
       EXPECT_TRUE(st == 200 || st == 401 || st == 503) << st << " " << bodies[static_cast<std::size_t>(i)];
@@ -74,7 +76,7 @@ TEST_P(LoginPoolTest, ALoginStormGets503sWhileReadsBesideItAreServed) {
     }
   }
   stormOver = true;
-  reader.join();
+  reader.joinAll();
 
   EXPECT_GT(refused, 0);
   EXPECT_GT(reads, 0);

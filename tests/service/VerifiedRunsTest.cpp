@@ -3,46 +3,22 @@
 // a plain update's score stays off it, and hostile records are refused while the service serves on.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
 #include <sstream>
 
-#include "ChildProcess.h"
 #include "CloudFixture.h"
+#include "RecordedPlay.h"
 
 namespace servicetest {
 namespace {
 
-struct PlayedRun {
-  std::string record;
-  int height = -1;  // the best landing of the game's own events
-};
+using testsupport::RecordedPlay;
 
 class VerifiedRunsTest : public CloudFixture {
  protected:
   bool verifiedBoard() const override { return true; }
   // A session of the built-in player, headless and offline, with its record and best landing.
-  PlayedRun play(int frames, int seed = 3) {
-    const std::string script = m_temp.file("start.script"), events = m_temp.file("play.events"),
-                      record = m_temp.file("play.record");
-    std::ofstream(script) << "2 press start\n";
-    testsupport::Output output;
-    output.stderrPath = m_temp.file("play.log");
-    testsupport::ChildProcess game({ORBIT_HOP_BIN, "--headless", "--autoplay", "--frames", std::to_string(frames),
-                                    "--seed", std::to_string(seed), "--prefs", m_temp.file("play.prefs"), "--script", script,
-                                    "--events", events, "--record", record},
-                                   {{"ORBIT_HOP_ads_fill_rate", "0"}}, output);
-    EXPECT_EQ(game.wait(), 0);
-    PlayedRun run;
-    run.record = readFile(record);
-    while (!run.record.empty() && run.record.back() == '\n') run.record.pop_back();
-    std::istringstream in(readFile(events));
-    for (std::string line; std::getline(in, line);) {
-      const auto at = line.find("\"score\":");
-      if (line.find("\"event\":\"landing\"") != std::string::npos && at != std::string::npos)
-        run.height = std::max(run.height, std::stoi(line.substr(at + 8)));
-    }
-    return run;
+  RecordedPlay play(int frames) {
+    return testsupport::playRecorded(m_temp, {.name = "play", .autoplay = true, .frames = frames, .seed = 3});
   }
 
   Reply upload(CloudClient& c, const std::string& id, const std::string& score, const std::string& run,
@@ -59,11 +35,11 @@ class VerifiedRunsTest : public CloudFixture {
 };
 
 TEST_F(VerifiedRunsTest, TheReplayedHeightIsTheScoreAndAClaimStaysOffTheBoard) {
-  const PlayedRun run = play(2500);
-  ASSERT_GT(run.height, 0) << run.record;
+  const RecordedPlay run = play(2500);
+  ASSERT_GT(run.bestLanding, 0) << run.record;
   CloudClient c = client();
   const std::string id = registerUser(c, "climber");
-  const std::string height = std::to_string(run.height);
+  const std::string height = std::to_string(run.bestLanding);
 
   expectError(upload(c, id, height, run.record, false), 401);  // the owner's alone
   // A plain update with the owner's token but no run: its score is a claim, never shown.
@@ -82,11 +58,11 @@ TEST_F(VerifiedRunsTest, TheReplayedHeightIsTheScoreAndAClaimStaysOffTheBoard) {
 }
 
 TEST_F(VerifiedRunsTest, HostileRecordsAreRefusedAndChangeNothing) {
-  const PlayedRun run = play(2500);
-  ASSERT_GT(run.height, 0) << run.record;
+  const RecordedPlay run = play(2500);
+  ASSERT_GT(run.bestLanding, 0) << run.record;
   CloudClient c = client();
   const std::string id = registerUser(c, "target");
-  const std::string height = std::to_string(run.height);
+  const std::string height = std::to_string(run.bestLanding);
   const std::string header = run.record.substr(0, run.record.find(':', 5 + 17) + 1);  // "OHR1:seed:last:"
   std::string changedSeed = run.record;
   changedSeed[5] = changedSeed[5] == '0' ? '1' : '0';
@@ -105,8 +81,8 @@ TEST_F(VerifiedRunsTest, HostileRecordsAreRefusedAndChangeNothing) {
       {"out of order", height, header + "t500t400", 422, "the run was refused: the run record's moves are out of order"},
       {"past two hours", "1", "OHR1:0000000000000001:432001:", 422, "the run was refused: the run record goes on past two hours"},
       {"changed seed", height, changedSeed, 422, ", not the claimed " + height},
-      {"over-claiming", std::to_string(run.height + 1), run.record, 422,
-       "the run reaches " + height + ", not the claimed " + std::to_string(run.height + 1)},
+      {"over-claiming", std::to_string(run.bestLanding + 1), run.record, 422,
+       "the run reaches " + height + ", not the claimed " + std::to_string(run.bestLanding + 1)},
       {"no run", height, "", 400, "\"run\""},
   };
   for (const Case& k : cases) {
@@ -141,39 +117,39 @@ class StoredRunsTest : public OnEachStore<VerifiedRunsTest> {
 };
 
 TEST_P(StoredRunsTest, TheVerifiedBestKeepsItsRunForWatchingAndAClaimBesideIt) {
-  const PlayedRun lower = play(1500), higher = play(3000);
-  ASSERT_GT(lower.height, 0);
-  ASSERT_GT(higher.height, lower.height);
+  const RecordedPlay lower = play(1500), higher = play(3000);
+  ASSERT_GT(lower.bestLanding, 0);
+  ASSERT_GT(higher.bestLanding, lower.bestLanding);
   CloudClient c = client();
   const std::string id = registerUser(c, "watched", "Watched");
   const Reply none = watch(c, id);
   expectError(none, 404);
   expectError(watch(c, "no-such-user"), 404);
 
-  ASSERT_EQ(upload(c, id, std::to_string(lower.height), lower.record).status, 200);
+  ASSERT_EQ(upload(c, id, std::to_string(lower.bestLanding), lower.record).status, 200);
   Reply best = watch(c, id);
   ASSERT_EQ(best.status, 200) << best.body;
   EXPECT_EQ(best.json()["run"], lower.record);
-  EXPECT_EQ(best.json()["height"], std::to_string(lower.height));
+  EXPECT_EQ(best.json()["height"], std::to_string(lower.bestLanding));
   EXPECT_EQ(best.json()["email"], "Watched");
   const std::string lowerRun = best.json()["runId"];
   EXPECT_EQ(rowOf(c, id, "runId"), lowerRun);
 
   // A claim above it is kept, for the operator's eyes, and shown nowhere.
   ASSERT_EQ(setScore(c, id, "5000000").status, 200);
-  EXPECT_EQ(rowOf(c, id, "score"), std::to_string(lower.height));
+  EXPECT_EQ(rowOf(c, id, "score"), std::to_string(lower.bestLanding));
   const Finished shown = admin({"show", id});
   ASSERT_EQ(shown.exitCode, 0) << shown.err;
   EXPECT_EQ(nlohmann::json::parse(shown.out)["score"], "5000000");
-  EXPECT_EQ(nlohmann::json::parse(shown.out)["verified"], std::to_string(lower.height));
+  EXPECT_EQ(nlohmann::json::parse(shown.out)["verified"], std::to_string(lower.bestLanding));
 
-  ASSERT_EQ(upload(c, id, std::to_string(higher.height), higher.record).status, 200);
-  ASSERT_EQ(upload(c, id, std::to_string(lower.height), lower.record).status, 200);  // lower: the best stays
+  ASSERT_EQ(upload(c, id, std::to_string(higher.bestLanding), higher.record).status, 200);
+  ASSERT_EQ(upload(c, id, std::to_string(lower.bestLanding), lower.record).status, 200);  // lower: the best stays
   best = watch(c, id);
   ASSERT_EQ(best.status, 200) << best.body;
   EXPECT_EQ(best.json()["run"], higher.record);
   const std::string higherRun = best.json()["runId"];
-  EXPECT_EQ(rowOf(c, id, "score"), std::to_string(higher.height));
+  EXPECT_EQ(rowOf(c, id, "score"), std::to_string(higher.bestLanding));
   EXPECT_EQ(rowOf(c, id, "runId"), higherRun);
 
   const Finished runs = admin({"runs", id});
@@ -182,7 +158,7 @@ TEST_P(StoredRunsTest, TheVerifiedBestKeepsItsRunForWatchingAndAClaimBesideIt) {
   ASSERT_EQ(lines.size(), 3u) << runs.out;  // newest first
   EXPECT_EQ(lines[1], std::make_pair(higherRun, true));
   EXPECT_EQ(lines[2], std::make_pair(lowerRun, false));
-  EXPECT_NE(runs.out.find("height " + std::to_string(higher.height)), std::string::npos) << runs.out;
+  EXPECT_NE(runs.out.find("height " + std::to_string(higher.bestLanding)), std::string::npos) << runs.out;
 
   const Finished same = admin({"reverify", id});
   ASSERT_EQ(same.exitCode, 0) << same.err;
@@ -193,12 +169,12 @@ TEST_P(StoredRunsTest, TheVerifiedBestKeepsItsRunForWatchingAndAClaimBesideIt) {
   execSql("UPDATE runs SET record = 'OHR1:not a record' WHERE id = " + higherRun);
   const Finished changed = admin({"reverify", id});
   ASSERT_EQ(changed.exitCode, 0) << changed.err;
-  EXPECT_NE(changed.out.find("run " + higherRun + "  was " + std::to_string(higher.height) + "  now refused"),
+  EXPECT_NE(changed.out.find("run " + higherRun + "  was " + std::to_string(higher.bestLanding) + "  now refused"),
             std::string::npos) << changed.out;
   best = watch(c, id);
   ASSERT_EQ(best.status, 200) << best.body;
   EXPECT_EQ(best.json()["run"], lower.record);
-  EXPECT_EQ(best.json()["height"], std::to_string(lower.height));
+  EXPECT_EQ(best.json()["height"], std::to_string(lower.bestLanding));
   EXPECT_EQ(admin({"check"}).exitCode, 0);
 
   EXPECT_EQ(admin({"runs", "no-such-user"}).exitCode, 1);
@@ -223,9 +199,9 @@ TEST_P(StoredRunsTest, AStoreOfTheVersionBeforeKeepsItsScoresAsClaims) {
   EXPECT_EQ(nlohmann::json::parse(shown.out)["score"], "42");
   EXPECT_FALSE(nlohmann::json::parse(shown.out).contains("verified"));
   EXPECT_EQ(rowOf(c, id, "score"), "(none)");
-  const PlayedRun run = play(1500);
-  ASSERT_EQ(upload(c, id, std::to_string(run.height), run.record).status, 200);
-  EXPECT_EQ(rowOf(c, id, "score"), std::to_string(run.height));
+  const RecordedPlay run = play(1500);
+  ASSERT_EQ(upload(c, id, std::to_string(run.bestLanding), run.record).status, 200);
+  EXPECT_EQ(rowOf(c, id, "score"), std::to_string(run.bestLanding));
   EXPECT_EQ(watch(c, id).json()["run"], run.record);
   EXPECT_EQ(admin({"check"}).exitCode, 0);
 }

@@ -6,17 +6,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
+
+#include "ChildProcess.h"
 
 namespace testsupport {
 namespace {
-
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
-}
 
 void writeFile(const std::filesystem::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary);
@@ -86,48 +80,38 @@ std::string GameRunResult::eventsText() const {
   return out;
 }
 
-GameRun::GameRun() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orbit-ads-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  m_dir = pattern;
-}
-
-GameRun::~GameRun() {
-  std::error_code ignored;
-  std::filesystem::remove_all(m_dir, ignored);
-}
-
 GameRunResult GameRun::run(const std::string& configToml, const std::string& script, std::uint64_t frames,
                            std::uint64_t seed, const std::vector<std::string>& extraArgs,
                            const std::vector<std::string>& environment) {
-  writeFile(m_dir / "game.toml", configToml);
-  writeFile(m_dir / "script.txt", script);
-  std::filesystem::remove(m_dir / "events.jsonl");
-  std::filesystem::remove(m_dir / "game.log");
+  const std::filesystem::path& folder = dir();
+  writeFile(folder / "game.toml", configToml);
+  writeFile(folder / "script.txt", script);
+  std::filesystem::remove(folder / "events.jsonl");
+  std::filesystem::remove(folder / "game.log");
   // A hang ends in a failed run (exit code 124) instead of holding the test; headless runs take
   // well under a second of CPU per thousand ticks.
   std::string command = "timeout -k 10 300";
   if (!environment.empty()) command += " env";
   for (const std::string& setting : environment) command += " " + quoteForShell(setting);
   command += " " + quoteForShell(ORBIT_HOP_BIN) + " --headless --mute" +
-             " --config " + quoteForShell((m_dir / "game.toml").string()) +
+             " --config " + quoteForShell((folder / "game.toml").string()) +
              " --prefs " + quoteForShell(prefsFile()) +
              " --device-id ads-test-device --seed " + std::to_string(seed) +
-             " --script " + quoteForShell((m_dir / "script.txt").string()) +
-             " --events " + quoteForShell((m_dir / "events.jsonl").string()) +
+             " --script " + quoteForShell((folder / "script.txt").string()) +
+             " --events " + quoteForShell((folder / "events.jsonl").string()) +
              " --frames " + std::to_string(frames) +
-             " --log " + quoteForShell((m_dir / "game.log").string());
+             " --log " + quoteForShell((folder / "game.log").string());
   for (const std::string& arg : extraArgs) command += " " + quoteForShell(arg);
   command += " 2>/dev/null";
   const int status = std::system(command.c_str());
-  return GameRunResult::read(WIFEXITED(status) ? WEXITSTATUS(status) : -1, m_dir / "events.jsonl", m_dir / "game.log");
+  return GameRunResult::read(WIFEXITED(status) ? WEXITSTATUS(status) : -1, folder / "events.jsonl", folder / "game.log");
 }
 
 GameRunResult GameRunResult::read(int exitCode, const std::filesystem::path& eventsFile,
                                   const std::filesystem::path& logFile) {
   GameRunResult result;
   result.exitCode = exitCode;
-  std::istringstream lines(readFile(eventsFile));
+  std::istringstream lines(readFile(eventsFile.string()));
   for (std::string line; std::getline(lines, line);) {
     if (line.empty()) continue;
     GameEvent e;
@@ -136,7 +120,7 @@ GameRunResult GameRunResult::read(int exitCode, const std::filesystem::path& eve
     e.event = e.get("event").value_or("");
     result.events.push_back(std::move(e));
   }
-  result.log = readFile(logFile);
+  result.log = readFile(logFile.string());
   return result;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
+
 namespace testsupport {
 
 // One line of the events file, with its members read as raw JSON tokens.
@@ -39,22 +41,17 @@ struct GameRunResult {
 
 class GameRun {
  public:
-  GameRun();
-  ~GameRun();
-  GameRun(const GameRun&) = delete;
-  GameRun& operator=(const GameRun&) = delete;
-
   // Runs ORBIT_HOP_BIN headless with this configuration text and script (one action a line) for
   // the given number of ticks under a fixed seed.
   // Extra arguments and environment settings ("NAME=value") are added to the command.
   GameRunResult run(const std::string& configToml, const std::string& script, std::uint64_t frames,
                     std::uint64_t seed = 7, const std::vector<std::string>& extraArgs = {},
                     const std::vector<std::string>& environment = {});
-  std::string prefsFile() const { return (m_dir / "prefs").string(); }
-  const std::filesystem::path& dir() const { return m_dir; }
+  std::string prefsFile() const { return m_temp.file("prefs"); }
+  const std::filesystem::path& dir() const { return m_temp.path(); }
 
  private:
-  std::filesystem::path m_dir;
+  servicetest::TempDir m_temp;
 };
 
 }  // namespace testsupport

@@ -167,3 +167,8 @@ RefusingPort::RefusingPort() : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC
 }
 
 RefusingPort::~RefusingPort() { ::close(m_fd); }
+
+std::string refusedMcmUrl() {
+  static const RefusingPort refused;
+  return "https://127.0.0.1:" + std::to_string(refused.port()) + "/mcm/api";
+}

@@ -58,6 +58,10 @@ class RecordingServer : public httplib::Server {
   testsupport::TestThreads m_acceptLoop;
 };
 
+// The service address of a game that must find no service: a port refused for as long as the test
+// process lives, so that nothing another process listens on can answer in its place.
+std::string refusedMcmUrl();
+
 // A port on 127.0.0.1 that refuses connections for as long as this object lives: a socket bound to it
 // that never listens, so no other process can take the port in the meantime.
 class RefusingPort {

@@ -228,8 +228,9 @@ export function startServiceFor(cloudBin, setup) {
 // Headless Chromium on a fresh profile in `temp`, with the DevTools protocol on its pipe. Sound
 // waits for a gesture on the page, as on a phone (headless Chromium otherwise lets any page play).
 export function startChromium(chromium, temp, windowSize = '540,960') {
+  // Chromium's sandbox cannot run as root; as anyone else it stays on.
   const args = [
-    '--no-sandbox', '--enable-unsafe-swiftshader', '--ignore-certificate-errors', '--mute-audio', '--no-first-run',
+    ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []), '--enable-unsafe-swiftshader', '--ignore-certificate-errors', '--mute-audio', '--no-first-run',
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding', `--window-size=${windowSize}`,
     '--autoplay-policy=document-user-activation-required', '--disable-background-networking', '--disable-component-update',
     '--disable-sync', `--user-data-dir=${path.join(temp, 'profile')}`, '--remote-debugging-pipe',

@@ -336,7 +336,9 @@ async function main() {
 
       // Another player, in a browser context of its own (its own stored account), watches the
       // recorded session's best from the leaderboard: key 1 is the first row's Watch; the replay
-      // starts at the height the service verified and ends there.
+      // starts at the height the service verified and ends there. The session's last upload may
+      // still be on its way when the page has ended, so the best can only rise from the first
+      // verified one read here: the row and the replay are held to what the service lists then.
       const recLogin = await callApi(plainOrigin, ca, setup.app, 'POST', '/user/login',
         { username: `${deviceId}-rec`, password: setup.password });
       const best = await waitFor('the recorded best kept with its run at the service', async () => {
@@ -352,10 +354,12 @@ async function main() {
         watcher.sessionId);
       const watcherEvents = (kind) => evaluate(cdp, watcher.sessionId,
         `(Module.orbitEvents || []).filter((e) => e.event === '${kind}')`).catch(() => []);
-      await waitFor('the first row of the leaderboard', async () => {
+      const board = await waitFor('the first row of the leaderboard', async () => {
         const rows = await watcherEvents('rank-row');
-        return { rows, done: rows.some((r) => r.no === 1 && parseInt(r.result, 10) === verified) };
+        return { rows, done: rows.some((r) => r.no === 1) };
       });
+      const listed = parseInt(board.rows.find((r) => r.no === 1).result, 10);
+      if (!(listed >= verified)) throw new Error(`the first row shows ${listed} m; the service had verified ${verified}`);
       // Pressed until the panel takes it: the rows may be laid out a frame after they are told.
       await waitFor('the Watch of the first row taken', async () => {
         for (const type of ['keyDown', 'keyUp'])
@@ -368,8 +372,9 @@ async function main() {
         return { started, end, done: end.length > 0 };
       });
       const [started] = ended.started, [end] = ended.end;
-      if (ended.started.length !== 1 || started.height !== verified || end.height !== verified || !end.matched || end.closed)
-        throw new Error(`the watched replay: ${JSON.stringify(ended)}; the service verified ${verified}`);
+      if (ended.started.length !== 1 || !(started.height >= listed) || end.height !== started.height || !end.matched ||
+          end.closed)
+        throw new Error(`the watched replay: ${JSON.stringify(ended)}; the first row showed ${listed} m`);
       fs.writeFileSync(path.resolve('web-browser-replay.png'),
         Buffer.from((await cdp.send('Page.captureScreenshot', { format: 'png' }, watcher.sessionId)).data, 'base64'));
       console.log(`watched from the leaderboard: "${started.name}" replayed to ${end.height} m, as the service verified`);

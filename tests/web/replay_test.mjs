@@ -9,19 +9,12 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
+import { argument, skip } from './browser_support.mjs';
 import { expectSameReplays, linesOf } from './replays.mjs';
-
-function argument(name) {
-  const at = process.argv.indexOf(name);
-  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : '';
-}
 
 function main() {
   const game = argument('--game'), verify = argument('--verify'), nodeVerify = argument('--node-verify');
-  if (!nodeVerify || !fs.existsSync(nodeVerify)) {
-    console.log(`SKIP: no node build of the verifier (${nodeVerify || 'not configured'}; run scripts/web)`);
-    process.exit(77);
-  }
+  if (!nodeVerify || !fs.existsSync(nodeVerify)) skip(`no node build of the verifier (${nodeVerify || 'not configured'}; run scripts/web)`);
   const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'orbit-replay-test-'));
   try {
     let taps = '2 press start\n';
