@@ -124,13 +124,9 @@ std::unique_ptr<platform::Frontend> makeFrontend(platform::Engine& engine, const
 int replayFile(const std::string& path, const std::optional<std::string>& eventsFile) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw CommandLineError("cannot read run record '" + path + "'");
-  std::string text(RunRecord::kMaxBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   RunRecord record;
   try {
-    record = RunRecord::decode(text);
+    record = RunRecord::read(in);
   } catch (const RunRecordError& e) {
     throw CommandLineError(path + ": " + e.what());
   }

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -27,15 +26,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: orbit-hop-verify [--events FILE] < RECORD\n");
       return 1;
     }
-    std::string text;
-    char buffer[8192];
-    while (text.size() <= RunRecord::kMaxBytes) {
-      const std::size_t n = std::fread(buffer, 1, sizeof buffer, stdin);
-      if (n == 0) break;
-      text.append(buffer, n);
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const RunRecord record = RunRecord::decode(text);
+    const RunRecord record = RunRecord::read(std::cin);
     const app::ReplayResult result = app::replayRecord(record, eventsFile);
     std::printf("{\"height\":%d,\"ticks\":%u}\n", result.height, result.ticks);
     return 0;

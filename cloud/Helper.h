@@ -25,6 +25,7 @@ class Helper {
   // hex, ".", t (t the local time in milliseconds). ApiCloudKey::X_APICloud_AppKey signs with it.
   static std::string GenerateEncryptKey(std::string_view AppId, std::string_view AppKey);
 
-  // A family name and two given-name characters, drawn with the game's one generator.
+  // A family name and two given-name characters, drawn with the generator for draws outside the
+  // simulation, so that a name never changes a course.
   static std::string GetChinessName();
 };

@@ -77,3 +77,11 @@ RunRecord RunRecord::decode(std::string_view text) {
   }
   return r;
 }
+
+RunRecord RunRecord::read(std::istream& in) {
+  std::string text(kMaxBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return decode(text);
+}

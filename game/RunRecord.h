@@ -10,6 +10,7 @@
 // v (a continue paid with a video), r (a restart). "OHR1:00000000000004d2:95:t40t80" taps twice and
 // ends after tick 95.
 #include <cstdint>
+#include <istream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,4 +49,7 @@ struct RunRecord {
   // Throws RunRecordError saying what is wrong: too long, not this format or version, moves out of
   // order or after the last tick, a last tick past kMaxTicks.
   static RunRecord decode(std::string_view text);
+  // Decodes the record a file or pipe holds: reads at most one byte past kMaxBytes (decode refuses a
+  // longer text) and drops the line ends that a file written by hand or by a tool ends with.
+  static RunRecord read(std::istream& in);
 };

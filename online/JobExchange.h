@@ -44,6 +44,9 @@ class JobExchange {
   // Requests sent by every exchange of the process so far (benchmarks tell request ticks apart).
   static std::uint64_t RequestsSent() { return s_sent; }
   long status() const { return m_status; }
+  // Puts back the status of an earlier reply that stands as the answer, after a later request in
+  // between (a login) has replaced it.
+  void RestoreStatus(long status) { m_status = status; }
 
  private:
   // With no HttpProxy nothing could ever hand the reply back: logs that and calls back at once.

@@ -1,8 +1,10 @@
 #pragma once
 // Sends what the outbox holds when the service answers again: after any request that succeeded (the
-// login at launch among them), and while requests fail, on the retry schedule. One upload job per
-// waiting value at a time, through the default task queue like every job; each sends the value the
-// outbox holds when its turn comes, as an absolute value.
+// login at launch among them), and while requests fail, on the retry schedule. It queues an upload of
+// a waiting value only while none of that kind is on its way, so its tries never pile up; a new best
+// or a change of the diamond count still queues an upload of its own as it happens, so more than one
+// of a kind may wait in the default task queue. Each sends the value the outbox holds when its turn
+// comes, as an absolute value: the last to go carries the latest.
 //
 // The component lives on its own scene object: it looks at the retry schedule once per tick, in
 // the pump step, which runs also while the game is held (a video, the pause panel).

@@ -55,7 +55,7 @@ void OwnerSession::SendAsOwner(JobExchange& exchange, OwnRequest make, HttpProxy
     if (exchange.status() != kUnauthorized) return (*done)(first);
     platform::Log::info(exchange.job() + ": the service wants the owner's token; logging in again");
     exchange.Send(ApiCloudMcm::LoginUser(platform::Device::uniqueId(), AccountSettings::accountPassword()),
-                  [&exchange, make, done, first](const std::string& login) {
+                  [&exchange, make, done, first, refused = exchange.status()](const std::string& login) {
                     bool stored = false;
                     try {
                       stored = StoreLoginReply(login);
@@ -63,8 +63,12 @@ void OwnerSession::SendAsOwner(JobExchange& exchange, OwnRequest make, HttpProxy
                       platform::Log::warning(exchange.job() + ": unreadable login reply (" +
                                              platform::Log::Excerpt(e.what()) + ")");
                     }
-                    // Without a new session the first refusal stands; with one, one more try.
-                    if (!stored) return (*done)(first);
+                    // Without a new session the first refusal stands, with its own status (the
+                    // job must not read the login's); with one, one more try.
+                    if (!stored) {
+                      exchange.RestoreStatus(refused);
+                      return (*done)(first);
+                    }
                     exchange.Send(make(Token()), [done](const std::string& retried) { (*done)(retried); });
                   });
   });

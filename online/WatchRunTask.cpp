@@ -3,8 +3,10 @@
 #include <optional>
 
 #include "cloud/ApiCloudMcm.h"
+#include "game/GameManager.h"
 #include "game/ReplayHost.h"
 #include "game/RunRecord.h"
+#include "game/UIManager.h"
 #include "online/DecimalText.h"
 #include "online/RankPanel.h"
 #include "platform/core/JsonReader.h"
@@ -18,6 +20,12 @@ WatchRunTask::~WatchRunTask() {
 
 void WatchRunTask::PerformTask() {
   m_exchange.Send(ApiCloudMcm::FindRunOfInstance("user", m_userId), [this](const std::string& ret) { OnReply(ret); });
+}
+
+bool WatchRunTask::StillAsked() {
+  const bool panelOpen = UIManager::Instance && UIManager::Instance->openRankPanel();
+  const bool playing = GameManager::Instance && GameManager::Instance->isPlaying;
+  return panelOpen && !playing;
 }
 
 void WatchRunTask::OnReply(const std::string& ret) {
@@ -39,7 +47,11 @@ void WatchRunTask::OnReply(const std::string& ret) {
     run = WatchedRun{name.value_or(m_name), *reached, std::move(*record)};
     return true;
   });
-  if (!run) {
+  if (!StillAsked()) {
+    // Watch was pressed in a panel that has gone since (closed, or a run started): a replay now
+    // would cover what the player is doing.
+    platform::Log::info("WatchRunTask: the leaderboard has closed since Watch; the run is not shown");
+  } else if (!run) {
     RankPanel::Say(m_exchange.status() == 404 ? "No stored run to watch for this row"
                                               : "The run cannot be fetched now");
   } else if (ReplayHost* host = ReplayHost::Current()) {

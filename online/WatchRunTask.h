@@ -1,8 +1,9 @@
 #pragma once
 // Fetches the run record of a leaderboard row's verified best (GET user/ID/run, signed like every
 // request) and hands it to the ReplayHost. A read for watching only: nothing of the player's own is
-// sent or stored. What goes wrong (no answer, no stored run, a record this game cannot replay) is said
-// in the leaderboard panel.
+// sent or stored. A reply that comes once the panel has closed or a run has started is dropped. What
+// goes wrong (no answer, no stored run, a record this game cannot replay) is said in the leaderboard
+// panel.
 #include <string>
 
 #include "online/JobExchange.h"
@@ -24,6 +25,8 @@ class WatchRunTask : public Task {
 
  private:
   void OnReply(const std::string& ret);
+  // Whether the reply still has the panel it was asked from: open, with no run in play.
+  static bool StillAsked();
 
   std::string m_userId;
   std::string m_name;

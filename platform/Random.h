@@ -1,6 +1,6 @@
 #pragma once
-// The one random generator of the game. Float draws include both ends; integer draws exclude the
-// upper bound. Seeded from entropy unless a seed is given.
+// The game's random draws, from two generators (below). Float draws include both ends; integer draws
+// exclude the upper bound. Seeded from entropy unless a seed is given.
 #include <cstdint>
 #include <optional>
 #include <random>

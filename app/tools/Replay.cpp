@@ -5,38 +5,29 @@
 #include <stdexcept>
 
 #include "app/scene/GameScene.h"
+#include "app/tools/GuestWorld.h"
 #include "game/GameManager.h"
 #include "game/UIManager.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
-#include "platform/core/Config.h"
-#include "platform/storage/Prefs.h"
 
 namespace app {
 namespace {
 
-// Makes current what the game reads, for the replay's length: a configuration with no service (every
-// job's request goes nowhere at once) and no ad fill (no video holds the game: the record counts
-// game ticks alone), and a preference store that is never written.
-class ReplayWorld {
+// The replay's events in a file of their own (as --events writes them), for the replay's length.
+class ReplayEvents {
  public:
-  explicit ReplayWorld(const std::optional<std::string>& eventsFile) : m_prefs("") {
-    platform::Config::setCurrent(platform::Config::fromText("[ads]\nfill_rate = 0\n", "ORBIT_HOP_REPLAY_UNUSED_"));
-    platform::Prefs::setCurrent(&m_prefs);
-    if (eventsFile && !platform::Events::open(*eventsFile))
-      throw std::runtime_error("cannot write events file '" + *eventsFile + "'");
-    m_events = eventsFile.has_value();
+  explicit ReplayEvents(const std::optional<std::string>& file) : m_open(file.has_value()) {
+    if (file && !platform::Events::open(*file)) throw std::runtime_error("cannot write events file '" + *file + "'");
   }
-  ~ReplayWorld() {
-    if (m_events) platform::Events::close();
-    platform::Prefs::setCurrent(nullptr);
+  ~ReplayEvents() {
+    if (m_open) platform::Events::close();
   }
-  ReplayWorld(const ReplayWorld&) = delete;
-  ReplayWorld& operator=(const ReplayWorld&) = delete;
+  ReplayEvents(const ReplayEvents&) = delete;
+  ReplayEvents& operator=(const ReplayEvents&) = delete;
 
  private:
-  platform::Prefs m_prefs;
-  bool m_events = false;
+  bool m_open;
 };
 
 // The moves other than releases, as the controls and the ad manager make them.
@@ -97,18 +88,26 @@ bool ReplayDriver::done() const { return m_engine.gameTickCount() >= kFirstTick 
 int ReplayDriver::height() const { return GameManager::Instance ? GameManager::Instance->runRecorder.bestLanding() : -1; }
 
 ReplayResult replayRecord(const RunRecord& record, const std::optional<std::string>& eventsFile) {
-  const ReplayWorld world(eventsFile);
-  platform::Engine engine;
-  // Nothing is drawn: what only draws does not run (a third of a replay's time went into colours).
-  for (platform::GameObject* o : buildGame(engine).decorations) o->setActive(false);
-  engine.markSceneLoaded();
-  if (!GameManager::Instance || !UIManager::Instance) throw std::logic_error("the scene has no game manager");
-  GameManager::Instance->replaySeed = record.seed;
-  GameManager::Instance->spectator = true;
-  engine.tick();
-  const ReplayDriver driver(engine, record);
-  while (!driver.done()) engine.tick();
-  return {driver.height(), record.lastTick + 1};
+  const ReplayEvents events(eventsFile);
+  // Its own world: no service (every job's request goes nowhere at once), no ad fill (no video holds
+  // the game: the record counts game ticks alone), a store that is never written, and whatever was
+  // current before given back as it was.
+  GuestWorld world;
+  ReplayResult result;
+  world.inside([&] {
+    platform::Engine& engine = world.engine();
+    // Nothing is drawn: what only draws does not run (a third of a replay's time went into colours).
+    for (platform::GameObject* o : buildGame(engine).decorations) o->setActive(false);
+    engine.markSceneLoaded();
+    if (!GameManager::Instance || !UIManager::Instance) throw std::logic_error("the scene has no game manager");
+    GameManager::Instance->replaySeed = record.seed;
+    GameManager::Instance->spectator = true;
+    engine.tick();
+    const ReplayDriver driver(engine, record);
+    while (!driver.done()) engine.tick();
+    result = {driver.height(), record.lastTick + 1};
+  });
+  return result;
 }
 
 }  // namespace app

@@ -41,8 +41,9 @@ struct ReplayResult {
   std::uint32_t ticks = 0;
 };
 
-// Replays the record in an engine of its own. With eventsFile the events go there (as --events).
-// Needs no configuration, service or file: nothing is sent, nothing stored.
+// Replays the record in a world of its own (a GuestWorld): the configuration, store, random draws and
+// managers current before are current again after, as they were. With eventsFile the events go there
+// (as --events). Needs no configuration, service or file: nothing is sent, nothing stored.
 ReplayResult replayRecord(const RunRecord& record, const std::optional<std::string>& eventsFile = std::nullopt);
 
 }  // namespace app

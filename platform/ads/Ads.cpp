@@ -86,8 +86,8 @@ struct Ads::State {
     return static_cast<std::uint64_t>((settings.fillDelayMs * fps + 999) / 1000);
   }
 
-  // Draws from the game's one generator only when the outcome is in doubt, so that the usual
-  // settings (never or always) leave the game's own draws as they would be without ads.
+  // Draws (from the generator for draws outside the simulation) only when the outcome is in doubt,
+  // so that the usual settings (never or always) leave those draws as they would be without ads.
   bool fills() const {
     if (settings.fillRate <= 0) return false;
     if (settings.fillRate >= 1) return true;

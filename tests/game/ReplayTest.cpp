@@ -3,6 +3,7 @@
 // And the record's text form: what it keeps, and what it refuses when it comes back from outside.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "TempDir.h"
 #include "app/tools/Replay.h"
 #include "game/RunRecord.h"
+#include "platform/Random.h"
+#include "platform/core/Config.h"
 #include "platform/storage/Prefs.h"
 
 namespace {
@@ -99,6 +102,30 @@ TEST(Replay, AContinuePaidWithADiamondIsReplayedAtItsTick) {
   EXPECT_EQ(withoutCounts(runEvents(readFile(replayed))), original);
 }
 
+TEST(Replay, AReplayInsideTheGameLeavesItsStoreConfigurationAndDrawsAsTheyWere) {
+  const TempDir dir;
+  platform::Prefs prefs(dir.file("player.prefs"));
+  prefs.setInt("HIGHSCORE", 42);
+  platform::Prefs::setCurrent(&prefs);
+  platform::Config::setCurrent(platform::Config::fromText("[ads]\nfill_rate = 0.5\n", "ORBIT_HOP_TEST_UNSET_"));
+  platform::Random::seed(3);
+  const std::uint64_t nextDraw = platform::Random::next();
+  platform::Random::seed(3);
+
+  RunRecord record;
+  record.seed = 9;
+  record.lastTick = 300;
+  record.steps = {{60, RunRecord::Move::Release}, {140, RunRecord::Move::Release}};
+  app::replayRecord(record);
+
+  EXPECT_EQ(&platform::Prefs::current(), &prefs);
+  EXPECT_EQ(platform::Prefs::current().getInt("HIGHSCORE", 0), 42);
+  EXPECT_EQ(platform::Config::current().number("ads.fill_rate", -1), 0.5);
+  EXPECT_EQ(platform::Random::next(), nextDraw) << "the replay's draws were its own";
+  platform::Prefs::setCurrent(nullptr);
+  platform::Config::setCurrent(platform::Config::empty("ORBIT_HOP_TEST_UNSET_"));
+}
+
 TEST(RunRecord, EncodesAndDecodesTheSameRecord) {
   RunRecord r;
   r.seed = 0xfedcba9876543210ULL;
@@ -134,6 +161,32 @@ TEST(RunRecord, RefusesWhatIsNotAWellFormedRecord) {
     EXPECT_THROW(RunRecord::decode(text), RunRecordError);
   }
   EXPECT_NO_THROW(RunRecord::decode("OHR1:" + seed + ":" + std::to_string(RunRecord::kMaxTicks) + ":"));
+}
+
+TEST(RunRecord, ReadsAFileUpToItsLineEndsAndNoFurtherThanTheLongestText) {
+  const std::string seed = "00000000000004d2";
+  // A record of exactly the longest length.
+  std::string longest = "OHR1:" + seed + ":" + std::to_string(RunRecord::kMaxTicks) + ":";
+  for (int tick = 10000; tick < 20234; ++tick) longest += "t" + std::to_string(tick);
+  longest += "t100000";
+  ASSERT_EQ(longest.size(), RunRecord::kMaxBytes);
+  const std::string shortest = "OHR1:" + seed + ":95:t40t80";
+  const auto read = [](const std::string& bytes) {
+    std::istringstream in(bytes);
+    return RunRecord::read(in);
+  };
+  for (const char* ending : {"", "\n", "\r\n", "\n\n"}) {
+    SCOPED_TRACE(testing::PrintToString(ending));
+    EXPECT_EQ(read(shortest + ending), RunRecord::decode(shortest));
+    EXPECT_EQ(read(longest + ending), RunRecord::decode(longest));
+  }
+  try {
+    read(longest + "t100001\n");
+    ADD_FAILURE() << "a text one move longer than the longest was read";
+  } catch (const RunRecordError& e) {
+    EXPECT_NE(std::string(e.what()).find("longer than"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(read(""), RunRecordError);
 }
 
 }  // namespace

@@ -215,6 +215,44 @@ TEST_F(OutboxSend, TheRunGoesUpAsItsOwnersAndOnlyAnAcknowledgementOrARefusalTake
   }
 }
 
+TEST_F(OutboxSend, ARunRefusedForWantOfASessionWaitsWhenTheLoginIsRefusedToo) {
+  const std::string run = "POST /mcm/api/user/u9/run HTTP/1.1", login = "POST /mcm/api/user/login HTTP/1.1";
+  for (const int loginStatus : {400, 422, 500}) {
+    SCOPED_TRACE("the login answers " + std::to_string(loginStatus));
+    for (const char* key : {Outbox::kBestKey, Outbox::kDiamondKey, Outbox::kRunKey, Outbox::kRunBestKey})
+      prefs->remove(key);
+    OutboxSender::Answered();
+    store({{"TOKEN", "tok0"}, {Outbox::kRunKey, "OHR1:opaque"}}, {{"HIGHSCORE", 950}, {Outbox::kRunBestKey, 950}});
+    answer({"placeholder", 500, ""});
+    server->setResponder([loginStatus](const httplib::Request& req, httplib::Response& res) {
+      const bool isLogin = req.path == "/mcm/api/user/login";
+      const int status = isLogin ? loginStatus : 401;
+      res.status = status;
+      res.set_content(R"({"error":{"name":"Error","status":)" + std::to_string(status) + R"(,"message":"no","statusCode":)" +
+                          std::to_string(status) + "}}",
+                      "application/json");
+    });
+    platform::Events::keepInMemory(true);
+    const std::size_t before = server->requests().size();
+    OutboxSender::SendWaiting();
+    tickUntilIdle();
+
+    const auto requests = server->requests();
+    std::vector<std::string> lines;
+    for (std::size_t i = before; i < requests.size(); ++i) lines.push_back(requests[i].requestLine());
+    EXPECT_EQ(lines, (std::vector<std::string>{run, login}));
+    EXPECT_TRUE(onDisk().has(Outbox::kRunKey)) << "the run waits for a session, it was not refused";
+    EXPECT_TRUE(prefs->has(Outbox::kRunBestKey));
+    const auto replies = eventsNamed("reply");
+    ASSERT_EQ(replies.size(), 1u);
+    const json reply = json::parse(replies[0]);
+    EXPECT_EQ(reply["job"], "UploadRunTask");
+    EXPECT_EQ(reply["ok"], false);
+    EXPECT_EQ(reply["status"], 401) << "the upload's own status, not the login's";
+    EXPECT_EQ(reply["requests"], 2);
+  }
+}
+
 TEST_F(OutboxSend, AWatchedRunsWorldLeavesThePlayersSenderAndItsScheduleInPlace) {
   OutboxSender* const players = OutboxSender::Instance();
   ASSERT_NE(players, nullptr);
