@@ -15,6 +15,14 @@ std::string requiredString(const nlohmann::json& body, const char* name) {
   return it->get<std::string>();
 }
 
+std::string requiredUsername(const nlohmann::json& body) {
+  std::string username = requiredString(body, "username");
+  if (username.size() > UserFields::kMaxUsernameBytes)
+    throw ApiError::badRequest("'username' must be at most " + std::to_string(UserFields::kMaxUsernameBytes) +
+                               " bytes");
+  return username;
+}
+
 // Applies email, score or diamond to the changes; false for any other member.
 bool readField(const std::string& key, const nlohmann::json& value, UserChanges& out) {
   if (key == "email") {
@@ -58,7 +66,7 @@ std::size_t UserFields::characters(std::string_view utf8) {
 
 Registration UserFields::registration(const nlohmann::json& body) {
   Registration r;
-  r.username = requiredString(body, "username");
+  r.username = requiredUsername(body);
   r.password = requiredString(body, "password");
   for (const auto& [key, value] : body.items()) {
     if (key == "username" || key == "password") continue;
@@ -78,7 +86,7 @@ UserChanges UserFields::changes(const nlohmann::json& body) {
 }
 
 std::pair<std::string, std::string> UserFields::login(const nlohmann::json& body) {
-  return {requiredString(body, "username"), requiredString(body, "password")};
+  return {requiredUsername(body), requiredString(body, "password")};
 }
 
 }  // namespace service

@@ -23,6 +23,9 @@ class UserFields {
   static nlohmann::json parseObject(std::string_view body);
   // The longest display name, in characters (Unicode code points), not bytes.
   static constexpr std::size_t kMaxNameCharacters = 32;
+  // The longest user name, in bytes: far above any device id, and short enough that every store can
+  // index it (PostgreSQL refuses an index entry of about 2.7 KB, with an error a client cannot read).
+  static constexpr std::size_t kMaxUsernameBytes = 256;
 
   // username and password (non-empty strings) and the optional email; nothing else. The game registers
   // with these three, so a score or diamond count at registration is a client setting its own standing.

@@ -55,6 +55,21 @@ TEST_P(StrictBodiesTest, RepeatedMembersAndNulAreRefusedAlikeOnEveryStore) {
   EXPECT_FALSE(loginToken(c, "nul").empty());
 }
 
+// A user name longer than any device id: one store could keep it and the other could not index it.
+TEST_P(StrictBodiesTest, AUserNameLongerThanAnyDeviceIdIsRefusedAlikeOnEveryStore) {
+  CloudClient c = client();
+  std::string name;
+  for (int i = 0; name.size() <= 4096; ++i) name += std::to_string(i * 7919 % 10007) + "-";  // hardly compressible
+  const std::string pw = m_dev.accountPassword;
+  expectError(c.post("/user", R"({"username":")" + name + R"(","password":")" + pw + "\"}"), 400);
+  expectError(c.post("/user/login", R"({"username":")" + name + R"(","password":")" + pw + "\"}"), 400);
+  // The longest name that is taken registers and logs in.
+  const std::string longest = name.substr(0, 256);
+  EXPECT_FALSE(registerUser(c, longest, "Long").empty());
+  EXPECT_FALSE(loginToken(c, longest).empty());
+  EXPECT_EQ(c.get("/user").json().size(), 1u);
+}
+
 ORBIT_ON_EACH_STORE(StrictBodiesTest);
 
 }  // namespace
