@@ -35,7 +35,6 @@ ApiError ApiError::forStatus(int status) {
     case 404: return notFound("no such resource");
     case 405: return {405, "MethodNotAllowedError", "method not allowed"};
     case 408: return {408, "RequestTimeoutError", "the request did not arrive in time"};
-    case 411: return {411, "LengthRequiredError", "the request body needs a Content-Length"};
     case 413: return {413, "PayloadTooLargeError", "the request body is too large"};
     case 414: return {414, "URITooLongError", "the address is too long"};
     case 415: return {415, "UnsupportedMediaTypeError", "only bodies without a Content-Encoding are accepted"};

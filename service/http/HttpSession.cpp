@@ -183,7 +183,7 @@ asio::awaitable<void> HttpSession::serveRequests() {
     if (!onlyChunked(parser)) co_return co_await refuse(req, 501);
     if (!identityEncoding(head[http::field::content_encoding])) co_return co_await refuse(req, 415);
     if (bodyNeedsLength(req.method) && !parser.content_length() && !parser.chunked())
-      co_return co_await refuse(req, 411);
+      co_return co_await refuse(req, 400);
 
     if (!parser.is_done()) {
       if (beast::iequals(head[http::field::expect], "100-continue")) {

@@ -34,7 +34,7 @@ std::size_t count(const std::string& text, const std::string& needle) {
 
 using FrontEndProtocolTest = CloudFixture;
 
-TEST_F(FrontEndProtocolTest, TransferCodingsOtherThanChunkedAre501ABodyNeedsItsLengthAndHttp11NeedsHost) {
+TEST_F(FrontEndProtocolTest, TransferCodingsOtherThanChunkedAre501AndABodyWithoutLengthOrHttp11WithoutHostAre400) {
   const std::string body = R"({"username":"a","password":"b"})";
   const std::string chunked = "1f\r\n" + body + "\r\n0\r\n\r\n";
   struct Case {
@@ -52,7 +52,7 @@ TEST_F(FrontEndProtocolTest, TransferCodingsOtherThanChunkedAre501ABodyNeedsItsL
       // Unsigned, so the API refuses it; but it got through the front end with its body decoded.
       {"chunked alone", "POST /mcm/api/user/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked,
        "401"},
-      {"a POST without a length or chunks", "POST /mcm/api/user/login HTTP/1.1\r\nHost: x\r\n\r\n", "411"},
+      {"a POST without a length or chunks", "POST /mcm/api/user/login HTTP/1.1\r\nHost: x\r\n\r\n", "400"},
       {"HTTP/1.1 without Host", "GET /healthz HTTP/1.1\r\n\r\n", "400"},
       {"HTTP/1.0 needs no Host", "GET /healthz HTTP/1.0\r\n\r\n", "200"},
   };
