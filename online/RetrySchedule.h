@@ -31,7 +31,7 @@ class RetrySchedule {
  private:
   int m_failures = 0;
   std::optional<Clock::time_point> m_due;
-  // Its own generator: the game's one generator belongs to the simulation, whose draws must not
-  // depend on the network.
+  // Its own generator, beside the game's two: how often the network fails must move neither the
+  // simulation's draws nor the outside ones (names, ad fills), which a seed makes repeatable.
   std::minstd_rand m_jitter{std::random_device{}()};
 };

@@ -38,9 +38,7 @@ void GuestWorld::inside(const std::function<void()>& f) {
 
 void GuestWorld::swap() {
   m_currentEngine = platform::Engine::swapCurrent(m_currentEngine);
-  platform::Prefs* prefs = &platform::Prefs::current();
-  platform::Prefs::setCurrent(m_currentPrefs);
-  m_currentPrefs = prefs;
+  m_currentPrefs = platform::Prefs::swapCurrent(m_currentPrefs);
   platform::Config::swapCurrent(m_config);
   platform::Random::swapState(m_random);
   std::swap(GameManager::Instance, m_gameManager);

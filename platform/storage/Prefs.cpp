@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/core/Log.h"
 #include "platform/storage/PrefsWriter.h"
@@ -284,5 +285,7 @@ Prefs& Prefs::current() {
 }
 
 void Prefs::setCurrent(Prefs* p) { g_current = p; }
+
+Prefs* Prefs::swapCurrent(Prefs* p) { return std::exchange(g_current, p); }
 
 }  // namespace platform

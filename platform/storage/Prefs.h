@@ -50,6 +50,9 @@ class Prefs {
   // The store of the running game.
   static Prefs& current();
   static void setCurrent(Prefs* p);
+  // Makes p the store of the running game and returns the one before, null where none was set: unlike
+  // current(), it never opens the default file.
+  static Prefs* swapCurrent(Prefs* p);
 
  private:
   std::string m_path;

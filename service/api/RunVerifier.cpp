@@ -102,7 +102,10 @@ RunVerifier::Result RunVerifier::runChild(const std::string& record) const {
     ::dup2(errors.fd, 2);
     // Sockets (the listening ones, every client's) are made without close-on-exec: a child that
     // outlived the service would keep its port taken. Nothing but the three above goes along.
-    ::close_range(3, ~0U, 0);
+    if (::close_range(3, ~0U, 0) != 0) {
+      // A kernel before 5.9, or a filter that refuses the call: one by one (close is safe here).
+      for (long fd = 3, end = ::sysconf(_SC_OPEN_MAX); fd < end; ++fd) ::close(static_cast<int>(fd));
+    }
     ::setrlimit(RLIMIT_CPU, &cpu);
 #if !defined(__SANITIZE_ADDRESS__)
     // An address-sanitized build (the test suite's) reserves terabytes of address space for its shadow

@@ -55,14 +55,19 @@ PgPool::Lease PgPool::take(std::chrono::milliseconds wait, bool fresh) {
         lock.lock();
         --m_open;
         m_changed.notify_one();
-        // Refused: the server is full, restarting or away. A connection of our own given back ends the
-        // wait (one given back while this one tried is there now; no one will say so again); else the
-        // server is asked again after a pause that grows, as long as the request may wait. A fresh
-        // connection is not served by the idle ones: for it they would end no wait but a spin.
+        // Refused: the server is full, restarting or away. With connections of our own in use, one of
+        // them comes back soon, and asking the full server again would only cost it more refusals; with
+        // none, or for a fresh connection (which the idle ones do not serve: for it they would end no
+        // wait but a spin), the server is asked again after a pause that grows, as long as the request
+        // may wait. A connection given back while this one tried is there now; no one will say so again.
         if (Clock::now() >= deadline) throw;
         const auto given = [&] { return (!fresh && !m_idle.empty()) || m_stopping; };
-        m_changed.wait_until(lock, std::min(deadline, Clock::now() + pause), given);
-        pause = std::min(pause * 2, std::chrono::milliseconds(250));
+        if (!fresh && m_open > 0) {
+          m_changed.wait_until(lock, deadline, given);
+        } else {
+          m_changed.wait_until(lock, std::min(deadline, Clock::now() + pause), given);
+          pause = std::min(pause * 2, std::chrono::milliseconds(250));
+        }
         continue;
       }
     }

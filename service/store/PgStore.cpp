@@ -74,6 +74,11 @@ constexpr const char* kRefreshBest =
     "UPDATE users SET (verified, best_run) = (SELECT height, id FROM runs WHERE runs.user_id = users.id AND height IS "
     "NOT NULL ORDER BY height DESC, id ASC LIMIT 1) WHERE id = $1 RETURNING ";
 
+// Taken first by a write of a user's runs, so that two of them for one user follow each other: read
+// committed, the best's sub-select would otherwise read the runs as they stood before the other's commit,
+// and the later of two saves could put the lower of the two runs back as the best.
+constexpr const char* kLockUser = "SELECT 1 FROM users WHERE id = $1 FOR UPDATE";
+
 // The tables whose every row and index the integrity check reads.
 constexpr const char* kTables[] = {"users", "tokens", "attempts", "login_addresses", "runs"};
 
@@ -282,6 +287,7 @@ std::optional<UserRecord> PgStore::saveRun(const std::string& userId, std::int64
   // The run, the best that follows from it and the trimming of old runs together, or none of them.
   std::optional<UserRecord> saved;
   transaction([&](PgConnection& c) {
+    if (c.exec(kLockUser, {userId}).rows() == 0) return;
     const PgResult inserted = c.exec("INSERT INTO runs (user_id, height, record, created_ms, checked_ms) SELECT id, $2, $3, "
                                      "$4, $4 FROM users WHERE id = $1 RETURNING id",
                                      {userId, std::to_string(height), record, std::to_string(nowMs)});
@@ -315,6 +321,8 @@ std::optional<UserRecord> PgStore::recheckRun(std::int64_t runId, std::optional<
   // The run's new height and the best that follows from it together.
   std::optional<UserRecord> rechecked;
   transaction([&](PgConnection& c) {
+    const PgResult owner = c.exec("SELECT user_id FROM runs WHERE id = $1", {std::to_string(runId)});
+    if (owner.rows() == 0 || c.exec(kLockUser, {owner.text(0, 0)}).rows() == 0) return;
     const PgResult r = c.exec("UPDATE runs SET height = $1::integer, checked_ms = $2 WHERE id = $3 RETURNING user_id",
                               {num(height), std::to_string(nowMs), std::to_string(runId)});
     if (r.rows() == 0) return;

@@ -126,6 +126,18 @@ TEST(Replay, AReplayInsideTheGameLeavesItsStoreConfigurationAndDrawsAsTheyWere) 
   platform::Config::setCurrent(platform::Config::empty("ORBIT_HOP_TEST_UNSET_"));
 }
 
+// The verifier and --replay set no store: a replay must not open the player's default file on its way
+// (a file it could read, or set aside as damaged, or a pipe planted there that it would wait on).
+TEST(Replay, AReplayWithNoStoreSetOpensNone) {
+  platform::Prefs::setCurrent(nullptr);
+  RunRecord record;
+  record.seed = 9;
+  record.lastTick = 120;
+  record.steps = {{60, RunRecord::Move::Release}};
+  app::replayRecord(record);
+  EXPECT_EQ(platform::Prefs::swapCurrent(nullptr), nullptr);
+}
+
 TEST(RunRecord, EncodesAndDecodesTheSameRecord) {
   RunRecord r;
   r.seed = 0xfedcba9876543210ULL;

@@ -63,7 +63,8 @@ TEST(GroupCommitTest, AFailureThatEndsTheTransactionFailsItsWholeBatchAndWritesN
   GroupCommit writer(std::move(db));
 
   // The writer is held in a batch of its own while the three requests queue, one after the other,
-  // so that they make the next batch in this order.
+  // so that they make the next batch in this order. The waits only expect: a case that returned here
+  // would wait for ever on the requests held behind the writer.
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::promise<void> holding;
@@ -75,11 +76,11 @@ TEST(GroupCommitTest, AFailureThatEndsTheTransactionFailsItsWholeBatchAndWritesN
   });
   holding.get_future().wait();
   std::future<Told> before = std::async(std::launch::async, [&] { return outcome(writer, insert("before", 10)); });
-  ASSERT_TRUE(testsupport::waitUntil([&] { return writer.queued() == 1; }));
+  EXPECT_TRUE(testsupport::waitUntil([&] { return writer.queued() == 1; }));
   std::future<Told> filling = std::async(std::launch::async, [&] { return outcome(writer, insert("filling", 4 << 20)); });
-  ASSERT_TRUE(testsupport::waitUntil([&] { return writer.queued() == 2; }));
+  EXPECT_TRUE(testsupport::waitUntil([&] { return writer.queued() == 2; }));
   std::future<Told> after = std::async(std::launch::async, [&] { return outcome(writer, insert("after", 10)); });
-  ASSERT_TRUE(testsupport::waitUntil([&] { return writer.queued() == 3; }));
+  EXPECT_TRUE(testsupport::waitUntil([&] { return writer.queued() == 3; }));
   release.set_value();
 
   EXPECT_EQ(held.get(), Told::Written);
