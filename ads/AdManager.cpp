@@ -5,7 +5,6 @@
 #include "game/GameManager.h"
 #include "game/UIManager.h"
 #include "online/DiamondCount.h"
-#include "platform/Events.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
 
@@ -94,10 +93,7 @@ void AdManager::AdFinished(const std::string& placement, const platform::AdFinis
     Grant(kDiamondsForClick);
   else if (report.completed)
     Grant(kDiamondsForCompletedView);
-  GameManager::Instance->runRecorder.moved(RunRecord::Move::ContinueVideo);
-  platform::Events::emit(platform::EventRecord("continue").str("how", "video"));
-  GameManager::Instance->ContinueGame();
-  UIManager::Instance->CloseADContinuePanelWithYes();
+  GameManager::Instance->ContinuePaid(RunRecord::Move::ContinueVideo);
 }
 
 void AdManager::Grant(int diamonds) {

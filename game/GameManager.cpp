@@ -130,12 +130,19 @@ void GameManager::ContinueWithDiamond() {
     UIManager::Instance->CloseDiamondContinuePanelWithNo();
     return;
   }
-  count -= 1;
-  runRecorder.moved(RunRecord::Move::ContinueDiamond);
-  DiamondCount::Change(count);
-  platform::Events::emit(platform::EventRecord("continue").str("how", "diamond"));
+  DiamondCount::Change(count - 1);
+  ContinuePaid(RunRecord::Move::ContinueDiamond);
+}
+
+void GameManager::ContinuePaid(RunRecord::Move how) {
+  const bool diamond = how == RunRecord::Move::ContinueDiamond;
+  runRecorder.moved(how);
+  platform::Events::emit(platform::EventRecord("continue").str("how", diamond ? "diamond" : "video"));
   ContinueGame();
-  UIManager::Instance->CloseDiamondContinueWithYes();
+  if (diamond)
+    UIManager::Instance->CloseDiamondContinueWithYes();
+  else
+    UIManager::Instance->CloseADContinuePanelWithYes();
 }
 
 void GameManager::ContinueWithAD() {

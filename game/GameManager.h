@@ -54,6 +54,10 @@ class GameManager : public platform::Component {
   void ContinueWithDiamond();
   void ContinueWithAD();
   void ContinueGame();
+  // A continue that has been paid for (a diamond spent, a video watched): recorded, reported, the ball
+  // back above its planet and the panel that offered it closed. The one path of the game, the ad manager
+  // and a replay.
+  void ContinuePaid(RunRecord::Move how);
   void OpenRankPanel();
   void Restart();
   void QuitGame();

@@ -32,23 +32,13 @@ class ReplayEvents {
 
 // The moves other than releases, as the controls and the ad manager make them.
 void play(RunRecord::Move move) {
-  GameManager& gm = *GameManager::Instance;
-  UIManager& ui = *UIManager::Instance;
   switch (move) {
     case RunRecord::Move::Restart:
-      ui.RestartGame();
+      UIManager::Instance->RestartGame();
       break;
     case RunRecord::Move::ContinueDiamond:
-      gm.runRecorder.moved(move);
-      platform::Events::emit(platform::EventRecord("continue").str("how", "diamond"));
-      gm.ContinueGame();
-      ui.CloseDiamondContinueWithYes();
-      break;
     case RunRecord::Move::ContinueVideo:
-      gm.runRecorder.moved(move);
-      platform::Events::emit(platform::EventRecord("continue").str("how", "video"));
-      gm.ContinueGame();
-      ui.CloseADContinuePanelWithYes();
+      GameManager::Instance->ContinuePaid(move);
       break;
     case RunRecord::Move::Release:
       break;
