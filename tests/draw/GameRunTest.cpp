@@ -31,11 +31,6 @@ class GameRun : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string log() const { return testsupport::readFile((dir / "log.txt").string()); }
-  static int countOf(const std::string& text, const std::string& needle) {
-    int n = 0;
-    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-    return n;
-  }
   // A frame of the game: many colours, no one colour covering nearly all of it.
   static void expectAPicture(const fs::path& png, int width, int height) {
     const auto p = platform::loadPng(png.string());
@@ -66,8 +61,8 @@ TEST_F(GameRun, PlaysInARealWindowUnderXvfb) {
                            (dir / "late.png").string() + "'");
   const std::string text = log();
   ASSERT_EQ(code, 0) << text;
-  EXPECT_EQ(countOf(text, "window: 540x960 pixels"), 1) << text;
-  EXPECT_EQ(countOf(text, "quit after 300 ticks"), 1) << text;
+  EXPECT_EQ(testsupport::countOf(text, "window: 540x960 pixels"), 1u) << text;
+  EXPECT_EQ(testsupport::countOf(text, "quit after 300 ticks"), 1u) << text;
   expectAPicture(dir / "flight.png", 540, 960);
   expectAPicture(dir / "late.png", 540, 960);
 }
@@ -81,10 +76,10 @@ TEST_F(GameRun, WithNoDisplayNoAudioAndNoFontItSaysSoOnceEachAndPlaysOn) {
   const int code = run(env, "--frames 120 --screenshot 100:'" + (dir / "shot.png").string() + "'");
   const std::string text = log();
   ASSERT_EQ(code, 0) << text;
-  EXPECT_EQ(countOf(text, "window: no display"), 1) << text;
-  EXPECT_EQ(countOf(text, "sound: no audio device"), 1) << text;
-  EXPECT_EQ(countOf(text, "text: fontconfig finds no font"), 1) << text;
-  EXPECT_EQ(countOf(text, "quit after 120 ticks"), 1) << text;
+  EXPECT_EQ(testsupport::countOf(text, "window: no display"), 1u) << text;
+  EXPECT_EQ(testsupport::countOf(text, "sound: no audio device"), 1u) << text;
+  EXPECT_EQ(testsupport::countOf(text, "text: fontconfig finds no font"), 1u) << text;
+  EXPECT_EQ(testsupport::countOf(text, "quit after 120 ticks"), 1u) << text;
   expectAPicture(dir / "shot.png", 540, 960);
 }
 

@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "GameFixture.h"
 #include "game/CourseGenerator.h"
 #include "platform/Physics.h"
@@ -236,11 +237,6 @@ TEST_F(CourseTest, ADiamondHandedOutAgainIsRememberedOnceWhereItFirstCame) {
 // no planet is ever circled by more than one diamond in sight, every diamond in sight circles a
 // planet of the course, and only a diamond in sight counts when the ball touches it.
 TEST_F(CourseTest, NoMoreDiamondsInSightThanPlanetsCarryingOneOverALongClimb) {
-  const auto occurrences = [](const char* event) {
-    std::size_t n = 0;
-    for (std::size_t at = 0; (at = platform::Events::memory().find(event, at)) != std::string::npos; ++at) ++n;
-    return n;
-  };
   enableAutoplay(*engine);
   StellaSpawner& stellas = StellaSpawner::Instance();
   std::size_t ticksWithRetired = 0, inSightTaken = 0;
@@ -284,7 +280,7 @@ TEST_F(CourseTest, NoMoreDiamondsInSightThanPlanetsCarryingOneOverALongClimb) {
     ticksWithRetired += retired;
   }
   EXPECT_GT(ticksWithRetired, 0u) << "the climb recycled planets that carried a diamond";
-  const std::size_t collected = occurrences("\"diamond-collected\"");
+  const std::size_t collected = testsupport::countOf(platform::Events::memory(), "\"diamond-collected\"");
   EXPECT_GT(collected, 0u);
   EXPECT_EQ(collected, inSightTaken) << "only diamonds in sight are counted when touched";
 }

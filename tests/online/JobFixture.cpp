@@ -56,19 +56,18 @@ void JobFixture::answer(const Reply& reply) {
   });
 }
 
-void JobFixture::tickUntil(const std::function<bool()>& done, std::chrono::seconds guard) {
+void JobFixture::tickUntil(const std::function<bool()>& done, std::chrono::seconds guard, const char* what) {
   const auto deadline = std::chrono::steady_clock::now() + guard;
   while (!done() && std::chrono::steady_clock::now() < deadline) {
     engine->tick();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_TRUE(done());
+  ASSERT_TRUE(done()) << what;
 }
 
 void JobFixture::tickUntilIdle() {
-  const auto idle = [] { return !HTTPTaskQueue::TaskQueue::Default().IsRunning(); };
-  tickUntil(idle);
-  ASSERT_TRUE(idle()) << "the job never finished";
+  tickUntil([] { return !HTTPTaskQueue::TaskQueue::Default().IsRunning(); }, std::chrono::seconds(60),
+            "the job never finished");
   engine->tick();  // objects destroyed by the reply handling are released
 }
 

@@ -42,7 +42,8 @@ class JobFixture : public testsupport::GameFixture {
   void run(std::unique_ptr<HTTPTaskQueue::Task> job, const Reply& reply);
   void answer(const Reply& reply);
   // Ticks the game until `done` holds; the guard only turns a hang into a failure, it times nothing.
-  void tickUntil(const std::function<bool()>& done, std::chrono::seconds guard = std::chrono::seconds(60));
+  void tickUntil(const std::function<bool()>& done, std::chrono::seconds guard = std::chrono::seconds(60),
+                 const char* what = "the awaited state never came");
   void tickUntilIdle();
 
   // The store as it is on disk.

@@ -12,14 +12,8 @@ namespace onlinetest {
 TEST(LeaderboardFlow, TheTopTwelveByNumberAreNumberedInOrderWithTheOwnRowLit) {
   OnlineService service;
   const std::string prefs = service.file("p.prefs");
-  {
-    GameProcess first(service.launch(prefs, "me"), service.file(""), "register");
-    ASSERT_TRUE(first.waitFor(accountJobsDone)) << first.log();
-    EXPECT_EQ(first.stop(), 0);
-  }
-  const std::string myId = platform::Prefs(prefs).getString("USERID");
+  const std::string myId = service.launchToMakeAccount(prefs, "me");
   ASSERT_FALSE(myId.empty());
-  service.adopt(myId, "me");
   service.setScore(myId, "150");
   const std::string myName = *service.read(myId).email;
 

@@ -61,12 +61,7 @@ TEST(OutboxFlow, AnOfflineClimbReachesTheServiceAtTheNextOnlineLaunchAlsoAfterAK
   const std::string device = "offline-climber";
 
   // Online: the account, and a first climb that the service hears about.
-  {
-    GameProcess first(service.launch(prefs, device), service.file(""), "register");
-    ASSERT_TRUE(first.waitFor(accountJobsDone)) << first.log();
-    EXPECT_EQ(first.stop(), 0);
-  }
-  const std::string id = platform::Prefs(prefs).getString("USERID");
+  const std::string id = service.launchToMakeAccount(prefs, device);
   ASSERT_FALSE(id.empty());
   const std::string startScript = writeScript(service.file("start.script"), {"2 press start"});
   {
@@ -93,9 +88,8 @@ TEST(OutboxFlow, AnOfflineClimbReachesTheServiceAtTheNextOnlineLaunchAlsoAfterAK
   // Offline: the service is stopped (and its address refuses), the climb goes higher, diamonds are
   // picked up, every upload fails; an orderly quit.
   service.stop();
-  const RefusingPort refused;
   {
-    Launch launch = service.launch(prefs, device, "https://127.0.0.1:" + std::to_string(refused.port()) + "/mcm/api");
+    Launch launch = service.launch(prefs, device, refusedMcmUrl());
     launch.autoplay = true;
     launch.script = startScript;
     GameProcess offline(launch, service.file(""), "offline-climb");
@@ -193,8 +187,7 @@ TEST(OutboxFlow, AClimbBeforeTheFirstRegistrationIsSentAsTheOwnerOnceTheAccountI
 
   // The very first launch is offline: no account, the climb and its pickups wait on the device.
   {
-    const RefusingPort refused;
-    Launch launch = service.launch(prefs, device, "https://127.0.0.1:" + std::to_string(refused.port()) + "/mcm/api");
+    Launch launch = service.launch(prefs, device, refusedMcmUrl());
     launch.autoplay = true;
     launch.script = writeScript(service.file("start.script"), {"2 press start"});
     GameProcess offline(launch, service.file(""), "first-offline");

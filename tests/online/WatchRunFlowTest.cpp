@@ -3,10 +3,11 @@
 // while nothing of the watching player's own changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ChildProcess.h"
 #include "GameProcess.h"
 #include "OnlineService.h"
-#include "online/DecimalText.h"
 
 namespace onlinetest {
 namespace {
@@ -41,14 +42,14 @@ TEST(WatchRunFlow, ARunVerifiedByTheServiceReplaysOnAnotherDeviceToTheSameLandin
   // The board shows the height the service's replay reached, with the run kept to watch.
   int verified = -1;
   for (const CreateUserRsp& row : service.leaderboard())
-    if (row.id == climberId && row.score && row.runId) verified = ParseDecimalInt32(*row.score).value_or(-1);
+    if (row.id == climberId && row.runId) verified = serviceInt(row.score);
   ASSERT_GT(verified, 0);
   // The record proves the session's play up to the landing that first reached that height.
-  std::vector<std::string> expected;
-  for (const Json& e : withEvent(climbed, "landing")) {
-    expected.push_back(e["y"].dump() + " " + e["score"].dump());
-    if (e["score"] == verified) break;
-  }
+  std::vector<std::string> expected = landings(climbed);
+  const auto reached = std::find_if(expected.begin(), expected.end(), [&](const std::string& l) {
+    return l.substr(l.find(' ') + 1) == std::to_string(verified);
+  });
+  if (reached != expected.end()) expected.erase(reached + 1, expected.end());
   ASSERT_EQ(expected.back().substr(expected.back().find(' ') + 1), std::to_string(verified));
 
   const std::string watcherPrefs = service.file("watcher.prefs");

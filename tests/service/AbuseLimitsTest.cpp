@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "BoundedWait.h"
 #include "CloudFixture.h"
 #include "TestThreads.h"
 
@@ -90,9 +91,7 @@ TEST_P(AbuseLimitsTest, TheOwnerLogsInWhileOthersGuessAtTheirNameFromManyAddress
     });
   }
   // Once the name slows strangers down, the owner logs in from their own address, again and again.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (slowed == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_GT(slowed, 0);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return slowed > 0; }, std::chrono::seconds(60)));
   const nlohmann::json login = {{"username", "owned"}, {"password", m_dev.accountPassword}};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(owner.post("/user/login", login.dump(), {from("192.0.2.7")}).status, 200) << i;
   stop = true;
@@ -159,9 +158,7 @@ TEST_P(RegistrationStormTest, PlayersLogInWhileOneAddressFloodsRegistrations) {
     });
   }
   // The storm is under way once the registrations' queue has refused one.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (stormBusy == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_GT(stormBusy, 0);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return stormBusy > 0; }, std::chrono::seconds(60)));
 
   std::atomic<int> answered{0}, attempted{0};
   testsupport::TestThreads logins;

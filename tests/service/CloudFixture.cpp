@@ -38,12 +38,10 @@ Environment CloudFixture::instanceEnv() const {
                   {"ORBIT_HOP_CLOUD_store", storeKind()}};
   // The store's and the routes' tests write scores straight; the verified board has tests of its own.
   if (!verifiedBoard()) env.emplace_back("ORBIT_HOP_CLOUD_leaderboard", "claimed");
-  const Environment own = serviceEnv();
-  env.insert(env.end(), own.begin(), own.end());
   // Tests register many users from loopback; the tests of the registration limit set their own.
-  const std::string registrations = "ORBIT_HOP_CLOUD_registrations_per_hour";
-  if (std::none_of(own.begin(), own.end(), [&](const auto& kv) { return kv.first == registrations; }))
-    env.emplace_back(registrations, "1000000");
+  env.emplace_back("ORBIT_HOP_CLOUD_registrations_per_hour", "1000000");
+  const Environment own = serviceEnv();  // later, so a case's own settings win
+  env.insert(env.end(), own.begin(), own.end());
   return env;
 }
 
@@ -53,10 +51,8 @@ std::unique_ptr<CloudProcess> CloudFixture::startInstance(const std::string& log
 
 void CloudFixture::startService(const Environment& extra) {
   m_service.reset();
-  // The extra settings win over the test's own (a variable set twice would be read at its first).
-  Environment env;
-  for (const auto& kv : instanceEnv())
-    if (std::none_of(extra.begin(), extra.end(), [&](const auto& e) { return e.first == kv.first; })) env.push_back(kv);
+  // The extra settings, later, win over the test's own.
+  Environment env = instanceEnv();
   env.insert(env.end(), extra.begin(), extra.end());
   m_service = std::make_unique<CloudProcess>(m_dev.cloudToml, env, m_temp.file("service.log"));
 }

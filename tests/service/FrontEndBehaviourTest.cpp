@@ -26,12 +26,6 @@ constexpr auto kCloseWait = std::chrono::seconds(20);
 
 int portOf(const CloudProcess& service) { return TlsProbe::portOf(service.baseUrl()); }
 
-std::size_t count(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
-
 using FrontEndProtocolTest = CloudFixture;
 
 TEST_F(FrontEndProtocolTest, TransferCodingsOtherThanChunkedAre501AndABodyWithoutLengthOrHttp11WithoutHostAre400) {
@@ -128,7 +122,7 @@ TEST_F(SlowReaderTest, AReaderThatKeepsTakingBytesGetsTheWholeReplyAndOneThatSto
     std::string got = probe.readAtMost(64 * 1024, kCloseWait);
     ASSERT_EQ(got.rfind("HTTP/1.1 200 OK", 0), 0u);
     // Closed while it waited, long after the time-out; what was already on its way still arrives.
-    testsupport::waitUntil([&] { return count(serviceLog(), "GET /big.bin") == 2; });
+    testsupport::waitUntil([&] { return testsupport::countOf(serviceLog(), "GET /big.bin") == 2; });
     got += probe.readUntilClosed(kCloseWait);
     EXPECT_TRUE(probe.closed());
     EXPECT_LT(got.size(), kFileBytes);
@@ -214,7 +208,7 @@ TEST_F(OutOfDescriptorsTest, AcceptWaitsAndWarnsAtMostOnceASecondThenServesAgain
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   const std::string log = serviceLog();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-  EXPECT_LE(count(log, "accept: "), static_cast<std::size_t>(seconds.count()) + 2) << log;
+  EXPECT_LE(testsupport::countOf(log, "accept: "), static_cast<std::size_t>(seconds.count()) + 2) << log;
 
   for (const int fd : held) close(fd);
   ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &before, nullptr), 0);

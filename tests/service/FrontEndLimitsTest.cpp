@@ -171,8 +171,7 @@ using ProcessTest = CloudFixture;
 TEST_F(ProcessTest, ASecondInstanceOnATakenPortExitsWithOneClearLine) {
   const std::string port = std::to_string(TlsProbe::portOf(m_service->baseUrl()));
   Environment env = instanceEnv();
-  for (auto& [key, value] : env)
-    if (key == "ORBIT_HOP_CLOUD_port") value = port;
+  env.emplace_back("ORBIT_HOP_CLOUD_port", port);
   const Finished second = CloudProcess::run({"--config", m_dev.cloudToml}, env);
   EXPECT_EQ(second.exitCode, 1);
   EXPECT_NE(second.err.find("ERROR cannot listen on 127.0.0.1 port " + port), std::string::npos) << second.err;

@@ -35,7 +35,7 @@ class PostgresPoolTest : public CloudFixture {
   // What the service logged of the store's failures, for the message of a failed expectation.
   std::string unavailableLines() const {
     std::istringstream log(serviceLog());
-    std::string line, found;
+    std::string found;
     for (std::string l; std::getline(log, l);)
       if (l.find("unavailable") != std::string::npos || l.find(" 503 ") != std::string::npos) found += l + "\n";
     return found;

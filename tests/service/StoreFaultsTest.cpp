@@ -88,11 +88,7 @@ TEST_F(SqliteFaultsTest, EveryStartUpProblemExitsWith2AndSaysWhat) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Environment env = instanceEnv();
-    for (const auto& [key, value] : k.env) {
-      for (auto& entry : env)
-        if (entry.first == key) entry.second = value;
-      env.emplace_back(key, value);
-    }
+    env.insert(env.end(), k.env.begin(), k.env.end());
     const Finished f = CloudProcess::run({"--config", m_dev.cloudToml}, env);
     EXPECT_EQ(f.exitCode, k.exitCode) << f.err;
     EXPECT_NE(f.err.find(k.said), std::string::npos) << f.err;

@@ -27,9 +27,11 @@ class VerifiedRunsTest : public CloudFixture {
     return c.post("/user/" + id + "/run", body.dump(), asTheOwner ? asOwner(c, id) : std::vector<std::string>{});
   }
 
-  static std::string topScoreOf(CloudClient& c, const std::string& id) {
+  // A member of the user's row on the leaderboard: "(none)" when the row lacks it, "(not listed)"
+  // when there is no row.
+  static std::string rowOf(CloudClient& c, const std::string& id, const char* member) {
     for (const auto& row : c.get("/user" + CloudClient::filter(R"({"order":"score DESC","limit":12})")).json())
-      if (row.value("id", "") == id) return row.value("score", "(none)");
+      if (row.value("id", "") == id) return row.value(member, "(none)");
     return "(not listed)";
   }
 };
@@ -44,13 +46,13 @@ TEST_F(VerifiedRunsTest, TheReplayedHeightIsTheScoreAndAClaimStaysOffTheBoard) {
   expectError(upload(c, id, height, run.record, false), 401);  // the owner's alone
   // A plain update with the owner's token but no run: its score is a claim, never shown.
   ASSERT_EQ(setScore(c, id, "5000000").status, 200);
-  EXPECT_EQ(topScoreOf(c, id), "(none)");
+  EXPECT_EQ(rowOf(c, id, "score"), "(none)");
 
   const Reply verified = upload(c, id, height, run.record);
   ASSERT_EQ(verified.status, 200) << verified.body;
   EXPECT_EQ(verified.json()["verified"], height);
   EXPECT_EQ(c.get("/user/" + id).json()["score"], height);
-  EXPECT_EQ(topScoreOf(c, id), height);
+  EXPECT_EQ(rowOf(c, id, "score"), height);
   ASSERT_EQ(setScore(c, id, "5000000").status, 200);
   EXPECT_EQ(c.get("/user/" + id).json()["score"], height);
   const std::string metrics = c.send("GET", m_service->metricsUrl(), "", {}, {}).body;
@@ -100,11 +102,6 @@ TEST_F(VerifiedRunsTest, HostileRecordsAreRefusedAndChangeNothing) {
 // that reached it, and anyone may fetch that record to watch it.
 class StoredRunsTest : public OnEachStore<VerifiedRunsTest> {
  protected:
-  static std::string rowOf(CloudClient& c, const std::string& id, const char* member) {
-    for (const auto& row : c.get("/user" + CloudClient::filter(R"({"order":"score DESC","limit":12})")).json())
-      if (row.value("id", "") == id) return row.value(member, "(none)");
-    return "(not listed)";
-  }
   Reply watch(CloudClient& c, const std::string& id) { return c.get("/user/" + id + "/run"); }
   // The number after "run " on each line of admin runs, with whether it is marked best.
   static std::vector<std::pair<std::string, bool>> runLines(const std::string& out) {

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,7 +27,11 @@ std::vector<std::string> environmentWith(const Environment& env) {
     for (const auto& [k, v] : env) overridden |= std::strncmp(*e, (k + "=").c_str(), k.size() + 1) == 0;
     if (!overridden) out.emplace_back(*e);
   }
-  for (const auto& [k, v] : env) out.push_back(k + "=" + v);
+  // A name given twice takes its last value: a program reading its environment sees one of each.
+  for (auto it = env.begin(); it != env.end(); ++it) {
+    const bool setAgain = std::any_of(std::next(it), env.end(), [&](const auto& later) { return later.first == it->first; });
+    if (!setAgain) out.push_back(it->first + "=" + it->second);
+  }
   return out;
 }
 
@@ -41,6 +47,12 @@ std::string readFile(const std::string& path) {
   std::ostringstream os;
   os << in.rdbuf();
   return os.str();
+}
+
+std::size_t countOf(std::string_view text, std::string_view needle) {
+  std::size_t n = 0;
+  for (auto at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
 }
 
 std::string readPipeUntil(int fd, const std::function<bool(const std::string&)>& enough,

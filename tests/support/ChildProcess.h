@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,12 +17,15 @@ namespace testsupport {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-// The environment of this process with the overrides applied, as NAME=VALUE texts.
+// The environment of this process with the overrides applied, as NAME=VALUE texts; of a name the
+// overrides give twice, the later value.
 std::vector<std::string> environmentWith(const Environment& env);
 // An argv or envp array pointing into the texts, ending with a null.
 std::vector<char*> pointers(std::vector<std::string>& texts);
 // The whole file as text (empty when it cannot be read).
 std::string readFile(const std::string& path);
+// How often needle stands in text (overlapping ones counted too).
+std::size_t countOf(std::string_view text, std::string_view needle);
 
 // Reads from a pipe until `enough` holds for what was read, the writer closes it, or the guard runs out.
 std::string readPipeUntil(int fd, const std::function<bool(const std::string&)>& enough,

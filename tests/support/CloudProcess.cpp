@@ -20,10 +20,9 @@ std::vector<std::string> withProgram(std::vector<std::string> args) {
 
 constexpr const char* kMetricsListenKey = "ORBIT_HOP_CLOUD_metrics_listen";
 
+// A port of its own for the metrics, unless the case names one (later, so it wins).
 Environment withMetricsPort(Environment env) {
-  for (const auto& [key, value] : env)
-    if (key == kMetricsListenKey) return env;
-  env.emplace_back(kMetricsListenKey, "127.0.0.1:0");
+  env.insert(env.begin(), {kMetricsListenKey, "127.0.0.1:0"});
   return env;
 }
 
