@@ -16,6 +16,12 @@ HttpHeaders withOverride(const std::string& method) {
   return headers;
 }
 
+// The owner's session, last, where there is one.
+HttpHeaders withToken(HttpHeaders headers, const std::string& token) {
+  if (!token.empty()) headers.push_back({"authorization", token});
+  return headers;
+}
+
 }  // namespace
 
 // The name is one encoded segment (a plain token stays as it is).
@@ -35,16 +41,12 @@ ApiCloudMcm::Request ApiCloudMcm::UpdateAttributeOfAinstanceByID(const std::stri
                                                                  const std::string& Body,
                                                                  const std::string& ID,
                                                                  const std::string& token) {
-  HttpHeaders headers = withOverride("PUT");
-  if (!token.empty()) headers.push_back({"authorization", token});
-  return HttpRequest::send(InstanceAddress(ClassName, ID), Body, std::move(headers));
+  return HttpRequest::send(InstanceAddress(ClassName, ID), Body, withToken(withOverride("PUT"), token));
 }
 
 ApiCloudMcm::Request ApiCloudMcm::UploadRunOfInstance(const std::string& ClassName, const std::string& Body,
                                                       const std::string& ID, const std::string& token) {
-  HttpHeaders headers = ApiCloudKey::Headers();
-  if (!token.empty()) headers.push_back({"authorization", token});
-  return HttpRequest::send(InstanceAddress(ClassName, ID) + "/run", Body, std::move(headers));
+  return HttpRequest::send(InstanceAddress(ClassName, ID) + "/run", Body, withToken(ApiCloudKey::Headers(), token));
 }
 
 ApiCloudMcm::Request ApiCloudMcm::CheckWhetherInstanceExist(const std::string& ClassName,

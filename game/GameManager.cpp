@@ -44,7 +44,7 @@ void GameManager::awake() {
 }
 
 void GameManager::start() {
-  if (!spectator) LoginProcess();
+  if (!spectator()) LoginProcess();
   Init();
 }
 
@@ -98,7 +98,7 @@ void GameManager::UpdateHighScore() {
   const float y = landed->localPosition.y;
   if (y > static_cast<float>(best)) {
     best = static_cast<int>(std::ceil(y));
-    if (spectator) {
+    if (spectator()) {
       // A watched run's best is the watched player's: shown, never kept for the player or sent.
       platform::Prefs::current().setInt("HIGHSCORE", best);
     } else {

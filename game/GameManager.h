@@ -34,15 +34,15 @@ class GameManager : public platform::Component {
   bool rankDicAnswered = false;
   // Beside each row: the record id of the player whose run can be watched, or "" (none stored).
   std::vector<std::string> rankWatch;
-  // A world that shows someone else's run (a replay watched from the leaderboard): it plays as the
-  // game does, but nothing of it reaches the player's account (no login, no upload).
-  bool spectator = false;
   platform::ObjectRef activeStella;
   // The ball; set by the scene.
   platform::GameObject* player = nullptr;
   // The session's runs as played; a replay sets the seed its first start uses.
   RunRecorder runRecorder;
   std::optional<std::uint64_t> replaySeed;
+  // A world that replays a run (someone else's, watched from the leaderboard, or one being verified):
+  // it plays as the game does, but nothing of it reaches the player's account (no login, no upload).
+  bool spectator() const { return replaySeed.has_value(); }
 
   void awake() override;
   void start() override;

@@ -25,7 +25,7 @@ int DiamondCount::Stored() { return platform::Prefs::current().getInt("DIAMOND",
 
 void DiamondCount::Change(int count) {
   // A watched run's pickups are the watched player's, and theirs alone: shown, never counted or sent.
-  if (GameManager::Instance && GameManager::Instance->spectator) {
+  if (GameManager::Instance && GameManager::Instance->spectator()) {
     platform::Prefs::current().setInt("DIAMOND", count);
     if (UIManager::Instance) UIManager::Instance->ShowDiamonds(std::to_string(count));
     return;

@@ -16,7 +16,6 @@
 namespace HTTPTaskQueue {
 
 namespace {
-constexpr int kRows = 12;
 
 std::int32_t scoreOf(const CreateUserRsp& record) {
   const auto value = ParseDecimalInt32(*record.score);

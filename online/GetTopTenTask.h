@@ -16,6 +16,9 @@ class GetTopTenTask : public Task {
  public:
   GetTopTenTask() = default;
 
+  // The rows the leaderboard shows.
+  static constexpr int kRows = 12;
+
   using Rows = std::vector<std::pair<std::string, std::string>>;
   // The rows of the twelve best records in rank order, and the 1-based place among them of the
   // record whose id is myId (-1 if none). Throws when any score is not a decimal integer, so a bad

@@ -8,6 +8,7 @@
 #include "online/CreateUserRsp.h"
 #include "online/DecimalText.h"
 #include "online/DiamondCount.h"
+#include "online/HighScore.h"
 #include "online/Outbox.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Prefs.h"
@@ -28,7 +29,7 @@ GetUserTask::GetUserTask() : m_diamondMark(DiamondCount::Mark()) {}
 
 void GetUserTask::MergeBest(std::int32_t serviceBest) {
   platform::Prefs& prefs = platform::Prefs::current();
-  const int deviceBest = prefs.getInt("HIGHSCORE", 0);
+  const int deviceBest = HighScore::Stored();
   if (serviceBest >= deviceBest) {
     prefs.setInt("HIGHSCORE", serviceBest);
     Outbox::BestHeld(serviceBest);

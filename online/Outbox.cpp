@@ -14,8 +14,10 @@ std::optional<int> intAt(const char* key) {
 std::optional<int> Outbox::Best() { return intAt(kBestKey); }
 std::optional<int> Outbox::Diamonds() { return intAt(kDiamondKey); }
 
+bool Outbox::RunWaits() { return prefs().has(kRunKey); }
+
 std::optional<Outbox::Run> Outbox::RunRecord() {
-  if (!prefs().has(kRunKey)) return std::nullopt;
+  if (!RunWaits()) return std::nullopt;
   return Run{prefs().getInt(kRunBestKey, 0), prefs().getString(kRunKey, "")};
 }
 

@@ -27,6 +27,8 @@ class Outbox {
   static std::optional<int> Best();
   static std::optional<int> Diamonds();
   static std::optional<Run> RunRecord();
+  // Whether a run waits, without copying its record out.
+  static bool RunWaits();
 
   // A run raised the best: it waits, with the run's record, which replaces an older one (a run of a
   // lower best proves nothing about this one).

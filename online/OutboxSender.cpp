@@ -51,7 +51,7 @@ void OutboxSender::Pump() {
 }
 
 bool OutboxSender::AnythingWaits() {
-  return Outbox::Best() || Outbox::Diamonds() || Outbox::RunRecord();
+  return Outbox::Best() || Outbox::Diamonds() || Outbox::RunWaits();
 }
 
 void OutboxSender::Answered() {
@@ -68,7 +68,7 @@ void OutboxSender::SendWaiting() {
   // best replaces meanwhile is never sent for a replay that proves nothing new.
   const bool best = Outbox::Best() && CountOnItsWay(Kind::Best) == 0;
   const bool diamonds = Outbox::Diamonds() && CountOnItsWay(Kind::Diamonds) == 0;
-  const bool run = !Outbox::Best() && CountOnItsWay(Kind::Run) == 0 && Outbox::RunRecord();
+  const bool run = !Outbox::Best() && CountOnItsWay(Kind::Run) == 0 && Outbox::RunWaits();
   // Most replies in play find nothing to send: they look at nothing more.
   if (!best && !diamonds && !run) return;
   const bool accountKnown = !platform::Prefs::current().getString("USERID", "").empty();

@@ -9,7 +9,6 @@
 #include "platform/Ui.h"
 #include "platform/storage/Device.h"
 #include "platform/storage/Prefs.h"
-#include "platform/Ui.h"
 #include "platform/core/Log.h"
 #include "online/WatchRunTask.h"
 #include "tasks/TaskQueue.h"

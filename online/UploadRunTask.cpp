@@ -14,8 +14,8 @@
 
 namespace HTTPTaskQueue {
 
-void QueueRunUpload(const Outbox::Run& run, OutboxSender::OnItsWay token) {
-  TaskQueue::Default().AddTask(std::make_unique<UploadRunTask>(run, std::move(token)));
+void QueueRunUpload(const Outbox::Run&, OutboxSender::OnItsWay token) {
+  TaskQueue::Default().AddTask(std::make_unique<UploadRunTask>(std::move(token)));
 }
 
 bool UploadRunTask::Refusal(long status) {

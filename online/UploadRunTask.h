@@ -17,9 +17,9 @@ namespace HTTPTaskQueue {
 
 class UploadRunTask : public Task {
  public:
-  // run: the outbox's run when it was handed over; the job sends the one the outbox holds when its
-  // turn comes. The token marks the upload as on its way until the reply has been handled.
-  UploadRunTask(Outbox::Run run, OutboxSender::OnItsWay token) : m_run(std::move(run)), m_onItsWay(std::move(token)) {}
+  // The job sends the run the outbox holds when its turn comes. The token marks the upload as on its
+  // way until the reply has been handled.
+  explicit UploadRunTask(OutboxSender::OnItsWay token) : m_onItsWay(std::move(token)) {}
 
   // Whether a reply of this status means the service will never take the record.
   static bool Refusal(long status);

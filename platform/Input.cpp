@@ -137,8 +137,7 @@ void Input::process(SoundOutput& sound) {
         break;
       case Pending::KeyDown:
         if (p.key == Key::Mute) {
-          sound.setMuted(!sound.muted());
-          Log::info(sound.muted() ? "sound muted" : "sound on");
+          sound.toggleMuted();
         } else if (Control* c = topmost(p.key == Key::Main ? &Control::primary : &Control::back, overlay)) {
           pressGuarded(*c);
         } else if (p.key == Key::Main) {

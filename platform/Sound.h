@@ -23,6 +23,8 @@ class SoundOutput {
   // Muted output counts what it is asked to play and plays nothing (the M key).
   void setMuted(bool muted) { m_muted = muted; }
   bool muted() const { return m_muted; }
+  // The M key and the sound control: the other state, said in the log.
+  void toggleMuted();
 
  protected:
   std::uint64_t m_played = 0;

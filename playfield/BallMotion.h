@@ -2,7 +2,6 @@
 // The ball's motion, one model for the ball itself (circleBall) and for the built-in player's
 // prediction of it (app/AutoplayPlanner), so that a predicted flight is the flight the ball flies,
 // to the last bit: the orbit step, the release, the flight step and the collider's pause.
-#include <cmath>
 
 #include "platform/Math.h"
 #include "platform/core/PortableMath.h"

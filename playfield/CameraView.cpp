@@ -1,7 +1,5 @@
 #include "playfield/CameraView.h"
 
-#include <cmath>
-
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Renderer.h"

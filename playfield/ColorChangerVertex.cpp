@@ -1,7 +1,5 @@
 #include "playfield/ColorChangerVertex.h"
 
-#include <cmath>
-
 #include "platform/Time.h"
 #include "platform/core/PortableMath.h"
 #include "playfield/ColorChanger.h"

@@ -1,7 +1,5 @@
 #include "playfield/circleBall.h"
 
-#include <cmath>
-
 #include "game/GameManager.h"
 #include "online/DiamondCount.h"
 #include "platform/Engine.h"

@@ -1,11 +1,9 @@
 #include "playfield/circleDiamond.h"
 
-#include <cmath>
-
 #include "platform/Random.h"
-#include "platform/core/PortableMath.h"
 #include "platform/Time.h"
 #include "platform/Ui.h"
+#include "playfield/BallMotion.h"
 
 void circleDiamond::start() {
   w = 0;
@@ -30,10 +28,9 @@ void circleDiamond::ReturnToPlay() {
 void circleDiamond::update() {
   platform::GameObject* planet = m_target.get();
   if (!planet) return;
-  w = w + speed * platform::Time::deltaTime();
-  double s, c;
-  platform::portable::sinCos(w, s, c);
-  x = static_cast<float>(c) * radius;
-  y = static_cast<float>(s) * radius;
+  // The ball's orbit step, bit for bit.
+  const platform::Vec2 offset = BallMotion::OrbitOffset(w, speed, platform::Time::deltaTime(), radius);
+  x = offset.x;
+  y = offset.y;
   gameObject().localPosition = platform::Vec3{x, y, 0} + planet->localPosition;
 }

@@ -1,7 +1,5 @@
 #include "app/scene/FirstRunGuide.h"
 
-#include <cmath>
-
 #include "game/GameManager.h"
 #include "platform/storage/Prefs.h"
 #include "playfield/circleBall.h"
@@ -26,7 +24,7 @@ void FirstRunGuide::update() {
   if (hint) hint->setActive(shown);
   // The release goes along the last orbit step (the ball's velocity while it circles).
   const platform::Vec2 v = m_ball ? m_ball->velocity : platform::Vec2{};
-  const float length = std::sqrt(v.x * v.x + v.y * v.y);
+  const float length = v.length();
   const bool aimed = shown && length > 1e-4f;
   for (int i = 0; i < kDots; ++i) {
     platform::GameObject* dot = m_dots[static_cast<std::size_t>(i)];

@@ -2,8 +2,11 @@
 
 #include "tasks/HttpProxy.h"
 
-void OfflineMark::start() { update(); }
+void OfflineMark::start() {
+  m_mark = gameObject().find("offline");
+  update();
+}
 
 void OfflineMark::update() {
-  if (platform::GameObject* mark = gameObject().find("offline")) mark->setActive(!HttpProxy::ServiceReachable());
+  if (m_mark) m_mark->setActive(!HttpProxy::ServiceReachable());
 }

@@ -7,4 +7,7 @@ class OfflineMark : public platform::Component {
  public:
   void start() override;
   void update() override;
+
+ private:
+  platform::GameObject* m_mark = nullptr;  // a child: it lives as long as this component
 };

@@ -20,9 +20,7 @@ void SoundToggle::update() {
 }
 
 void SoundToggle::Toggle() {
-  platform::SoundOutput& sound = gameObject().scene().engine().sound();
-  sound.setMuted(!sound.muted());
-  platform::Log::info(sound.muted() ? "sound muted" : "sound on");
+  gameObject().scene().engine().sound().toggleMuted();
   update();
 }
 

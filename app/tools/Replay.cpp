@@ -91,7 +91,6 @@ ReplayResult replayRecord(const RunRecord& record, const std::optional<std::stri
     engine.markSceneLoaded();
     if (!GameManager::Instance || !UIManager::Instance) throw std::logic_error("the scene has no game manager");
     GameManager::Instance->replaySeed = record.seed;
-    GameManager::Instance->spectator = true;
     engine.tick();
     const ReplayDriver driver(engine, record);
     while (!driver.done()) engine.tick();

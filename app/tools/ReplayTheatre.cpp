@@ -37,7 +37,6 @@ class ReplayTheatre::Show {
       const GameScene scene = buildGame(engine);
       engine.markSceneLoaded();
       scene.gameManager->replaySeed = record.seed;
-      scene.gameManager->spectator = true;
       buildLook(engine.scene(), *scene.canvas);
       engine.tick();
       m_driver = std::make_unique<ReplayDriver>(engine, record);

@@ -6,11 +6,12 @@
 #include <sstream>
 
 #include "app/CommandLine.h"
+#include "online/GetTopTenTask.h"
 
 namespace app {
 namespace {
 
-constexpr int kLeaderboardRows = 12;
+constexpr int kLeaderboardRows = HTTPTaskQueue::GetTopTenTask::kRows;
 
 std::vector<std::string> words(const std::string& line) {
   std::istringstream in(line);

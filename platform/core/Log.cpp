@@ -158,11 +158,6 @@ void Log::setQuiet(bool quiet) {
   state().noteReaders();
 }
 
-void Log::setJournal(bool journal) {
-  std::lock_guard lock(state().mutex);
-  state().journal = journal;
-}
-
 int Log::addListener(Listener listener) {
   auto& s = state();
   std::lock_guard lock(s.mutex);

@@ -31,9 +31,7 @@ class Log {
   // Also write to this file (appending). Returns false if it cannot be opened.
   static bool openFile(const std::string& path);
   static void setQuiet(bool quiet);  // no stderr (the file and listeners still get every line)
-  // Whether stderr's lines are written for the journal; found from JOURNAL_STREAM at the first line,
-  // set here by tests.
-  static void setJournal(bool journal);
+  // Whether stderr's lines are written for the journal is found from JOURNAL_STREAM at the first line.
   // JOURNAL_STREAM ("DEVICE:INODE") names the stream the journal reads: is it this descriptor?
   static bool isJournalStream(const char* journalStream, int fd);
 
