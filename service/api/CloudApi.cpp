@@ -153,8 +153,7 @@ HttpResponse CloudApi::create(const HttpRequest& req) {
   const auto created = m_store.createUser(user, nowUtcMs());
   if (!created) throw ApiError::unprocessable("the user name is already registered");
   m_loginThrottle.remember(req.clientAddress, r.username, nowUtcMs());
-  m_top.written(shown(*created));
-  return JsonReply::make(200, UserJson::record(shown(*created)));
+  return JsonReply::make(200, written(*created));
 }
 
 HttpResponse CloudApi::read(const HttpRequest& req) {
@@ -191,8 +190,7 @@ HttpResponse CloudApi::update(const HttpRequest& req, const nlohmann::json& body
   const UserChanges changes = UserFields::changes(body);
   const auto user = m_store.updateUser(id, changes, nowUtcMs());
   if (!user) throw notFoundRecord(id);
-  m_top.written(shown(*user));
-  return JsonReply::make(200, UserJson::record(shown(*user)));
+  return JsonReply::make(200, written(*user));
 }
 
 // Only the record's owner may delete it: the session token of that very record, as logout takes it. The
@@ -219,10 +217,11 @@ HttpResponse CloudApi::uploadRun(const HttpRequest& req) {
   const auto claimed = score != body.end() && score->is_string() ? UserFields::counter(score->get<std::string>())
                                                                    : std::nullopt;
   if (!claimed) throw ApiError::badRequest("a run needs \"score\", a string of decimal digits");
-  if (run == body.end() || !run->is_string() || run->get<std::string>().empty())
+  if (run == body.end() || !run->is_string() || run->get_ref<const std::string&>().empty())
     throw ApiError::badRequest("a run needs \"run\", the run record as a string");
+  const std::string& record = run->get_ref<const std::string&>();
   if (!m_verifier) throw ApiError::unavailable("this service replays no runs");
-  const RunVerifier::Result result = m_verifier->verify(run->get<std::string>());
+  const RunVerifier::Result result = m_verifier->verify(record);
   if (m_metrics) m_metrics->replayed(result.outcome == RunVerifier::Outcome::Replayed && result.height >= *claimed, result.seconds);
   switch (result.outcome) {
     case RunVerifier::Outcome::Busy:
@@ -239,10 +238,9 @@ HttpResponse CloudApi::uploadRun(const HttpRequest& req) {
     throw ApiError::unprocessable("the run reaches " + std::to_string(result.height) + ", not the claimed " +
                                   std::to_string(*claimed));
   // Kept with the height it reached; it becomes the verified best when it is higher.
-  const auto user = m_store.saveRun(id, result.height, run->get<std::string>(), nowUtcMs());
+  const auto user = m_store.saveRun(id, result.height, record, nowUtcMs());
   if (!user) throw notFoundRecord(id);
-  m_top.written(shown(*user));
-  nlohmann::ordered_json reply = UserJson::record(shown(*user));
+  nlohmann::ordered_json reply = written(*user);
   reply["verified"] = std::to_string(result.height);
   return JsonReply::make(200, reply);
 }
@@ -276,6 +274,12 @@ HttpResponse CloudApi::bestRun(const HttpRequest& req) {
 UserRecord CloudApi::shown(UserRecord user) const {
   if (m_leaderboardVerified) user.score = user.verified;
   return user;
+}
+
+nlohmann::ordered_json CloudApi::written(const UserRecord& user) {
+  const UserRecord record = shown(user);
+  m_top.written(record);
+  return UserJson::record(record);
 }
 
 UserQuery CloudApi::stored(UserQuery query) const {

@@ -85,6 +85,8 @@ class CloudApi {
   HttpResponse bestRun(const HttpRequest& req);
   // The record as replies show it: with the leaderboard of replayed runs, its score is the verified best.
   UserRecord shown(UserRecord user) const;
+  // A record a write has just changed: the top-12 reply told of it, and its reply body.
+  nlohmann::ordered_json written(const UserRecord& user);
   // The query as the store runs it: the order by score is by the verified best on that leaderboard.
   UserQuery stored(UserQuery query) const;
   HttpResponse query(const HttpRequest& req);

@@ -14,14 +14,6 @@
 namespace service {
 namespace {
 
-CorsPolicy corsPolicy(const ServiceConfig& config) {
-  try {
-    return CorsPolicy(config.corsOrigins);
-  } catch (const std::invalid_argument& e) {
-    throw platform::ConfigError(std::string("configuration key 'cors_origins': ") + e.what());
-  }
-}
-
 TrustedProxies trustedProxies(const ServiceConfig& config) {
   try {
     return TrustedProxies(config.trustedProxies);
@@ -50,6 +42,14 @@ std::chrono::milliseconds topLifetime(const ServiceConfig& config) {
 }
 
 }  // namespace
+
+CorsPolicy CloudServer::corsPolicy(const ServiceConfig& config) {
+  try {
+    return CorsPolicy(config.corsOrigins);
+  } catch (const std::invalid_argument& e) {
+    throw platform::ConfigError(std::string("configuration key 'cors_origins': ") + e.what());
+  }
+}
 
 CloudServer::CloudServer(const ServiceConfig& config)
     : m_config(config),

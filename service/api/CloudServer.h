@@ -27,6 +27,9 @@ class CloudServer {
   explicit CloudServer(const ServiceConfig& config);
   ~CloudServer();
 
+  // The origins the service answers, from cors_origins; throws platform::ConfigError naming the key.
+  static CorsPolicy corsPolicy(const ServiceConfig& config);
+
   // Binds the listening socket (port 0 picks a free one) and returns the port, and the metrics listener
   // when metrics are on (its address goes to the log); throws ListenError.
   int bind();

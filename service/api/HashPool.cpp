@@ -29,13 +29,6 @@ bool HashPool::submit(HashLane which, std::function<void()> job) {
   return true;
 }
 
-int HashPool::inFlight() const {
-  const std::lock_guard lock(m_mutex);
-  std::size_t n = 0;
-  for (const Lane& lane : m_lanes) n += lane.running + lane.queue.size();
-  return static_cast<int>(n);
-}
-
 void HashPool::work() {
   std::unique_lock lock(m_mutex);
   const auto anyQueued = [this] {

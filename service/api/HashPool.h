@@ -39,9 +39,6 @@ class HashPool {
     return result.get();
   }
 
-  // Jobs accepted and not yet finished (running or queued), of both lanes.
-  int inFlight() const;
-
  private:
   struct Lane {
     std::size_t capacity = 0;  // running plus queued
@@ -53,7 +50,7 @@ class HashPool {
   bool submit(HashLane lane, std::function<void()> job);
   void work();
 
-  mutable std::mutex m_mutex;
+  std::mutex m_mutex;
   std::condition_variable m_wake;
   std::array<Lane, kLanes> m_lanes;
   std::size_t m_nextLane = 0;  // where the next free thread looks first: the lanes take turns

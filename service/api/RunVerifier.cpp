@@ -43,11 +43,6 @@ std::string refusalReason(int fd) {
 
 RunVerifier::RunVerifier(std::string program, Limits limits) : m_program(std::move(program)), m_limits(limits) {}
 
-int RunVerifier::queued() const {
-  std::lock_guard lock(m_mutex);
-  return m_waiting;
-}
-
 RunVerifier::Result RunVerifier::verify(const std::string& record) {
   {
     std::unique_lock lock(m_mutex);

@@ -32,14 +32,13 @@ class RunVerifier {
   RunVerifier(std::string program, Limits limits);
   Result verify(const std::string& record);
   const std::string& program() const { return m_program; }
-  int queued() const;
 
  private:
   Result runChild(const std::string& record) const;
 
   const std::string m_program;
   const Limits m_limits;
-  mutable std::mutex m_mutex;
+  std::mutex m_mutex;
   std::condition_variable m_free;
   int m_running = 0;
   int m_waiting = 0;

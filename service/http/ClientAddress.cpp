@@ -12,9 +12,10 @@ std::string ClientAddress::of(const std::string& peer, std::string_view forwarde
   while (true) {
     const auto comma = rest.rfind(',');
     const std::string_view entry = withoutOuterWhitespace(comma == std::string_view::npos ? rest : rest.substr(comma + 1));
-    if (!TrustedProxies::parse(entry)) return believed;
+    const auto parsed = TrustedProxies::parse(entry);
+    if (!parsed) return believed;
     believed = std::string(entry);
-    if (!m_proxies.contains(entry) || comma == std::string_view::npos) return believed;
+    if (!m_proxies.contains(*parsed) || comma == std::string_view::npos) return believed;
     rest = rest.substr(0, comma);
   }
 }

@@ -46,12 +46,15 @@ TrustedProxies::TrustedProxies(const std::vector<std::string>& entries) {
 
 bool TrustedProxies::contains(std::string_view address) const {
   const auto parsed = parse(address);
-  if (!parsed) return false;
+  return parsed && contains(*parsed);
+}
+
+bool TrustedProxies::contains(const std::array<std::uint8_t, 16>& address) const {
   for (const Network& n : m_networks) {
     bool inside = true;
     for (int bit = 0; bit < n.prefixBits && inside; ++bit) {
       const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (bit % 8));
-      inside = ((*parsed)[static_cast<std::size_t>(bit / 8)] & mask) == (n.address[static_cast<std::size_t>(bit / 8)] & mask);
+      inside = (address[static_cast<std::size_t>(bit / 8)] & mask) == (n.address[static_cast<std::size_t>(bit / 8)] & mask);
     }
     if (inside) return true;
   }

@@ -19,6 +19,8 @@ class TrustedProxies {
 
   bool empty() const { return m_networks.empty(); }
   bool contains(std::string_view address) const;
+  // The same for an address parse() has read already.
+  bool contains(const std::array<std::uint8_t, 16>& address) const;
 
   // The address as 16 bytes (IPv4 mapped into IPv6), none when the text is not an IP address.
   static std::optional<std::array<std::uint8_t, 16>> parse(std::string_view address);

@@ -89,11 +89,6 @@ void PgPool::giveBack(std::unique_ptr<PgConnection> conn) {
   m_changed.notify_one();
 }
 
-PgPool::Counts PgPool::counts() {
-  const std::lock_guard lock(m_mutex);
-  return {m_open, m_idle.size()};
-}
-
 void PgPool::closeIdleOnes() {
   const auto period = std::max(std::chrono::milliseconds(10), m_settings.idle / 4);
   std::unique_lock lock(m_mutex);

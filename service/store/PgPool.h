@@ -61,12 +61,6 @@ class PgPool {
   // ones may be going the same way (a database restarting ends them one after the other).
   Lease acquireFresh();
 
-  struct Counts {
-    std::size_t open = 0;  // idle and leased
-    std::size_t idle = 0;
-  };
-  Counts counts();
-
  private:
   using Clock = std::chrono::steady_clock;
   struct Idle {

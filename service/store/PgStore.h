@@ -63,14 +63,11 @@ class PgStore : public Store {
   std::vector<std::string> integrityProblems() override;
   std::optional<std::string> problem() override;
 
-  // Whether the schema is prepared (the store can serve once its database answers).
-  bool ready() const { return m_ready; }
+ private:
   // Runs f(connection) in one transaction on one pooled connection; connection loss becomes
   // StoreUnavailable.
   template <class F>
   void transaction(F&& f);
-
- private:
   enum class Repeat { safe, unsafe };  // may the statement run twice?
   // Runs one statement on a pooled connection; connection loss becomes StoreUnavailable.
   PgResult exec(const std::string& sql, const PgParams& params, Repeat repeat);
