@@ -80,8 +80,10 @@ HttpResponse CloudApi::failed(std::exception_ptr failure) const {
 HttpRoutes::Handler CloudApi::guarded(Route route) {
   return [this, route](const HttpRequest& req) {
     try {
-      if (!authorised(req)) return JsonReply::error(unauthorisedApp());
-      refuseNul(req);
+      if (!req.guardsPassed) {
+        if (!authorised(req)) return JsonReply::error(unauthorisedApp());
+        refuseNul(req);
+      }
       return (this->*route)(req);
     } catch (...) {
       return failed(std::current_exception());
@@ -90,10 +92,11 @@ HttpRoutes::Handler CloudApi::guarded(Route route) {
 }
 
 HttpRoutes::QuickHandler CloudApi::guardedQuickly(QuickRoute route) {
-  return [this, route](const HttpRequest& req) -> std::optional<HttpResponse> {
+  return [this, route](HttpRequest& req) -> std::optional<HttpResponse> {
     try {
       if (!authorised(req)) return JsonReply::error(unauthorisedApp());
       refuseNul(req);
+      req.guardsPassed = true;
       if (!route) return std::nullopt;
       return (this->*route)(req);
     } catch (...) {

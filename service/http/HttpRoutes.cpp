@@ -68,9 +68,12 @@ HttpResponse HttpRoutes::finish(const HttpRequest& req, HttpResponse res) const 
 }
 
 HttpResponse HttpRoutes::dispatch(HttpRequest& req) const {
-  req.clientAddress = m_clients.of(req.clientAddress, req.headerList("X-Forwarded-For"));
-  if (!isHttpMethod(req.method)) return finish(req, JsonReply::error(ApiError::forStatus(400)));
-  if (const Route* route = match(req)) return finish(req, route->handler(req));
+  if (!req.settled) {
+    req.clientAddress = m_clients.of(req.clientAddress, req.headerList("X-Forwarded-For"));
+    if (!isHttpMethod(req.method)) return finish(req, JsonReply::error(ApiError::forStatus(400)));
+  }
+  const Route* route = !req.settled ? match(req) : req.route ? &m_routes[*req.route] : nullptr;
+  if (route) return finish(req, route->handler(req));
   if (req.method == "GET" || req.method == "HEAD") {
     if (m_fallbackGet) return finish(req, m_fallbackGet(req));
   }
@@ -78,11 +81,12 @@ HttpResponse HttpRoutes::dispatch(HttpRequest& req) const {
 }
 
 std::optional<HttpResponse> HttpRoutes::dispatchQuickly(HttpRequest& req) const {
-  // Taken again by dispatch when this gives none, from the address found here: the walk gives it again
-  // (an address that is no trusted proxy names itself; a trusted one leads to the same entry).
   req.clientAddress = m_clients.of(req.clientAddress, req.headerList("X-Forwarded-For"));
   if (!isHttpMethod(req.method)) return finish(req, JsonReply::error(ApiError::forStatus(400)));
+  // Handed on from here, the request keeps what this pass found (dispatch takes it as settled).
+  req.settled = true;
   if (const Route* route = match(req)) {
+    req.route = static_cast<std::size_t>(route - m_routes.data());
     if (!route->quick) return std::nullopt;
     auto res = route->quick(req);
     if (!res) return std::nullopt;

@@ -16,8 +16,9 @@ class HttpRoutes {
  public:
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
   // The part of a route that never blocks (no store, no disk, no waiting): it answers on the connection's
-  // own thread when it can, or gives none, and then the route's handler runs on a worker.
-  using QuickHandler = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
+  // own thread when it can, or gives none, and then the route's handler runs on a worker. It may note on
+  // the request what it has checked (HttpRequest::guardsPassed), which the handler then need not repeat.
+  using QuickHandler = std::function<std::optional<HttpResponse>(HttpRequest&)>;
   // Sees every reply dispatch gives, error replies included, and may add to it.
   using ReplyFilter = std::function<void(const HttpRequest&, HttpResponse&)>;
 
