@@ -115,17 +115,25 @@ TEST_P(AdminCommandTest, PruneTokensRemovesOnlyExpiredOnes) {
   CloudClient c = client();
   const std::string id = registerUser(c, "launcher");
   const std::string live = loginToken(c, "launcher");
+  // The command on a store no service runs on: a running one's own start-up prune may come late on a
+  // busy machine and take the expired tokens first.
+  m_service.reset();
   execSql("INSERT INTO tokens (token, user_id, created_ms, expires_ms) VALUES ('expired-1', '" + id + "', 0, 1000), ('expired-2', '" + id + "', 0, 2000)");
   const Finished pruned = admin({"prune-tokens"});
   ASSERT_EQ(pruned.exitCode, 0) << pruned.err;
   EXPECT_EQ(pruned.out, "removed 2 expired access tokens\n");
   EXPECT_EQ(admin({"prune-tokens"}).out, "removed 0 expired access tokens\n");
-  EXPECT_EQ(c.get("/user/logout", {"authorization: " + live}).status, 204);  // the live one still works
+  startService();
+  CloudClient again = client();
+  EXPECT_EQ(again.get("/user/logout", {"authorization: " + live}).status, 204);  // the live one still works
 }
 
 TEST_P(AdminCommandTest, TheServicePrunesExpiredTokensAtStartUp) {
   CloudClient first = client();
   const std::string id = registerUser(first, "restarting");
+  // Put in while no service runs: a running one's own start-up prune may come late on a busy machine
+  // and take the token first.
+  m_service.reset();
   execSql("INSERT INTO tokens (token, user_id, created_ms, expires_ms) VALUES ('old-launch', '" + id + "', 0, 1000)");
   startService();  // prunes once it starts, then every hour
   const std::string log = serviceLogHolding("removed 1 expired access tokens");
