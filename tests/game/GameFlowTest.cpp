@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "BoundedWait.h"
 #include "GameFixture.h"
 #include "game/RunRecord.h"
 #include "online/Outbox.h"
@@ -119,8 +120,14 @@ TEST_F(GameFlowTest, LandingsUpdateTheScoreTheStoredBestAndTheCourse) {
     EXPECT_EQ(ui().highScoreText->text, std::to_string(c.best) + " m");
     engine->tick();
   }
-  // The best is stored but not written to disk by a landing.
-  EXPECT_FALSE(std::filesystem::exists(dir / "prefs"));
+  // The one raised best reaches the disk by the store's writer, with its place in the outbox, without
+  // the landing's tick waiting for it (a landing writes nothing itself).
+  int onDisk = -1;
+  EXPECT_TRUE(testsupport::waitUntil([&] {
+    if (!std::filesystem::exists(dir / "prefs")) return false;
+    onDisk = platform::Prefs((dir / "prefs").string()).getInt(Outbox::kBestKey, -1);
+    return onDisk == 151;
+  })) << onDisk;
 }
 
 TEST_F(GameFlowTest, ALandingWithNoActivePlanetChangesNothing) {
