@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "BoundedWait.h"
 #include "CloudFixture.h"
 #include "TestThreads.h"
 
@@ -81,9 +82,15 @@ TEST_P(LoginPoolTest, ALoginStormGets503sWhileReadsBesideItAreServed) {
   EXPECT_GT(refused, 0);
   EXPECT_GT(reads, 0);
   EXPECT_EQ(readsFailed, 0);
-  // Once the storm is over the pool takes logins again.
+  // Once the storm is over the pool takes logins again (on a loaded machine its last hashes may still be
+  // finishing a moment after their replies went).
   const nlohmann::json good = {{"username", "device-storm"}, {"password", m_dev.accountPassword}};
-  EXPECT_EQ(setup.post("/user/login", good.dump()).status, 200);
+  long status = 0;
+  EXPECT_TRUE(testsupport::waitUntil([&] {
+    status = setup.post("/user/login", good.dump()).status;
+    return status != 503;
+  }));
+  EXPECT_EQ(status, 200);
 }
 
 ORBIT_ON_EACH_STORE(LoginPoolTest);

@@ -165,6 +165,14 @@ async function main() {
           .filter((e) => e.event === 'reply' && !e.ok).map((e) => e.job)`);
         return { failed, done: failed.includes('UploadHighScoreTask') && failed.includes('UploadDiamondTask') };
       });
+      // The browser's storage is written a moment after the game's store (a copy at a time): the reload
+      // waits until what waits in the outbox is in it, as a player's next visit would find it.
+      await waitFor('the waiting best and count kept in the browser storage', async () => {
+        const prefs = await storedPrefs(cdp, sessionId);
+        const idle = await evaluate(cdp, sessionId,
+          '!!Module.orbitPersist && !Module.orbitPersist.running && !Module.orbitPersist.again');
+        return { prefs, idle, done: idle && prefs.OUTBOX_DIAMOND !== undefined && prefs.OUTBOX_BEST === prefs.HIGHSCORE };
+      });
       const quietUrl = `${origin}/?seed=11&device-id=${deviceId}`;
       await cdp.send('Page.navigate', { url: quietUrl }, sessionId);
       const offline = await waitFor('the offline visit', async () => {
