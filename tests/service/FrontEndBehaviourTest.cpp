@@ -66,10 +66,13 @@ TEST_F(FrontEndProtocolTest, MetricsHaveAListenerOfTheirOwnAndNotTheApiPort) {
   ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << serviceLog();
   CloudClient c = client();
   ASSERT_EQ(c.get("/user").status, 200);
-  const Reply scraped = c.send("GET", url, "", {}, {});
-  EXPECT_EQ(scraped.status, 200);
-  EXPECT_NE(scraped.body.find("orbit_hop_cloud_requests_total{method=\"GET\",route=\"/mcm/api/{class}\""),
-            std::string::npos)
+  // A request is counted just after its reply has gone: a scrape a moment later sees it.
+  const std::string series = "orbit_hop_cloud_requests_total{method=\"GET\",route=\"/mcm/api/{class}\"";
+  Reply scraped;
+  EXPECT_TRUE(testsupport::waitUntil([&] {
+    scraped = c.send("GET", url, "", {}, {});
+    return scraped.status == 200 && scraped.body.find(series) != std::string::npos;
+  })) << scraped.status << "\n"
       << scraped.body;
   EXPECT_EQ(c.send("GET", url.substr(0, url.rfind('/')) + "/healthz", "", {}, {}).status, 404);
   const Reply onApi = c.send("GET", m_service->rootUrl() + "/metrics", "", {}, {});
